@@ -1,0 +1,42 @@
+#include "app/user_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace tovalune {
+
+void WidgetDialogs::showMessage(QWidget* parent, MessageKind kind, const QString& text)
+{
+    switch (kind) {
+    case MessageKind::Error:
+        QMessageBox::critical(parent, QStringLiteral("错误"), text);
+        break;
+    case MessageKind::Warning:
+        QMessageBox::warning(parent, QStringLiteral("警告"), text);
+        break;
+    case MessageKind::Information:
+        QMessageBox::information(parent, QStringLiteral("成功"), text);
+        break;
+    }
+}
+
+QString WidgetDialogs::getOpenFileName(QWidget* parent, const QStringList& filters)
+{
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), filters.join(u";;"));
+}
+
+QString WidgetDialogs::getSaveFileName(QWidget* parent, const QStringList& filters,
+                                       const QString& defaultSuffix)
+{
+    // A dialog object rather than the static helper, which has no default suffix.
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace tovalune

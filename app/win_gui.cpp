@@ -1,0 +1,217 @@
+#include "app/win_gui.h"
+
+#include "app/app_logging.h"
+#include "app/app_paths.h"
+#include "app/phrase_list_model.h"
+#include "app/settings_file.h"
+#include "phrases/failure.h"
+#include "phrases/phrase_file.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDate>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QListView>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace tovalune {
+
+WinGUIEnvironment WinGUIEnvironment::standard()
+{
+    return {paths::settingsFilePath(), paths::resourceFile(QStringLiteral("wubi86.txt")),
+            paths::resourceFile(QStringLiteral("3232.ico")), paths::defaultPhraseFile(),
+            QDir::current()};
+}
+
+WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environment,
+               QWidget* parent)
+    : QMainWindow(parent)
+    , m_dialogs(std::move(dialogs))
+    , m_environment(std::move(environment))
+    , header_lines(fixedHeaderLines())
+{
+    setup_logging();
+    config_file = QFileInfo(m_environment.configFile).absoluteFilePath();
+    const QString startupFile = get_last_file_path();
+    hide();
+    setWindowTitle(QStringLiteral("Tovalune - %1").arg(startupFile));
+    place_window();
+    set_window_icon();
+    init_components();
+    wubi_dict = load_wubi_dict();
+    if (QFileInfo::exists(startupFile) || QFileInfo(startupFile).isSymLink())
+        auto_load(startupFile);
+    show();
+    raise();
+    activateWindow();
+}
+
+WinGUI::~WinGUI()
+{
+    logging::shutdown();
+}
+
+void WinGUI::setup_logging()
+{
+    logging::setup(m_environment.workingDirectory, QDate::currentDate());
+}
+
+void WinGUI::write_stdout(const QString& line)
+{
+    const QByteArray utf8 = line.toUtf8() + '\n';
+    std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString WinGUI::get_last_file_path()
+{
+    if (QFileInfo::exists(config_file)) {
+        try {
+            const std::optional<QString> lastFile = settings::readLastFile(config_file);
+            if (lastFile && QFileInfo::exists(*lastFile))
+                return *lastFile;
+        } catch (const Failure& failure) {
+            write_stdout(QStringLiteral("读取配置文件失败: %1").arg(failure.description()));
+        }
+    }
+    return m_environment.defaultPhraseFile;
+}
+
+void WinGUI::load_format_mode()
+{
+    if (!QFileInfo::exists(config_file))
+        return;
+    int mode = 1;
+    try {
+        mode = settings::readFormatMode(config_file);
+    } catch (const Failure& failure) {
+        write_stdout(QStringLiteral("加载格式化方案失败: %1").arg(failure.description()));
+        mode = 1;
+    }
+    // Selecting the button here is not the user's choice: change_format_mode stays out.
+    format_var = mode;
+    if (QAbstractButton* button = m_formatButtons->button(mode)) {
+        button->setChecked(true);
+    } else {
+        // A stored mode outside 1 to 3 is used as stored, with no button selected.
+        m_formatButtons->setExclusive(false);
+        for (QAbstractButton* each : m_formatButtons->buttons())
+            each->setChecked(false);
+        m_formatButtons->setExclusive(true);
+    }
+    current_format_mode = mode;
+}
+
+void WinGUI::save_last_file_path()
+{
+    try {
+        settings::storeLastFile(config_file, current_file.value_or(QString()));
+    } catch (const Failure& failure) {
+        write_stdout(QStringLiteral("保存配置文件失败: %1").arg(failure.description()));
+    }
+}
+
+void WinGUI::save_format_mode()
+{
+    try {
+        settings::storeFormatMode(config_file, current_format_mode);
+    } catch (const Failure& failure) {
+        write_stdout(QStringLiteral("保存格式化方案失败: %1").arg(failure.description()));
+    }
+}
+
+void WinGUI::place_window()
+{
+    constexpr int width = 900;
+    constexpr int height = 600;
+    resize(width, height);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->geometry().size();
+        // Integer division truncates toward zero, also for screens narrower than the
+        // window.
+        move((size.width() - width) / 2, (size.height() - height) / 2);
+    }
+    setMinimumSize(width, height);
+}
+
+void WinGUI::set_window_icon()
+{
+    QImageReader reader(m_environment.iconFile);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        write_stdout(QStringLiteral("设置图标失败: %1").arg(reader.errorString()));
+        return;
+    }
+    setWindowIcon(QIcon(m_environment.iconFile));
+}
+
+void WinGUI::auto_load(const QString& path)
+{
+    try {
+        read_phrase_file(path);
+        update_listbox();
+        current_file = path;
+        setWindowTitle(QStringLiteral("Tovalune - %1").arg(path));
+        update_phrase_count();
+    } catch (const Failure& failure) {
+        show_message(MessageKind::Error,
+                     QStringLiteral("自动导入文件时出错：%1").arg(failure.description()));
+    }
+}
+
+WubiTable WinGUI::load_wubi_dict()
+{
+    WubiTable table;
+    try {
+        table = readWubiTable(m_environment.wubiTableFile);
+    } catch (const Failure& failure) {
+        write_stdout(QStringLiteral("加载五笔码表失败: %1").arg(failure.description()));
+        show_message(MessageKind::Warning,
+                     QStringLiteral("未加载五笔码表件，自识别功能可能无法正常工作。"));
+        return {};
+    }
+    if (table.isEmpty())
+        show_message(MessageKind::Warning, QStringLiteral("五笔码表为空，请检查文件格式！"));
+    return table;
+}
+
+void WinGUI::update_listbox()
+{
+    m_phraseModel->refresh();
+    m_lineNumberModel->setRowCount(phrases.size());
+    m_phraseList->scrollToTop();
+    line_numbers->scrollToTop();
+}
+
+void WinGUI::show_status(bool success, int duration)
+{
+    if (success) {
+        status_label->setText(QStringLiteral("✓"));
+        status_label->setStyleSheet(QStringLiteral("color: green;"));
+    } else {
+        status_label->setText(QStringLiteral("✗"));
+        status_label->setStyleSheet(QStringLiteral("color: red;"));
+    }
+    // Each mark gets its own timer and none cancels another: the first timer due clears
+    // whatever mark is showing.
+    QTimer::singleShot(duration, status_label, [label = status_label] { label->clear(); });
+}
+
+QWidget* WinGUI::dialog_parent()
+{
+    return isVisible() ? this : nullptr;
+}
+
+void WinGUI::show_message(MessageKind kind, const QString& text)
+{
+    m_dialogs->showMessage(dialog_parent(), kind, text);
+}
+
+} // namespace tovalune

@@ -1,0 +1,216 @@
+// The editing workflow: loading a row into the editor, confirming, copying, deleting,
+// the weight auto-fill, and the format mode.
+
+#include "app/app_logging.h"
+#include "app/editor_widgets.h"
+#include "app/phrase_list_model.h"
+#include "app/win_gui.h"
+#include "editor/format_text.h"
+#include "phrases/failure.h"
+#include "phrases/phrase_line.h"
+#include "phrases/unicode_text.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+
+namespace tovalune {
+
+namespace {
+
+const QString kDefaultWeight = QStringLiteral("3");
+
+QString boxText(const QString& content)
+{
+    return text::trimmed(content).toString();
+}
+
+// A TAB would add fields to the stored line and a line break would split it in two.
+bool breaksPhraseLine(const QString& field)
+{
+    return field.contains(u'\t') || field.contains(u'\n') || field.contains(u'\r');
+}
+
+} // namespace
+
+QString WinGUI::empty_after_formatting_message()
+{
+    return QStringLiteral("格式化后的文本内容为空，请检查文本内容或格式化方案！");
+}
+
+QString WinGUI::format_text(const QString& text) const
+{
+    return tovalune::format_text(text, current_format_mode);
+}
+
+void WinGUI::change_format_mode()
+{
+    current_format_mode = format_var;
+    logging::info(QStringLiteral("切换格式化方案为: %1").arg(current_format_mode));
+    save_format_mode();
+}
+
+void WinGUI::on_double_click()
+{
+    const std::optional<qsizetype> row = selected_row();
+    if (!row || *row >= phrases.size())
+        return;
+    current_edit_index = *row;
+    select_row(*row, true);
+    const QString line = text::trimmed(phrases.toQString(*row)).toString();
+    clear_editor();
+    current_edit_index = *row;
+    const QList<QStringView> fields = text::splitAtTab(line);
+    if (fields.size() < 2)
+        return;
+    m_textBox->setPlainText(fields[0].toString());
+    m_codeBox->setText(fields[1].toString());
+    if (fields.size() >= 3)
+        m_weightBox->setText(text::trimmed(fields[2]).toString());
+}
+
+void WinGUI::show_context_menu(const QPoint& viewportPosition)
+{
+    // Opening the menu is a convenience: whatever goes wrong here is passed over.
+    try {
+        const int rows = m_phraseModel->rowCount();
+        if (rows == 0)
+            return;
+        QModelIndex index = m_phraseList->indexAt(QPoint(1, viewportPosition.y()));
+        if (!index.isValid())
+            index = m_phraseModel->index(viewportPosition.y() < 0 ? 0 : rows - 1);
+        select_row(index.row(), false);
+        context_menu->popup(m_phraseList->viewport()->mapToGlobal(viewportPosition));
+    } catch (...) {
+    }
+}
+
+void WinGUI::edit_phrase()
+{
+    const std::optional<qsizetype> row = selected_row();
+    if (!row || *row >= phrases.size())
+        return;
+    current_edit_index = *row;
+    const QString stored = phrases.toQString(*row);
+    m_textBox->clear();
+    m_codeBox->clear();
+    m_weightBox->clear();
+    const QList<QStringView> fields = text::splitAtTab(text::trimmed(stored));
+    if (fields.size() == 3) {
+        m_textBox->setPlainText(fields[0].toString());
+        m_codeBox->setText(fields[1].toString());
+        m_weightBox->setText(fields[2].toString());
+        return;
+    }
+    m_textBox->setPlainText(stored);
+    show_message(MessageKind::Error, QStringLiteral("短语格式不正确！"));
+}
+
+void WinGUI::copy_phrase()
+{
+    const std::optional<qsizetype> row = selected_row();
+    if (!row || *row >= phrases.size())
+        return;
+    clear_editor();
+    const QString stored = phrases.toQString(*row);
+    const QList<QStringView> fields = text::splitAtTab(text::trimmed(stored));
+    if (fields.size() == 3) {
+        m_textBox->setPlainText(fields[0].toString());
+        m_weightBox->setText(fields[2].toString());
+        return;
+    }
+    m_textBox->setPlainText(stored);
+    show_message(MessageKind::Error, QStringLiteral("短语格式不正确！"));
+}
+
+void WinGUI::delete_phrase()
+{
+    const std::optional<qsizetype> row = selected_row();
+    if (!row || *row >= phrases.size())
+        return;
+    const QString line = text::trimmed(phrases.toQString(*row)).toString();
+    phrases.removeAt(*row);
+    if (current_edit_index) {
+        if (*current_edit_index == *row)
+            current_edit_index.reset();
+        else if (*current_edit_index > *row)
+            --*current_edit_index;
+    }
+    update_listbox();
+    logging::info(QStringLiteral("删除短语：%1").arg(line));
+}
+
+void WinGUI::check_auto_fill_weight()
+{
+    if (!boxText(m_textBox->text()).isEmpty() && !boxText(m_codeBox->text()).isEmpty()
+        && boxText(m_weightBox->text()).isEmpty())
+        m_weightBox->setText(kDefaultWeight);
+}
+
+void WinGUI::confirm_edit()
+{
+    try {
+        QString text = boxText(m_textBox->text());
+        const QString code = boxText(m_codeBox->text());
+        QString weight = boxText(m_weightBox->text());
+        if (text.isEmpty() || code.isEmpty()) {
+            show_message(MessageKind::Error, QStringLiteral("文本内容和输入码不能为空！"));
+            return;
+        }
+        if (breaksPhraseLine(code)) {
+            show_message(MessageKind::Error, QStringLiteral("输入码中不能含有制表符或换行符！"));
+            return;
+        }
+        if (breaksPhraseLine(weight)) {
+            show_message(MessageKind::Error, QStringLiteral("权重中不能含有制表符或换行符！"));
+            return;
+        }
+        text = format_text(text);
+        if (text.isEmpty()) {
+            show_message(MessageKind::Error, empty_after_formatting_message());
+            return;
+        }
+        if (weight.isEmpty())
+            weight = kDefaultWeight;
+        const std::string line =
+            makePhraseLine(text.toStdString(), code.toStdString(), weight.toStdString());
+
+        if (current_edit_index && *current_edit_index < phrases.size()) {
+            const qsizetype row = *current_edit_index;
+            phrases.replace(row, line);
+            m_phraseModel->rowChanged(row);
+            select_row(row, false);
+            current_edit_index.reset();
+            m_countLabel->setText(QStringLiteral("共 %1 条短语 - 修改成功").arg(phrases.size()));
+            show_status(true);
+            logging::info(QStringLiteral("修改短语：%1 -> %2 (权重：%3)").arg(text, code, weight));
+        } else {
+            current_edit_index.reset();
+            phrases.append(line);
+            m_phraseModel->rowAppended();
+            m_lineNumberModel->rowAppended();
+            m_countLabel->setText(QStringLiteral("共 %1 条短语 - 添加成功").arg(phrases.size()));
+            show_status(true);
+            logging::info(QStringLiteral("添加短语：%1 -> %2 (权重：%3)").arg(text, code, weight));
+        }
+        m_textBox->clear();
+        m_codeBox->clear();
+        m_weightBox->clear();
+        save_phrases();
+    } catch (const std::exception& failure) {
+        const QString message = QStringLiteral("操作失败：%1").arg(describeFailure(failure));
+        logging::error(message);
+        show_message(MessageKind::Error, message);
+        show_status(false);
+    }
+}
+
+void WinGUI::clear_editor()
+{
+    m_textBox->clear();
+    m_codeBox->clear();
+    m_weightBox->clear();
+    current_edit_index.reset();
+}
+
+} // namespace tovalune

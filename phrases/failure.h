@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace tovalune {
+
+// A failure of a file or rule operation, carrying the description that the command
+// reporting it puts after its own text ("保存文件时出错：{description}").
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(const QString& description)
+        : std::runtime_error(description.toStdString())
+        , m_description(description)
+    {
+    }
+
+    const QString& description() const noexcept { return m_description; }
+
+private:
+    QString m_description;
+};
+
+// The description a command puts after its own text: ours, or what the standard library
+// says of the failure.
+inline QString describeFailure(const std::exception& failure)
+{
+    if (const auto* known = dynamic_cast<const Failure*>(&failure))
+        return known->description();
+    return QString::fromLocal8Bit(failure.what());
+}
+
+} // namespace tovalune

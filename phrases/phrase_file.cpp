@@ -1,0 +1,146 @@
+#include "phrases/phrase_file.h"
+
+#include "phrases/atomic_file.h"
+#include "phrases/failure.h"
+#include "phrases/phrase_line.h"
+
+#include <QSet>
+#include <QUtf8StringView>
+
+namespace tovalune {
+
+namespace {
+
+constexpr std::size_t kHeaderLineCount = 5;
+
+// Names the first line holding bytes that are not UTF-8, so the user can find it.
+QString describeInvalidUtf8(QByteArrayView bytes)
+{
+    qsizetype lineNumber = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        const bool end = i == bytes.size();
+        if (!end && bytes[i] != '\n' && bytes[i] != '\r')
+            continue;
+        if (!QUtf8StringView(bytes.sliced(lineStart, i - lineStart)).isValidUtf8())
+            return QStringLiteral("文件不是有效的 UTF-8 文本（第 %1 行含有无法解码的字节）")
+                .arg(lineNumber);
+        if (!end && bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        ++lineNumber;
+        lineStart = i + 1;
+    }
+    return QStringLiteral("文件不是有效的 UTF-8 文本");
+}
+
+} // namespace
+
+QStringList fixedHeaderLines()
+{
+    return {
+        QStringLiteral("# Rime table\n"),
+        QStringLiteral("# coding: utf-8\n"),
+        QStringLiteral("#@/db_name  custom_phrase.txt\n"),
+        QStringLiteral("#@/db_type\ttabledb\n"),
+        QStringLiteral("# no comment\n"),
+    };
+}
+
+PhraseLines parsePhraseFile(QByteArray bytes)
+{
+    if (!QUtf8StringView(bytes).isValidUtf8())
+        throw Failure(describeInvalidUtf8(bytes));
+
+    // Line ends become a single LF in place: the result is never longer than the input,
+    // so the buffer read from disk becomes the store of the lines.
+    char* data = bytes.data();
+    const qsizetype inputSize = bytes.size();
+    std::vector<PhraseLines::Span> spans;
+    spans.reserve(static_cast<std::size_t>(inputSize / 24 + 8));
+    qsizetype out = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype in = 0; in < inputSize; ++in) {
+        const char c = data[in];
+        if (c == '\r') {
+            data[out++] = '\n';
+            if (in + 1 < inputSize && data[in + 1] == '\n')
+                ++in;
+        } else {
+            data[out++] = c;
+            if (c != '\n')
+                continue;
+        }
+        spans.push_back({lineStart, out - lineStart});
+        lineStart = out;
+    }
+    if (out > lineStart)
+        spans.push_back({lineStart, out - lineStart});
+    bytes.truncate(out);
+
+    const auto view = [&](const PhraseLines::Span& span) {
+        return QByteArrayView(bytes.constData() + span.offset, span.size);
+    };
+
+    QSet<QByteArrayView> seen;
+    seen.reserve(static_cast<qsizetype>(spans.size()));
+    std::vector<PhraseLines::Span> kept;
+    kept.reserve(spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const QByteArrayView line = view(spans[i]);
+        if (i < kHeaderLineCount) {
+            const std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
+            if (text.starts_with('#') || !isWellFormed(text))
+                continue;
+        }
+        if (seen.contains(line))
+            continue;
+        seen.insert(line);
+        kept.push_back(spans[i]);
+    }
+    seen = {};
+    return PhraseLines(std::move(bytes), std::move(kept));
+}
+
+PhraseLines readPhraseFile(const QString& path)
+{
+    return parsePhraseFile(readWholeFile(path));
+}
+
+QByteArray renderPhraseFile(const QStringList& headerLines, const PhraseLines& lines)
+{
+    QByteArray out;
+    qsizetype estimate = 64;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        estimate += static_cast<qsizetype>(lines[i].size()) + 2;
+    out.reserve(estimate);
+
+    const auto appendLine = [&out](std::string_view line) {
+        std::size_t start = 0;
+        for (std::size_t lf = line.find('\n'); lf != std::string_view::npos;
+             lf = line.find('\n', start)) {
+            out.append(line.data() + start, static_cast<qsizetype>(lf - start));
+            out.append("\r\n", 2);
+            start = lf + 1;
+        }
+        // Only a file's last line can arrive without its line end; it gets one.
+        if (start < line.size() || line.empty()) {
+            out.append(line.data() + start, static_cast<qsizetype>(line.size() - start));
+            out.append("\r\n", 2);
+        }
+    };
+    for (const QString& header : headerLines) {
+        const QByteArray utf8 = header.toUtf8();
+        appendLine(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        appendLine(lines[i]);
+    return out;
+}
+
+void writePhraseFile(const QString& path, const QStringList& headerLines,
+                     const PhraseLines& lines)
+{
+    writeFileAtomically(path, renderPhraseFile(headerLines, lines));
+}
+
+} // namespace tovalune

@@ -1,0 +1,117 @@
+#include "phrases/phrase_lines.h"
+
+#include "phrases/unicode_text.h"
+
+#include <algorithm>
+
+namespace tovalune {
+
+PhraseLines::PhraseLines(std::initializer_list<std::string_view> lines)
+{
+    for (std::string_view line : lines)
+        append(line);
+}
+
+PhraseLines::PhraseLines(QByteArray bytes, std::vector<Span> spans)
+    : m_bytes(std::move(bytes))
+    , m_spans(std::move(spans))
+{
+    for (const Span& span : m_spans)
+        m_liveBytes += span.size;
+}
+
+QString PhraseLines::toQString(qsizetype i) const
+{
+    return text::fromUtf8((*this)[i]);
+}
+
+void PhraseLines::append(std::string_view line)
+{
+    const qsizetype size = static_cast<qsizetype>(line.size());
+    m_spans.push_back({m_bytes.size(), size});
+    m_bytes.append(line.data(), size);
+    m_liveBytes += size;
+}
+
+void PhraseLines::replace(qsizetype i, std::string_view line)
+{
+    Span& span = m_spans[static_cast<std::size_t>(i)];
+    m_liveBytes -= span.size;
+    span = {m_bytes.size(), static_cast<qsizetype>(line.size())};
+    m_bytes.append(line.data(), span.size);
+    m_liveBytes += span.size;
+    compactIfWasteful();
+}
+
+void PhraseLines::removeAt(qsizetype i)
+{
+    m_liveBytes -= m_spans[static_cast<std::size_t>(i)].size;
+    m_spans.erase(m_spans.begin() + i);
+    compactIfWasteful();
+}
+
+void PhraseLines::clear()
+{
+    m_bytes.clear();
+    m_spans.clear();
+    m_liveBytes = 0;
+}
+
+void PhraseLines::keepOnly(const std::vector<qsizetype>& positions)
+{
+    std::vector<Span> kept;
+    kept.reserve(positions.size());
+    qsizetype liveBytes = 0;
+    for (qsizetype position : positions) {
+        kept.push_back(m_spans[static_cast<std::size_t>(position)]);
+        liveBytes += kept.back().size;
+    }
+    m_spans = std::move(kept);
+    m_liveBytes = liveBytes;
+    compactIfWasteful();
+}
+
+std::vector<std::string> PhraseLines::toStdStrings() const
+{
+    std::vector<std::string> lines;
+    lines.reserve(m_spans.size());
+    for (qsizetype i = 0; i < size(); ++i)
+        lines.emplace_back((*this)[i]);
+    return lines;
+}
+
+void PhraseLines::compactIfWasteful()
+{
+    // Replaced and removed lines leave their bytes behind; copy the live ones once the
+    // waste outweighs them, so memory stays proportional to the table.
+    const qsizetype waste = m_bytes.size() - m_liveBytes;
+    if (waste < 64 * 1024 || waste < m_liveBytes)
+        return;
+    QByteArray bytes;
+    bytes.reserve(m_liveBytes);
+    for (Span& span : m_spans) {
+        const qsizetype offset = bytes.size();
+        bytes.append(m_bytes.constData() + span.offset, span.size);
+        span.offset = offset;
+    }
+    m_bytes = std::move(bytes);
+}
+
+bool operator==(const PhraseLines& a, const PhraseLines& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+qsizetype positionAfterRebuild(qsizetype oldPosition, const std::vector<qsizetype>& positions)
+{
+    const auto found = std::find(positions.begin(), positions.end(), oldPosition);
+    return found == positions.end() ? -1 : static_cast<qsizetype>(found - positions.begin());
+}
+
+} // namespace tovalune

@@ -1,0 +1,65 @@
+#pragma once
+
+// `phrases`: the ordered list of phrase lines, stored as UTF-8 in one buffer so that a
+// table of a million entries costs little more memory than its file. UTF-8 byte order
+// is code point order, which is the order texts sort in.
+
+#include <QByteArray>
+#include <QString>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovalune {
+
+class PhraseLines {
+public:
+    struct Span {
+        qsizetype offset;
+        qsizetype size;
+    };
+
+    PhraseLines() = default;
+    PhraseLines(std::initializer_list<std::string_view> lines);
+    // Takes over a buffer and the positions of the lines inside it.
+    PhraseLines(QByteArray bytes, std::vector<Span> spans);
+
+    qsizetype size() const { return static_cast<qsizetype>(m_spans.size()); }
+    bool isEmpty() const { return m_spans.empty(); }
+
+    // A view that stays valid until the list is next changed.
+    std::string_view operator[](qsizetype i) const
+    {
+        const Span& span = m_spans[static_cast<std::size_t>(i)];
+        return {m_bytes.constData() + span.offset, static_cast<std::size_t>(span.size)};
+    }
+    QString toQString(qsizetype i) const;
+
+    void append(std::string_view line);
+    void replace(qsizetype i, std::string_view line);
+    void removeAt(qsizetype i);
+    void clear();
+
+    // Keeps the lines at `positions`, in that order. Used by every rebuild of the list,
+    // which reports the same positions so that a pending edit can follow its entry.
+    void keepOnly(const std::vector<qsizetype>& positions);
+
+    std::vector<std::string> toStdStrings() const;
+
+    friend bool operator==(const PhraseLines& a, const PhraseLines& b);
+
+private:
+    void compactIfWasteful();
+
+    QByteArray m_bytes;
+    std::vector<Span> m_spans;
+    qsizetype m_liveBytes = 0;
+};
+
+// Where the line that stood at `oldPosition` stands after a rebuild that kept
+// `positions` (old positions in their new order), or -1 when it was dropped.
+qsizetype positionAfterRebuild(qsizetype oldPosition, const std::vector<qsizetype>& positions);
+
+} // namespace tovalune

@@ -1,0 +1,49 @@
+#pragma once
+
+// Text rules shared by every subsystem. Strings are handled as sequences of code
+// points, and "whitespace" is the fixed set below, not QChar::isSpace: it decides what
+// trimming removes from phrase lines and typed text.
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <string_view>
+#include <vector>
+
+namespace tovalune::text {
+
+inline constexpr char32_t kTab = U'\t';
+inline constexpr char32_t kIdeographicSpace = U'\u3000';
+inline constexpr char32_t kParagraphSeparator = U'\u2029';
+
+constexpr bool isWhitespace(char32_t c) noexcept
+{
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0
+        || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
+        || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Trimming removes whitespace at both ends.
+QStringView trimmed(QStringView s);
+std::string_view trimmed(std::string_view utf8);
+
+// Splits at every run of whitespace and drops empty pieces.
+QList<QStringView> splitAtWhitespace(QStringView s);
+
+// Splits at every TAB and keeps empty fields (an empty string gives one empty field).
+QList<QStringView> splitAtTab(QStringView s);
+std::vector<std::string_view> splitAtTab(std::string_view utf8);
+
+qsizetype codePointCount(QStringView s);
+
+// Reads the code point at position i (a UTF-16 index) and moves i past it. A lone
+// surrogate is returned as itself.
+char32_t nextCodePoint(QStringView s, qsizetype& i);
+
+inline QString fromUtf8(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+} // namespace tovalune::text

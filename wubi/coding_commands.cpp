@@ -1,0 +1,142 @@
+// The five coding buttons and "添加本条所有键码".
+
+#include "app/app_logging.h"
+#include "app/editor_widgets.h"
+#include "app/win_gui.h"
+#include "phrases/failure.h"
+#include "phrases/phrase_line.h"
+#include "phrases/unicode_text.h"
+#include "wubi/coding_rules.h"
+
+#include <QLabel>
+
+namespace tovalune {
+
+namespace {
+
+const QString kDefaultWeight = QStringLiteral("3");
+
+// How many code points the trimmed text needs before adding all codes runs a rule,
+// in the order of kCodingRules.
+constexpr std::array<qsizetype, 5> kMinimumLength = {2, 3, 4, 4, 3};
+
+QString characterText(char32_t character)
+{
+    return QString::fromUcs4(&character, 1);
+}
+
+std::string toUtf8(const QString& s)
+{
+    return s.toStdString();
+}
+
+} // namespace
+
+std::optional<QString> WinGUI::apply_coding_rule(const CodingRule& rule)
+{
+    try {
+        const CodingResult result = applyCodingRule(rule, m_textBox->text(), wubi_dict);
+        switch (result.stop) {
+        case CodingStop::EmptyText:
+            show_message(MessageKind::Warning, QStringLiteral("请先输入文本内容！"));
+            return std::nullopt;
+        case CodingStop::TooFewCharacters:
+            show_message(MessageKind::Warning, QString::fromUtf16(rule.tooFewWarning));
+            return std::nullopt;
+        case CodingStop::MissingCharacter:
+            show_message(MessageKind::Warning, QStringLiteral("未找到字符 '%1' 的五笔编码！")
+                                                   .arg(characterText(result.character)));
+            return std::nullopt;
+        case CodingStop::EmptyFirstKey:
+            show_message(MessageKind::Error,
+                         QStringLiteral("自动识别失败：%1")
+                             .arg(emptyFirstKeyDescription(result.character)));
+            return std::nullopt;
+        case CodingStop::None:
+            break;
+        }
+        m_codeBox->setText(result.code);
+        m_weightBox->setText(kDefaultWeight);
+        return result.code;
+    } catch (const std::exception& failure) {
+        show_message(MessageKind::Error,
+                     QStringLiteral("自动识别失败：%1").arg(describeFailure(failure)));
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> WinGUI::auto_recognize_2chars()
+{
+    return apply_coding_rule(kCodingRules[0]);
+}
+
+std::optional<QString> WinGUI::auto_recognize_3chars()
+{
+    return apply_coding_rule(kCodingRules[1]);
+}
+
+std::optional<QString> WinGUI::auto_recognize_4chars_first()
+{
+    return apply_coding_rule(kCodingRules[2]);
+}
+
+std::optional<QString> WinGUI::auto_recognize_4chars()
+{
+    return apply_coding_rule(kCodingRules[3]);
+}
+
+std::optional<QString> WinGUI::auto_recognize_123chars()
+{
+    return apply_coding_rule(kCodingRules[4]);
+}
+
+void WinGUI::add_all_codes()
+{
+    try {
+        const QString typed = text::trimmed(m_textBox->text()).toString();
+        if (typed.isEmpty()) {
+            show_message(MessageKind::Warning, QStringLiteral("请先输入文本内容！"));
+            return;
+        }
+        const QString formatted = format_text(typed);
+        if (formatted.isEmpty()) {
+            // Lines with an empty text would be dropped by the save right after.
+            show_message(MessageKind::Error, empty_after_formatting_message());
+            show_status(false);
+            return;
+        }
+        const std::string textField = toUtf8(formatted);
+        const qsizetype length = text::codePointCount(typed);
+        int added = 0;
+        for (std::size_t i = 0; i < kCodingRules.size(); ++i) {
+            if (length < kMinimumLength[i])
+                continue;
+            if (!apply_coding_rule(kCodingRules[i]))
+                continue;
+            const QString code = text::trimmed(m_codeBox->text()).toString();
+            if (code.isEmpty())
+                continue;
+            phrases.append(makePhraseLine(textField, toUtf8(code), toUtf8(kDefaultWeight)));
+            ++added;
+        }
+        update_listbox();
+        if (added == 0) {
+            show_message(MessageKind::Warning, QStringLiteral("没有可添加的编码！"));
+            show_status(false);
+            return;
+        }
+        m_countLabel->setText(
+            QStringLiteral("共 %1 条短语 - 添加了 %2 种编码").arg(phrases.size()).arg(added));
+        show_status(true);
+        save_phrases();
+        clear_editor();
+        logging::info(QStringLiteral("为文本 '%1' 添加了 %2 种编码").arg(typed).arg(added));
+    } catch (const std::exception& failure) {
+        const QString message = QStringLiteral("添加所有编码失败：%1").arg(describeFailure(failure));
+        logging::error(message);
+        show_message(MessageKind::Error, message);
+        show_status(false);
+    }
+}
+
+} // namespace tovalune
