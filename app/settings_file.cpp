@@ -1,0 +1,123 @@
+#include "app/settings_file.h"
+
+#include "phrases/atomic_file.h"
+#include "phrases/failure.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QUtf8StringView>
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+#include <string>
+
+namespace tovalune::settings {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* const kLastFileKey = "last_file";
+const char* const kFormatModeKey = "format_mode";
+
+// The parser itself keeps its own stack, but writing and copying a document recurse once
+// per level; a settings file has no reason to come near this depth.
+constexpr int kMaxNestingDepth = 512;
+
+struct TooDeeplyNested {};
+
+Json parseSettings(const QByteArray& bytes) {
+    // nlohmann skips a leading byte-order mark silently; the file must not have one.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        throw Failure(QStringLiteral("配置文件以 UTF-8 字节顺序标记 (BOM) 开头，无法解析"));
+    if (!QUtf8StringView(bytes).isValidUtf8())
+        throw Failure(QStringLiteral("配置文件不是有效的 UTF-8 文本"));
+
+    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start ||
+             event == Json::parse_event_t::array_start) &&
+            depth >= kMaxNestingDepth)
+            throw TooDeeplyNested{};
+        return true;
+    };
+
+    Json document;
+    try {
+        document = Json::parse(bytes.cbegin(), bytes.cend(), limitDepth);
+    } catch (const TooDeeplyNested&) {
+        throw Failure(QStringLiteral("配置文件嵌套超过 %1 层，无法解析").arg(kMaxNestingDepth));
+    } catch (const Json::exception& e) {
+        throw Failure(QString::fromUtf8(e.what()));
+    }
+    if (!document.is_object())
+        throw Failure(QStringLiteral("配置文件的内容不是 JSON 对象"));
+    return document;
+}
+
+Json readSettings(const QString& configPath) {
+    return parseSettings(readWholeFile(configPath));
+}
+
+// nlohmann lays the object out with LF; the file uses CR LF. A raw LF only occurs
+// between tokens, since strings escape theirs.
+QByteArray writtenForm(const Json& document) {
+    std::string text;
+    try {
+        text = document.dump(2, ' ', false);
+    } catch (const Json::exception& e) {
+        throw Failure(QString::fromUtf8(e.what()));
+    }
+    QByteArray bytes = QByteArray::fromStdString(text);
+    bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+void updateSettings(const QString& configPath, const char* key, Json value) {
+    // An unreadable file throws here, before anything is written, so it is never
+    // replaced by a file that lost the user's other keys.
+    Json document = QFileInfo::exists(configPath) ? readSettings(configPath) : Json::object();
+    document[key] = std::move(value);
+    writeFileAtomically(configPath, writtenForm(document));
+}
+
+} // namespace
+
+std::optional<QString> readLastFile(const QString& configPath) {
+    const Json document = readSettings(configPath);
+    const auto found = document.find(kLastFileKey);
+    if (found == document.end() || !found->is_string())
+        return std::nullopt;
+    const std::string& value = found->get_ref<const std::string&>();
+    if (value.empty())
+        return std::nullopt;
+    return QString::fromStdString(value);
+}
+
+int readFormatMode(const QString& configPath) {
+    const Json document = readSettings(configPath);
+    const auto found = document.find(kFormatModeKey);
+    if (found == document.end())
+        return 1;
+    if (found->is_number_unsigned()) {
+        const auto value = found->get<Json::number_unsigned_t>();
+        if (value <= static_cast<Json::number_unsigned_t>(std::numeric_limits<int>::max()))
+            return static_cast<int>(value);
+    } else if (found->is_number_integer()) {
+        const auto value = found->get<Json::number_integer_t>();
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+            return static_cast<int>(value);
+    }
+    // Text, fractions, null and integers beyond int: as if nothing were stored.
+    return 1;
+}
+
+void storeLastFile(const QString& configPath, const QString& lastFile) {
+    updateSettings(configPath, kLastFileKey, Json(lastFile.toStdString()));
+}
+
+void storeFormatMode(const QString& configPath, int mode) {
+    updateSettings(configPath, kFormatModeKey, Json(mode));
+}
+
+} // namespace tovalune::settings

@@ -1,0 +1,160 @@
+#include "app/app_paths.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using tovalune::testing::TempDir;
+namespace paths = tovalune::paths;
+
+namespace {
+
+// Sets or unsets an environment variable for one scope and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::optional<QString>& value)
+        : m_name(name)
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name)) {
+        if (value)
+            qputenv(name, value->toUtf8());
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (m_wasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    bool m_wasSet;
+    QByteArray m_old;
+};
+
+} // namespace
+
+TEST(PathsDefaultPhraseFile, JoinsUserProfile) {
+    struct Case {
+        QString profile;
+        QString expected; // with '/' as separator
+    };
+    const Case cases[] = {
+        {QStringLiteral("/home/张三"),
+         QStringLiteral("/home/张三/AppData/Roaming/Rime/custom_phrase.txt")},
+        {QStringLiteral("/home/zhang/"),
+         QStringLiteral("/home/zhang/AppData/Roaming/Rime/custom_phrase.txt")},
+        {QString(), QStringLiteral("AppData/Roaming/Rime/custom_phrase.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile.toStdString());
+        const ScopedEnvironment profile("USERPROFILE", c.profile);
+        EXPECT_EQ(paths::defaultPhraseFile(), QDir::toNativeSeparators(c.expected));
+    }
+}
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+TEST(PathsDefaultPhraseFile, RimeFolderOfTheInputMethodInUse) {
+    const QString fcitx5 = QStringLiteral(".local/share/fcitx5/rime");
+    const QString ibus = QStringLiteral(".config/ibus/rime");
+    struct Case {
+        const char* name;
+        QStringList existing;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"neither", {}, fcitx5},
+        {"ibus only", {ibus}, ibus},
+        {"fcitx5 only", {fcitx5}, fcitx5},
+        {"both", {ibus, fcitx5}, fcitx5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        for (const QString& folder : c.existing)
+            ASSERT_TRUE(QDir(home.path(QString())).mkpath(folder));
+        const ScopedEnvironment profile("USERPROFILE", std::nullopt);
+        const ScopedEnvironment homeVariable("HOME", home.path(QString()));
+        EXPECT_EQ(
+            paths::defaultPhraseFile(),
+            QDir(home.path(QString())).filePath(c.expected + QStringLiteral("/custom_phrase.txt")));
+    }
+}
+#endif
+
+TEST(PathsResourceFile, FoundBesideTheProgramOrInItsDataDirectory) {
+#ifndef Q_OS_WIN
+    {
+        // The install rules put the data files in share/tovalune beside bin.
+        TempDir prefix;
+        EXPECT_EQ(paths::installedDataDirectory(prefix.path(QStringLiteral("bin"))),
+                  QDir::cleanPath(prefix.path(QStringLiteral("share/tovalune"))));
+    }
+#endif
+    const QString name = QStringLiteral("wubi86.txt");
+    struct Case {
+        const char* name;
+        bool beside;
+        bool inDataDirectory;
+    };
+    const Case cases[] = {
+        {"build tree", true, false},
+        {"installed", false, true},
+        {"both", true, true},
+        {"neither", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir prefix;
+        const QString bin = prefix.path(QStringLiteral("bin"));
+        const QString data = paths::installedDataDirectory(bin);
+        ASSERT_TRUE(QDir().mkpath(bin));
+        ASSERT_TRUE(QDir().mkpath(data));
+        if (c.beside)
+            prefix.write(QStringLiteral("bin/") + name, "x");
+        if (c.inDataDirectory) {
+            QFile file(QDir(data).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+
+        QString expected = name;
+        if (c.beside)
+            expected = QDir::cleanPath(QDir(bin).absoluteFilePath(name));
+        else if (c.inDataDirectory)
+            expected = QDir::cleanPath(QDir(data).absoluteFilePath(name));
+        EXPECT_EQ(paths::resourceFile(bin, name), expected);
+    }
+}
+
+TEST(PathsSettingsFile, ProgramDirectoryWhenWritable) {
+    TempDir program;
+    EXPECT_EQ(paths::settingsFilePath(program.path(QString())),
+              QDir::cleanPath(program.path(QStringLiteral("config.json"))));
+}
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+TEST(PathsSettingsFile, UserConfigFolderOtherwise) {
+    TempDir program;
+    TempDir config;
+    // A program directory that cannot be written to; root ignores permissions, so a
+    // missing directory stands in for one.
+    const QString programDirectory = program.path(QStringLiteral("not-there"));
+    const ScopedEnvironment xdg("XDG_CONFIG_HOME", config.path(QString()));
+    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    ASSERT_TRUE(userFolder.startsWith(config.path(QString())));
+
+    const QString path = paths::settingsFilePath(programDirectory);
+
+    EXPECT_EQ(path, QDir::cleanPath(QDir(userFolder).filePath(QStringLiteral("config.json"))));
+    EXPECT_TRUE(QFileInfo(userFolder).isDir());
+}
+#endif
