@@ -1,0 +1,110 @@
+#include "wubi/wubi_table.h"
+
+#include "phrases/atomic_file.h"
+#include "phrases/failure.h"
+#include "phrases/unicode_text.h"
+
+#include <QUtf8StringView>
+
+#include <algorithm>
+#include <string_view>
+
+namespace tovalune {
+
+namespace {
+
+// The CJK range holds this many code points, so no table ever needs more entries.
+constexpr qsizetype kCjkCharacterCount = 0x9FFF - 0x4E00 + 1;
+
+// Calls `visit(line, lineNumber)` for every line; CR LF, CR and LF each end a line and
+// are not part of it.
+template <typename Visit> void forEachLine(std::string_view bytes, Visit visit) {
+    qsizetype lineNumber = 1;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            visit(bytes.substr(start), lineNumber);
+            return;
+        }
+        if (!visit(bytes.substr(start, end - start), lineNumber))
+            return;
+        start = end + 1;
+        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n')
+            ++start;
+        ++lineNumber;
+    }
+}
+
+// Line ends are ASCII and never part of a multi-byte sequence, so the first line that
+// fails on its own is the one that made the whole buffer fail.
+QString describeInvalidUtf8(std::string_view bytes) {
+    qsizetype badLine = 0;
+    forEachLine(bytes, [&](std::string_view line, qsizetype lineNumber) {
+        if (QUtf8StringView(line.data(), static_cast<qsizetype>(line.size())).isValidUtf8())
+            return true;
+        badLine = lineNumber;
+        return false;
+    });
+    if (badLine == 0)
+        return QStringLiteral("五笔码表不是有效的 UTF-8 文本");
+    return QStringLiteral("第 %1 行不是有效的 UTF-8 文本").arg(badLine);
+}
+
+// The character of a field that is exactly one code point in U+4E00..U+9FFF, else 0.
+// Every such code point takes three bytes in UTF-8 (lead bytes E4 to E9).
+char32_t singleCjkCharacter(std::string_view field) {
+    if (field.size() != 3)
+        return 0;
+    const auto b0 = static_cast<unsigned char>(field[0]);
+    const auto b1 = static_cast<unsigned char>(field[1]);
+    const auto b2 = static_cast<unsigned char>(field[2]);
+    if ((b0 & 0xF0) != 0xE0)
+        return 0;
+    const char32_t c = (char32_t(b0 & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | (b2 & 0x3F);
+    return isCjkCharacter(c) ? c : 0;
+}
+
+} // namespace
+
+WubiTable parseWubiTable(QByteArrayView bytes) {
+    if (!QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8())
+        throw Failure(describeInvalidUtf8(std::string_view(bytes.data(), bytes.size())));
+
+    WubiTable table;
+    table.reserve(std::min(bytes.size() / 16, kCjkCharacterCount));
+    forEachLine(std::string_view(bytes.data(), bytes.size()),
+                [&](std::string_view line, qsizetype) {
+                    const std::string_view content = text::trimmed(line);
+                    if (content.empty() || line.front() == '#')
+                        return true;
+                    const std::size_t firstTab = content.find('\t');
+                    if (firstTab == std::string_view::npos)
+                        return true;
+                    const char32_t character = singleCjkCharacter(content.substr(0, firstTab));
+                    if (character == 0)
+                        return true;
+                    // The code ends at the next TAB; whitespace inside it stays.
+                    const std::string_view rest = content.substr(firstTab + 1);
+                    const std::string_view code = rest.substr(0, rest.find('\t'));
+                    table.insert(character, text::fromUtf8(code));
+                    return true;
+                });
+    return table;
+}
+
+WubiTable readWubiTable(const QString& path) {
+    return parseWubiTable(readWholeFile(path));
+}
+
+QList<char32_t> get_valid_chars(QStringView text, qsizetype count) {
+    QList<char32_t> characters;
+    for (qsizetype i = 0; i < text.size() && characters.size() < count;) {
+        const char32_t c = text::nextCodePoint(text, i);
+        if (isCjkCharacter(c))
+            characters.append(c);
+    }
+    return characters;
+}
+
+} // namespace tovalune
