@@ -1,0 +1,151 @@
+#include "phrases/failure.h"
+#include "phrases/phrase_file.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace tovalune;
+using tovalune::testing::TempDir;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const QByteArray kHeader = "# Rime table\n# coding: utf-8\n#@/db_name  custom_phrase.txt\n"
+                           "#@/db_type\ttabledb\n# no comment\n";
+
+Lines parse(const QByteArray& bytes)
+{
+    return parsePhraseFile(bytes).toStdStrings();
+}
+
+} // namespace
+
+TEST(PhraseFileReading, LineEndsAreDeliveredAsLf)
+{
+    const struct {
+        const char* name;
+        QByteArray body;
+    } cases[] = {
+        {"LF", "a\tx\t1\nb\ty\t2\n"},
+        {"CR LF", "a\tx\t1\r\nb\ty\t2\r\n"},
+        {"CR", "a\tx\t1\rb\ty\t2\r"},
+        {"mixed", "a\tx\t1\r\nb\ty\t2\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray header = kHeader;
+        header.replace("\n", c.body.contains("\r\n") ? "\r\n" : "\n");
+        EXPECT_EQ(parse(header + c.body), (Lines{"a\tx\t1\n", "b\ty\t2\n"}));
+    }
+}
+
+TEST(PhraseFileReading, ParagraphSeparatorStaysInsideItsLine)
+{
+    EXPECT_EQ(parse(kHeader + "A\xe2\x80\xa9\xe3\x80\x80\xe3\x80\x80" "B\tc\t3\n"),
+              (Lines{"A\xe2\x80\xa9\xe3\x80\x80\xe3\x80\x80" "B\tc\t3\n"}));
+}
+
+TEST(PhraseFileReading, ExactDuplicatesAreDroppedFirstKept)
+{
+    // Several blank lines collapse into one; the last line without LF differs from its
+    // twin with one, so both stay.
+    EXPECT_EQ(parse(kHeader + "a\tx\t1\n\n\nb\ty\t2\na\tx\t1\n\na\tx\t1"),
+              (Lines{"a\tx\t1\n", "\n", "b\ty\t2\n", "a\tx\t1"}));
+}
+
+TEST(PhraseFileReading, HeaderVariants)
+{
+    const struct {
+        const char* name;
+        QByteArray file;
+        Lines expected;
+    } cases[] = {
+        {"empty file", "", {}},
+        {"header only", kHeader, {}},
+        {"five lines or fewer", "# a\n# b\n", {}},
+        {"byte-order mark reads like no mark", "\xef\xbb\xbf" + kHeader + "a\tx\t1\n",
+         {"a\tx\t1\n"}},
+        {"another header is dropped all the same",
+         "# x\n# y\n#@/db_name\tother.txt\n#@/db_type  tabledb\n# z\na\tx\t1\n", {"a\tx\t1\n"}},
+        // A file without a header keeps its first entries.
+        {"no header", "a\tx\t1\nb\ty\t2\nc\tz\t3\n", {"a\tx\t1\n", "b\ty\t2\n", "c\tz\t3\n"}},
+        {"header partly missing", "# Rime table\na\tx\t1\n\nb\ty\t2\n# comment\nc\tz\t3\n",
+         {"a\tx\t1\n", "b\ty\t2\n", "c\tz\t3\n"}},
+        {"a comment after the header stays", kHeader + "# note\na\tx\t1\n",
+         {"# note\n", "a\tx\t1\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parse(c.file), c.expected);
+    }
+}
+
+TEST(PhraseFileReading, InvalidUtf8NamesTheLineAndFails)
+{
+    const struct {
+        const char* name;
+        QByteArray file;
+        const char* line;
+    } cases[] = {
+        {"inside", kHeader + "a\tx\t1\nb\xff\ty\t2\n", "第 7 行"},
+        {"at the very end", kHeader + "a\tx\t1\n\xe4\xb8", "第 7 行"},
+        {"encoded surrogate", kHeader + "\xed\xa0\x80\tx\t1\n", "第 6 行"},
+        {"UTF-16 with a byte-order mark", QByteArray("\xff\xfe#\0 \0R\0", 8), "第 1 行"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            parsePhraseFile(c.file);
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure& failure) {
+            EXPECT_TRUE(failure.description().contains(QString::fromUtf8(c.line)))
+                << failure.description().toStdString();
+        }
+    }
+}
+
+TEST(PhraseFileReading, MissingFileAndDirectoryFail)
+{
+    TempDir dir;
+    EXPECT_THROW(readPhraseFile(dir.path(QStringLiteral("missing.txt"))), Failure);
+    EXPECT_THROW(readPhraseFile(dir.path(QString())), Failure);
+}
+
+TEST(PhraseFileReading, NulBytesStayInsideTheirLine)
+{
+    EXPECT_EQ(parse(kHeader + QByteArray("a\0b\tx\t1\n", 8)), (Lines{std::string("a\0b\tx\t1\n", 8)}));
+}
+
+TEST(PhraseFileWriting, HeaderThenLinesWithCrLfAndAFinalLineEnd)
+{
+    const PhraseLines lines{"a\tx\t1\n", "last\ty\t2"};
+    EXPECT_EQ(renderPhraseFile(fixedHeaderLines(), lines),
+              QByteArray("# Rime table\r\n# coding: utf-8\r\n#@/db_name  custom_phrase.txt\r\n"
+                         "#@/db_type\ttabledb\r\n# no comment\r\na\tx\t1\r\nlast\ty\t2\r\n"));
+    QByteArray headerOnly = kHeader;
+    headerOnly.replace("\n", "\r\n");
+    EXPECT_EQ(renderPhraseFile(fixedHeaderLines(), {}), headerOnly);
+}
+
+TEST(PhraseFileWriting, ReadWriteReadWriteIsByteIdentical)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("in.txt"),
+                                   "# other\n#\n#\n#\n#\r\n中文\tyyyy\t3\r\nA\xe2\x80\xa9" "B\tab\t1\rno end\tq\t9");
+    const QString first = dir.path(QStringLiteral("first.txt"));
+    const QString second = dir.path(QStringLiteral("second.txt"));
+    writePhraseFile(first, fixedHeaderLines(), readPhraseFile(path));
+    writePhraseFile(second, fixedHeaderLines(), readPhraseFile(first));
+    EXPECT_EQ(TempDir::read(first), TempDir::read(second));
+    EXPECT_EQ(readPhraseFile(first).toStdStrings(),
+              (Lines{"中文\tyyyy\t3\n", "A\xe2\x80\xa9" "B\tab\t1\n", "no end\tq\t9\n"}));
+}
+
+TEST(PhraseFileWriting, FailureLeavesNoFileBehind)
+{
+    TempDir dir;
+    EXPECT_THROW(writePhraseFile(dir.path(QStringLiteral("gone/x.txt")), fixedHeaderLines(), {}),
+                 Failure);
+    EXPECT_THROW(writePhraseFile(dir.path(QString()), fixedHeaderLines(), {}), Failure);
+    EXPECT_FALSE(QFileInfo::exists(dir.path(QStringLiteral("gone"))));
+}

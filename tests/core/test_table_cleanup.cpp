@@ -1,0 +1,89 @@
+#include "phrases/table_cleanup.h"
+
+#include <gtest/gtest.h>
+
+using namespace tovalune;
+using Lines = std::vector<std::string>;
+using Positions = std::vector<qsizetype>;
+
+TEST(SaveCleanup, RemoveEmptyLinesKeepsEveryNonBlankLine)
+{
+    PhraseLines lines{"a\tx\t1\n", "\n", " \xe3\x80\x80\xe2\x80\xa9\n", "# c\n", "b\n"};
+    EXPECT_EQ(removeEmptyLines(lines), (Positions{0, 3, 4}));
+    EXPECT_EQ(lines.toStdStrings(), (Lines{"a\tx\t1\n", "# c\n", "b\n"}));
+}
+
+TEST(SaveCleanup, LastLinePerCodeStandsInTheFirstOnesPlace)
+{
+    const struct {
+        const char* name;
+        PhraseLines input;
+        Lines expected;
+        Positions kept;
+    } cases[] = {
+        {"A, B, blank, C, D, comment",
+         {"A\tx\t1\n", "B\ty\t1\n", "\n", "C\tx\t1\n", "D\tz\t1\n", "# no comment\n"},
+         {"C\tx\t1\n", "B\ty\t1\n", "D\tz\t1\n"},
+         {3, 1, 4}},
+        {"same text, different codes both stay",
+         {"A\tx\t1\n", "A\ty\t1\n"},
+         {"A\tx\t1\n", "A\ty\t1\n"},
+         {0, 1}},
+        {"codes compare exactly",
+         {"A\tab\t1\n", "B\tAB\t1\n", "C\ta b\t1\n"},
+         {"A\tab\t1\n", "B\tAB\t1\n", "C\ta b\t1\n"},
+         {0, 1, 2}},
+        {"empty codes are one code",
+         {"A\t\t1\n", "B\t\t2\n"},
+         {"B\t\t2\n"},
+         {1}},
+        {"malformed lines go",
+         {"two\tfields\n", "four\ta\tb\tc\n", "\tx\t1\n", "ok\tq\t1"},
+         {"ok\tq\t1"},
+         {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhraseLines lines = c.input;
+        removeEmptyLines(lines);
+        PhraseLines direct = c.input;
+        EXPECT_EQ(removeDuplicates(direct), c.kept);
+        removeDuplicates(lines);
+        EXPECT_EQ(lines.toStdStrings(), c.expected);
+        EXPECT_EQ(direct.toStdStrings(), c.expected);
+    }
+}
+
+TEST(PhraseCounts, EveryLineTakesPartByItsFirstField)
+{
+    // Two blank lines, a comment and one entry: total 4, distinct 3.
+    EXPECT_EQ(countPhrases({"\n", " \n", "# comment\n", "A\tx\t1\n"}).distinct, 3);
+    EXPECT_EQ(countPhrases({"\n", " \n", "# comment\n", "A\tx\t1\n"}).total, 4);
+    // Indentation does not make a text distinct.
+    EXPECT_EQ(countPhrases({"A\tx\t1\n", "\xe3\x80\x80\xe3\x80\x80" "A\ty\t1\n"}).distinct, 1);
+    EXPECT_EQ(countPhrases({}).distinct, 0);
+}
+
+TEST(PhraseLinesStore, EditsSurviveCompaction)
+{
+    PhraseLines lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.append(std::string(40, static_cast<char>('a' + i % 26)) + '\n');
+    // Enough replacements to trigger compaction of the dropped bytes.
+    for (int round = 0; round < 5; ++round) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            lines.replace(i, std::to_string(round) + std::string(lines[i].substr(1)));
+    }
+    lines.removeAt(0);
+    EXPECT_EQ(lines.size(), 2999);
+    EXPECT_EQ(lines[0], "4" + std::string(39, 'b') + '\n');
+    EXPECT_EQ(lines[2998], "4" + std::string(39, static_cast<char>('a' + 2999 % 26)) + '\n');
+}
+
+TEST(PhraseLinesStore, PositionAfterRebuildFollowsOrDrops)
+{
+    const Positions kept{3, 1, 4};
+    EXPECT_EQ(positionAfterRebuild(4, kept), 2);
+    EXPECT_EQ(positionAfterRebuild(1, kept), 1);
+    EXPECT_EQ(positionAfterRebuild(0, kept), -1);
+}

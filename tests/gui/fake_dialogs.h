@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/user_dialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace tovalune::testing {
+
+// Answers the window's dialogs from queues and records every message box.
+class FakeDialogs final : public UserDialogs {
+public:
+    struct Message {
+        MessageKind kind;
+        QString text;
+        bool hadParent;
+    };
+
+    std::vector<Message> messages;
+    std::deque<QString> openFileAnswers;
+    std::deque<QString> saveFileAnswers;
+    int openFileCalls = 0;
+    int saveFileCalls = 0;
+    QStringList lastFilters;
+    QString lastDefaultSuffix;
+    // Runs while a message box is "open", to look at the window at that moment.
+    std::function<void(const Message&)> onMessage;
+    // Runs while the save dialog is "open".
+    std::function<void()> onSaveDialog;
+
+    void showMessage(QWidget* parent, MessageKind kind, const QString& text) override
+    {
+        messages.push_back({kind, text, parent != nullptr});
+        if (onMessage)
+            onMessage(messages.back());
+    }
+
+    QString getOpenFileName(QWidget*, const QStringList& filters) override
+    {
+        ++openFileCalls;
+        lastFilters = filters;
+        return takeFrom(openFileAnswers);
+    }
+
+    QString getSaveFileName(QWidget*, const QStringList& filters,
+                            const QString& defaultSuffix) override
+    {
+        ++saveFileCalls;
+        lastFilters = filters;
+        lastDefaultSuffix = defaultSuffix;
+        if (onSaveDialog)
+            onSaveDialog();
+        return takeFrom(saveFileAnswers);
+    }
+
+    QStringList texts() const
+    {
+        QStringList all;
+        for (const Message& message : messages)
+            all.append(message.text);
+        return all;
+    }
+
+private:
+    static QString takeFrom(std::deque<QString>& answers)
+    {
+        if (answers.empty())
+            return {}; // an unexpected dialog counts as cancelled
+        QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+} // namespace tovalune::testing

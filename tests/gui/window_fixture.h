@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/win_gui.h"
+#include "fake_dialogs.h"
+#include "support/temp_dir.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tovalune::testing {
+
+// A main window started in a temporary folder: its settings file, log folder, Wubi
+// table and default phrase file all live there, and its dialogs are answered by
+// FakeDialogs.
+class WindowTest : public ::testing::Test {
+protected:
+    // A small code table: the codes the coding-rule tests count on.
+    static QByteArray smallWubiTable()
+    {
+        return QByteArrayLiteral("# test table\n"
+                                 "\xe4\xb8\xad\tk\n"           // 中
+                                 "\xe4\xb8\xad\tkhk\n"         // 中
+                                 "\xe6\x96\x87\tyygy\n"        // 文
+                                 "\xe4\xbd\xa0\twqiy\n"        // 你
+                                 "\xe5\xa5\xbd\tvbg\n"         // 好
+                                 "\xe4\xb8\x96\tanv\n"         // 世
+                                 "\xe7\x95\x8c\tlwjj\n");      // 界
+    }
+
+    WinGUIEnvironment environment() const
+    {
+        return {dir.path(QStringLiteral("config.json")), dir.path(QStringLiteral("wubi86.txt")),
+                QStringLiteral(TOVALUNE_SOURCE_DIR "/resources/3232.ico"),
+                dir.path(QStringLiteral("custom_phrase.txt")), QDir(dir.path(QString()))};
+    }
+
+    // Writes a phrase file with the standard header followed by `entries`.
+    QString writePhraseFile(const QString& name, const QByteArray& entries) const
+    {
+        return dir.write(name, QByteArrayLiteral("# Rime table\r\n# coding: utf-8\r\n"
+                                                 "#@/db_name  custom_phrase.txt\r\n"
+                                                 "#@/db_type\ttabledb\r\n# no comment\r\n")
+                                   + entries);
+    }
+
+    void start()
+    {
+        if (!QFileInfo::exists(dir.path(QStringLiteral("wubi86.txt"))))
+            dir.write(QStringLiteral("wubi86.txt"), smallWubiTable());
+        auto fake = std::make_unique<FakeDialogs>();
+        dialogs = fake.get();
+        window = std::make_unique<WinGUI>(std::move(fake), environment());
+    }
+
+    void TearDown() override { window.reset(); }
+
+    template <typename T>
+    T* widget(const char* name) const
+    {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QListView* phraseList() const { return widget<QListView>("phrase_list"); }
+    QListView* gutter() const { return widget<QListView>("line_numbers"); }
+    QPlainTextEdit* textBox() const { return widget<QPlainTextEdit>("text_box"); }
+    QLineEdit* codeBox() const { return widget<QLineEdit>("code_box"); }
+    QLineEdit* weightBox() const { return widget<QLineEdit>("weight_box"); }
+    QString countText() const { return widget<QLabel>("count_label")->text(); }
+    QString statusText() const { return widget<QLabel>("status_label")->text(); }
+
+    void click(const char* buttonName) const
+    {
+        QTest::mouseClick(widget<QPushButton>(buttonName), Qt::LeftButton);
+    }
+
+    QStringList listRows(QListView* view) const
+    {
+        QStringList rows;
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            rows.append(view->model()->index(row, 0).data().toString());
+        return rows;
+    }
+
+    std::vector<std::string> phrases() const { return window->phrase_lines().toStdStrings(); }
+
+    // Selects `row` as a user's click does.
+    void clickRow(int row) const
+    {
+        QListView* list = phraseList();
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    void doubleClickRow(int row) const
+    {
+        QListView* list = phraseList();
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    QString logText() const
+    {
+        const QDir logs(dir.path(QStringLiteral("logs")));
+        const QStringList files = logs.entryList({QStringLiteral("tovalune_*.log")});
+        if (files.isEmpty())
+            return {};
+        return QString::fromUtf8(TempDir::read(logs.filePath(files.constFirst())));
+    }
+
+    TempDir dir;
+    FakeDialogs* dialogs = nullptr;
+    std::unique_ptr<WinGUI> window;
+};
+
+} // namespace tovalune::testing
