@@ -1,0 +1,129 @@
+#include "app/phrase_list_model.h"
+#include "window_fixture.h"
+
+#include <QScrollBar>
+
+using namespace tovalune::testing;
+
+namespace {
+
+class ListViewTest : public WindowTest {
+protected:
+    void startWithEntries(int count)
+    {
+        QByteArray entries;
+        for (int i = 1; i <= count; ++i)
+            entries += "\xe3\x80\x80\xe3\x80\x80" "词" + QByteArray::number(i) + "\tc" + QByteArray::number(i) + "\t3\r\n";
+        writePhraseFile(QStringLiteral("custom_phrase.txt"), entries);
+        start();
+    }
+
+    QScrollBar* listScrollBar() const { return widget<QScrollBar>("list_scrollbar"); }
+
+    static int selectedRow(QListView* view)
+    {
+        const QModelIndexList rows = view->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.constFirst().row();
+    }
+};
+
+} // namespace
+
+TEST(LineNumberText, NumbersAreRightAlignedInThreeAfterOneSpace)
+{
+    EXPECT_EQ(tovalune::LineNumberModel::numberText(0), QStringLiteral("   1"));
+    EXPECT_EQ(tovalune::LineNumberModel::numberText(11), QStringLiteral("  12"));
+    EXPECT_EQ(tovalune::LineNumberModel::numberText(122), QStringLiteral(" 123"));
+    EXPECT_EQ(tovalune::LineNumberModel::numberText(999), QStringLiteral(" 1000"));
+}
+
+TEST_F(ListViewTest, RowsShowTrimmedLinesWithTheirNumbers)
+{
+    startWithEntries(1000);
+    EXPECT_EQ(phraseList()->model()->rowCount(), 1000);
+    EXPECT_EQ(gutter()->model()->rowCount(), 1000);
+    EXPECT_EQ(phraseList()->model()->index(0, 0).data().toString(), QStringLiteral("词1\tc1\t3"));
+    EXPECT_EQ(gutter()->model()->index(999, 0).data().toString(), QStringLiteral(" 1000"));
+    // The entry keeps its indentation; only the row drops it.
+    EXPECT_TRUE(phrases().front().starts_with("\xe3\x80\x80\xe3\x80\x80"));
+}
+
+TEST_F(ListViewTest, ClickSelectsTheSameRowInBothListsAndLoadsNothing)
+{
+    startWithEntries(200);
+    // Scroll the lists apart is no longer possible; scroll both far down first.
+    listScrollBar()->setValue(50);
+    clickRow(57);
+    EXPECT_EQ(selectedRow(phraseList()), 57);
+    EXPECT_EQ(selectedRow(gutter()), 57);
+    EXPECT_EQ(textBox()->toPlainText(), QString());
+    EXPECT_FALSE(window->edit_index().has_value());
+
+    // A click in the gutter marks that gutter row only.
+    QListView* numbers = gutter();
+    QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {},
+                      numbers->visualRect(numbers->model()->index(60, 0)).center());
+    EXPECT_EQ(selectedRow(numbers), 60);
+    EXPECT_EQ(selectedRow(phraseList()), 57);
+}
+
+TEST_F(ListViewTest, BothListsAlwaysScrollTogether)
+{
+    startWithEntries(500);
+    QScrollBar* listBar = phraseList()->verticalScrollBar();
+    QScrollBar* gutterBar = gutter()->verticalScrollBar();
+    ASSERT_GT(listScrollBar()->maximum(), 100);
+
+    listScrollBar()->setValue(100);
+    EXPECT_EQ(listBar->value(), 100);
+    EXPECT_EQ(gutterBar->value(), 100);
+
+    // The wheel over one list moves the other with it.
+    QWheelEvent wheel(QPointF(5, 5), phraseList()->viewport()->mapToGlobal(QPointF(5, 5)),
+                      QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(phraseList()->viewport(), &wheel);
+    EXPECT_GT(listBar->value(), 100);
+    EXPECT_EQ(gutterBar->value(), listBar->value());
+    EXPECT_EQ(listScrollBar()->value(), listBar->value());
+
+    gutterBar->setValue(7);
+    EXPECT_EQ(listBar->value(), 7);
+    EXPECT_EQ(listScrollBar()->value(), 7);
+
+    // A refresh shows the first row again.
+    window->update_listbox();
+    EXPECT_EQ(listBar->value(), 0);
+    EXPECT_EQ(gutterBar->value(), 0);
+    EXPECT_EQ(selectedRow(phraseList()), -1);
+}
+
+TEST_F(ListViewTest, EachStatusMarkHasItsOwnTimer)
+{
+    start();
+    window->show_status(true, 300);
+    EXPECT_EQ(statusText(), QStringLiteral("✓"));
+    QTest::qWait(150);
+    window->show_status(false, 300);
+    EXPECT_EQ(statusText(), QStringLiteral("✗"));
+    // The first timer clears the second mark early.
+    QTRY_COMPARE_WITH_TIMEOUT(statusText(), QString(), 250);
+    QTest::qWait(200);
+    EXPECT_EQ(statusText(), QString());
+}
+
+TEST_F(ListViewTest, ButtonsNeverTakeTheKeyboardFocus)
+{
+    start();
+    const auto buttons = window->findChildren<QPushButton*>();
+    EXPECT_EQ(buttons.size(), 12);
+    for (QPushButton* button : buttons)
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->text().toStdString();
+    QStringList labels;
+    for (QPushButton* button : buttons)
+        labels.append(button->text());
+    for (const char16_t* label : {u"导入", u"保存", u"另存为", u"确认修改", u"清空编辑", u"一键整理",
+                                  u"添加本条所有键码", u"识别头2字4键", u"识别头3字6键",
+                                  u"识别头4字4键", u"识别头4字8键", u"识别123码6键"})
+        EXPECT_TRUE(labels.contains(QString::fromUtf16(label)));
+}
