@@ -4,6 +4,7 @@
 #include "app/phrase_list_model.h"
 #include "app/win_gui.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -16,7 +17,11 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tovalune {
 
@@ -40,6 +45,17 @@ void setSelectionColours(QWidget* view)
     view->setPalette(palette);
 }
 
+// The height of a row that holds Chinese as well as Latin text: the fixed-width font
+// has no Chinese glyphs, and the fallback font is taller.
+int rowHeight(const QFont& font)
+{
+    QTextLayout layout(QStringLiteral("中文Ag|"), font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return static_cast<int>(std::ceil(line.height())) + 2;
+}
+
 QListView* makeListView(QWidget* parent, const QString& objectName)
 {
     auto* view = new QListView(parent);
@@ -50,7 +66,12 @@ QListView* makeListView(QWidget* parent, const QString& objectName)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows too long for the pane are cut at its edge, and the whole line is the row's
+    // tool tip: a horizontal scrollbar would put the list's rows out of step with the
+    // gutter's.
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setTextElideMode(Qt::ElideNone);
+    view->setItemDelegate(new ListRowDelegate(rowHeight(view->font()), view));
     setSelectionColours(view);
     return view;
 }
@@ -107,6 +128,13 @@ void WinGUI::init_components()
     connect(m_codeBox, &FieldLineEdit::pasteRequested, this, &WinGUI::check_auto_fill_weight);
     m_textBox->installEventFilter(this);
     m_codeBox->installEventFilter(this);
+
+    // The platform's quit keys (Ctrl+Q) close the window like its close button.
+    auto* quit = new QAction(this);
+    quit->setShortcuts(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addAction(quit);
 }
 
 void WinGUI::init_left_frame(QWidget* leftFrame)
@@ -127,17 +155,25 @@ void WinGUI::init_left_frame(QWidget* leftFrame)
     line_numbers = makeListView(leftFrame, QStringLiteral("line_numbers"));
     line_numbers->setModel(m_lineNumberModel);
     line_numbers->setFrameShape(QFrame::NoFrame);
-    line_numbers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     line_numbers->setStyleSheet(
         QStringLiteral("QListView { background: #f0f0f0; color: #606366; }"
                        "QListView::item:selected { background: #0078D7; color: white; }"));
-    line_numbers->setFixedWidth(line_numbers->fontMetrics().horizontalAdvance(u'0') * 4 + 4);
-    lists->addWidget(line_numbers);
+    // Four characters plus the margins the style keeps around a row's text.
+    const int textMargin = line_numbers->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    line_numbers->setFixedWidth(line_numbers->fontMetrics().horizontalAdvance(u'0') * 4
+                                + 2 * textMargin + 2);
 
     m_phraseModel = new PhraseListModel(phrases, this);
     m_phraseList = makeListView(leftFrame, QStringLiteral("phrase_list"));
     m_phraseList->setModel(m_phraseModel);
-    m_phraseList->setItemDelegate(new NoFocusFrameDelegate(m_phraseList));
+
+    // The gutter has no border; the same space above and below it as the list's border
+    // gives both the same visible rows, so they scroll over the same range.
+    auto* gutterBox = new QVBoxLayout;
+    const int frame = m_phraseList->frameWidth();
+    gutterBox->setContentsMargins(0, frame, 0, frame);
+    gutterBox->addWidget(line_numbers);
+    lists->addLayout(gutterBox);
     m_phraseList->viewport()->installEventFilter(this);
     lists->addWidget(m_phraseList, 1);
 
