@@ -6,7 +6,6 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovalune"));
-    QApplication::setOrganizationName(QStringLiteral("Tovalune"));
     tovalune::WinGUI window(std::make_unique<tovalune::WidgetDialogs>(),
                             tovalune::WinGUIEnvironment::standard());
     return QApplication::exec();
