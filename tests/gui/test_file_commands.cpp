@@ -11,11 +11,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#ifdef Q_OS_UNIX
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -533,6 +535,8 @@ TEST_F(FileCommandTest, ImportDropsAPendingEditButAFailedImportKeepsIt) {
 
 // --- The atomic write itself ---
 
+// Permissions, links and users are POSIX matters.
+#ifdef Q_OS_UNIX
 TEST(FileCommandAtomicWrite, KeepsTheFilesPermissions) {
     // The replacement file is created under the process's umask; the old mode must win.
     const mode_t oldMask = ::umask(022);
@@ -661,6 +665,8 @@ TEST(FileCommandAtomicWrite, RefusesAReadOnlyFileAndLeavesItUntouched) {
     EXPECT_EQ(info.st_mode & 07777, 0444u);
     EXPECT_EQ(entriesOf(folder), QStringList{u"custom_phrase.txt"_s});
 }
+
+#endif // Q_OS_UNIX
 
 } // namespace
 } // namespace tovalune::testing
