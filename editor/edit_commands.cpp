@@ -18,8 +18,6 @@ namespace tovalune {
 
 namespace {
 
-const QString kDefaultWeight = QStringLiteral("3");
-
 QString boxText(const QString& content)
 {
     return text::trimmed(content).toString();

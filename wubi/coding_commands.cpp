@@ -14,8 +14,6 @@ namespace tovalune {
 
 namespace {
 
-const QString kDefaultWeight = QStringLiteral("3");
-
 // How many code points the trimmed text needs before adding all codes runs a rule,
 // in the order of kCodingRules.
 constexpr std::array<qsizetype, 5> kMinimumLength = {2, 3, 4, 4, 3};
@@ -116,7 +114,7 @@ void WinGUI::add_all_codes()
             const QString code = text::trimmed(m_codeBox->text()).toString();
             if (code.isEmpty())
                 continue;
-            phrases.append(makePhraseLine(textField, toUtf8(code), toUtf8(kDefaultWeight)));
+            phrases.append(makePhraseLine(textField, toUtf8(code), kDefaultWeight.latin1()));
             ++added;
         }
         update_listbox();
