@@ -87,7 +87,7 @@ QString format_text(QStringView text, int mode) {
 
     // The stored text field may hold no TAB, and runs of spaces are shown as ideographic
     // spaces. TABs go first so that a TAB next to two spaces gives two U+3000.
-    const QString ideographicSpace(QChar(text::kIdeographicSpace));
+    const QString ideographicSpace{QChar(text::kIdeographicSpace)};
     result.replace(QChar(text::kTab), ideographicSpace);
     result.replace(QStringLiteral("    "), ideographicSpace);
     result.replace(QStringLiteral("  "), ideographicSpace);
