@@ -2,9 +2,9 @@
 
 #include "phrases/atomic_file.h"
 #include "phrases/failure.h"
+#include "phrases/key_index.h"
 #include "phrases/phrase_line.h"
 
-#include <QSet>
 #include <QUtf8StringView>
 
 namespace tovalune {
@@ -78,27 +78,31 @@ PhraseLines parsePhraseFile(QByteArray bytes)
     bytes.truncate(out);
 
     const auto view = [&](const PhraseLines::Span& span) {
-        return QByteArrayView(bytes.constData() + span.offset, span.size);
+        return std::string_view(bytes.constData() + span.offset,
+                                static_cast<std::size_t>(span.size));
     };
 
-    QSet<QByteArrayView> seen;
-    seen.reserve(static_cast<qsizetype>(spans.size()));
-    std::vector<PhraseLines::Span> kept;
-    kept.reserve(spans.size());
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        const QByteArrayView line = view(spans[i]);
-        if (i < kHeaderLineCount) {
-            const std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
-            if (text.starts_with('#') || !isWellFormed(text))
-                continue;
-        }
-        if (seen.contains(line))
-            continue;
-        seen.insert(line);
-        kept.push_back(spans[i]);
-    }
-    seen = {};
-    return PhraseLines(std::move(bytes), std::move(kept));
+    // The kept lines move down in `spans` itself: a line is never written past the one
+    // being looked at.
+    detail::KeyIndex seen(spans.size());
+    std::size_t keptCount = 0;
+    detail::visitKeys(
+        seen, static_cast<qsizetype>(spans.size()),
+        [&](qsizetype i) -> std::optional<std::string_view> {
+            const std::string_view line = view(spans[static_cast<std::size_t>(i)]);
+            if (static_cast<std::size_t>(i) < kHeaderLineCount &&
+                (line.starts_with('#') || !isWellFormed(line)))
+                return std::nullopt;
+            return line;
+        },
+        [&](qsizetype i, std::string_view line, std::uint64_t hash) {
+            const auto sameLine = [&](std::uint32_t kept) { return view(spans[kept]) == line; };
+            if (seen.findOrInsert(hash, static_cast<std::uint32_t>(keptCount), sameLine))
+                return;
+            spans[keptCount++] = spans[static_cast<std::size_t>(i)];
+        });
+    spans.resize(keptCount);
+    return PhraseLines(std::move(bytes), std::move(spans));
 }
 
 PhraseLines readPhraseFile(const QString& path)
@@ -137,8 +141,7 @@ QByteArray renderPhraseFile(const QStringList& headerLines, const PhraseLines& l
     return out;
 }
 
-void writePhraseFile(const QString& path, const QStringList& headerLines,
-                     const PhraseLines& lines)
+void writePhraseFile(const QString& path, const QStringList& headerLines, const PhraseLines& lines)
 {
     writeFileAtomically(path, renderPhraseFile(headerLines, lines));
 }

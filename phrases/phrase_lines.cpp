@@ -59,14 +59,27 @@ void PhraseLines::clear()
 
 void PhraseLines::keepOnly(const std::vector<qsizetype>& positions)
 {
-    std::vector<Span> kept;
-    kept.reserve(positions.size());
+    // The clean-ups keep each line at or before where it stood, so the kept spans can
+    // move down in place: a table of a million lines then needs no second array.
+    bool inPlace = true;
+    for (std::size_t k = 0; k < positions.size() && inPlace; ++k)
+        inPlace = positions[k] >= static_cast<qsizetype>(k);
     qsizetype liveBytes = 0;
-    for (qsizetype position : positions) {
-        kept.push_back(m_spans[static_cast<std::size_t>(position)]);
-        liveBytes += kept.back().size;
+    if (inPlace) {
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            m_spans[k] = m_spans[static_cast<std::size_t>(positions[k])];
+            liveBytes += m_spans[k].size;
+        }
+        m_spans.resize(positions.size());
+    } else {
+        std::vector<Span> kept;
+        kept.reserve(positions.size());
+        for (qsizetype position : positions) {
+            kept.push_back(m_spans[static_cast<std::size_t>(position)]);
+            liveBytes += kept.back().size;
+        }
+        m_spans = std::move(kept);
     }
-    m_spans = std::move(kept);
     m_liveBytes = liveBytes;
     compactIfWasteful();
 }

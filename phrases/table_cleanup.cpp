@@ -1,21 +1,10 @@
 #include "phrases/table_cleanup.h"
 
+#include "phrases/key_index.h"
 #include "phrases/phrase_line.h"
 #include "phrases/unicode_text.h"
 
-#include <QHash>
-#include <QSet>
-
 namespace tovalune {
-
-namespace {
-
-QByteArrayView toView(std::string_view s)
-{
-    return {s.data(), static_cast<qsizetype>(s.size())};
-}
-
-} // namespace
 
 std::vector<qsizetype> removeEmptyLines(PhraseLines& lines)
 {
@@ -32,36 +21,47 @@ std::vector<qsizetype> removeEmptyLines(PhraseLines& lines)
 
 std::vector<qsizetype> removeDuplicates(PhraseLines& lines)
 {
-    // code -> slot in `kept`; a later line with the same code takes over the slot.
-    QHash<QByteArrayView, std::size_t> slotOfCode;
-    slotOfCode.reserve(lines.size());
+    const auto codeOf = [&lines](qsizetype i) -> std::optional<std::string_view> {
+        if (const auto fields = wellFormedFields(lines[i]))
+            return fields->code;
+        return std::nullopt;
+    };
     std::vector<qsizetype> kept;
     kept.reserve(static_cast<std::size_t>(lines.size()));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const auto fields = wellFormedFields(lines[i]);
-        if (!fields)
-            continue;
-        const QByteArrayView code = toView(fields->code);
-        const auto found = slotOfCode.constFind(code);
-        if (found == slotOfCode.cend()) {
-            slotOfCode.insert(code, kept.size());
-            kept.push_back(i);
-        } else {
-            kept[*found] = i;
-        }
+    {
+        // code -> slot in `kept`; a later line with the same code takes over the slot.
+        detail::KeyIndex slotOfCode(static_cast<std::size_t>(lines.size()));
+        detail::visitKeys(slotOfCode, lines.size(), codeOf,
+                          [&](qsizetype i, std::string_view code, std::uint64_t hash) {
+                              const auto sameCode = [&](std::uint32_t slot) {
+                                  return *codeOf(kept[slot]) == code;
+                              };
+                              const auto found = slotOfCode.findOrInsert(
+                                  hash, static_cast<std::uint32_t>(kept.size()), sameCode);
+                              if (found)
+                                  kept[*found] = i;
+                              else
+                                  kept.push_back(i);
+                          });
     }
-    slotOfCode = {};
     lines.keepOnly(kept);
     return kept;
 }
 
 PhraseCounts countPhrases(const PhraseLines& lines)
 {
-    QSet<QByteArrayView> firstFields;
-    firstFields.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        firstFields.insert(toView(firstField(lines[i])));
-    return {lines.size(), firstFields.size()};
+    detail::KeyIndex firstFields(static_cast<std::size_t>(lines.size()));
+    const auto firstFieldOf = [&lines](qsizetype i) -> std::optional<std::string_view> {
+        return firstField(lines[i]);
+    };
+    detail::visitKeys(firstFields, lines.size(), firstFieldOf,
+                      [&](qsizetype i, std::string_view field, std::uint64_t hash) {
+                          firstFields.findOrInsert(hash, static_cast<std::uint32_t>(i),
+                                                   [&](std::uint32_t other) {
+                                                       return firstField(lines[other]) == field;
+                                                   });
+                      });
+    return {lines.size(), static_cast<qsizetype>(firstFields.size())};
 }
 
 } // namespace tovalune
