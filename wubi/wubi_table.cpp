@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace tovalune {
 
@@ -22,8 +23,11 @@ template <typename Visit> void forEachLine(std::string_view bytes, Visit visit) 
     qsizetype lineNumber = 1;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        const std::size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
+        // A plain loop: find_first_of("\r\n") searches the set once per byte.
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        if (end == bytes.size()) {
             visit(bytes.substr(start), lineNumber);
             return;
         }
@@ -71,8 +75,10 @@ WubiTable parseWubiTable(QByteArrayView bytes) {
     if (!QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8())
         throw Failure(describeInvalidUtf8(std::string_view(bytes.data(), bytes.size())));
 
-    WubiTable table;
-    table.reserve(std::min(bytes.size() / 16, kCjkCharacterCount));
+    // The last code of each character, found first as views into the file: most
+    // characters are listed several times, and only the code that wins becomes a string.
+    std::vector<std::string_view> codes(static_cast<std::size_t>(kCjkCharacterCount));
+    std::vector<bool> listed(static_cast<std::size_t>(kCjkCharacterCount), false);
     forEachLine(std::string_view(bytes.data(), bytes.size()),
                 [&](std::string_view line, qsizetype) {
                     const std::string_view content = text::trimmed(line);
@@ -86,10 +92,18 @@ WubiTable parseWubiTable(QByteArrayView bytes) {
                         return true;
                     // The code ends at the next TAB; whitespace inside it stays.
                     const std::string_view rest = content.substr(firstTab + 1);
-                    const std::string_view code = rest.substr(0, rest.find('\t'));
-                    table.insert(character, text::fromUtf8(code));
+                    const auto slot = static_cast<std::size_t>(character - 0x4E00);
+                    codes[slot] = rest.substr(0, rest.find('\t'));
+                    listed[slot] = true;
                     return true;
                 });
+
+    WubiTable table;
+    table.reserve(static_cast<qsizetype>(std::count(listed.begin(), listed.end(), true)));
+    for (std::size_t slot = 0; slot < codes.size(); ++slot) {
+        if (listed[slot])
+            table.insert(char32_t(0x4E00 + slot), text::fromUtf8(codes[slot]));
+    }
     return table;
 }
 
