@@ -10,6 +10,15 @@ PhraseListModel::PhraseListModel(const PhraseLines& lines, QObject* parent)
 {
 }
 
+// The view lays out every row on a reset and asks for each row's index twice; the base
+// class answers through two virtual calls, which a million rows make visible.
+QModelIndex PhraseListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_rows || column != 0)
+        return {};
+    return createIndex(row, column);
+}
+
 int PhraseListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows);
@@ -51,6 +60,13 @@ void PhraseListModel::rowAppended()
 QString LineNumberModel::numberText(qsizetype row)
 {
     return u' ' + QString::number(row + 1).rightJustified(3, u' ');
+}
+
+QModelIndex LineNumberModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_rows || column != 0)
+        return {};
+    return createIndex(row, column);
 }
 
 int LineNumberModel::rowCount(const QModelIndex& parent) const
