@@ -8,6 +8,19 @@
 
 namespace tovalune {
 
+namespace {
+
+void prefetchLine(std::string_view line)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(line.data());
+#else
+    (void)line;
+#endif
+}
+
+} // namespace
+
 std::vector<qsizetype> groupByText(PhraseLines& lines)
 {
     struct Entry {
@@ -53,7 +66,27 @@ std::vector<qsizetype> groupByText(PhraseLines& lines)
     positions.reserve(entries.size());
     for (const Entry& entry : entries)
         positions.push_back(entry.position);
-    lines.keepOnly(positions);
+    entries = {};
+
+    // Lay the lines out in their new order. The save clean-up that ends Organize reads
+    // every line twice, and in a large table lines read in memory order come many times
+    // faster than lines read in sorted order from all over the old buffer.
+    qsizetype keptBytes = 0;
+    for (qsizetype position : positions)
+        keptBytes += static_cast<qsizetype>(lines[position].size());
+    QByteArray bytes;
+    bytes.reserve(keptBytes);
+    std::vector<PhraseLines::Span> spans;
+    spans.reserve(positions.size());
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        if (k + kAhead < positions.size())
+            prefetchLine(lines[positions[k + kAhead]]);
+        const std::string_view line = lines[positions[k]];
+        spans.push_back({bytes.size(), static_cast<qsizetype>(line.size())});
+        bytes.append(line.data(), static_cast<qsizetype>(line.size()));
+    }
+    lines = PhraseLines(std::move(bytes), std::move(spans));
     return positions;
 }
 
