@@ -1,0 +1,54 @@
+#pragma once
+
+// The generated phrase files and the windows that the benchmarks share. Every table is
+// generated once per run, in one temporary folder, and reused by every case.
+
+#include "app/win_gui.h"
+#include "phrases/phrase_lines.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace tovalune::bench {
+
+inline constexpr std::uint64_t kSeed = 0x70A1E2024ull;
+
+// The folder every generated and written file goes to; removed at exit.
+QString workPath(const QString& name);
+
+// The phrase file of `lines` lines after the header, generated on first use.
+QString phraseFilePath(qsizetype lines);
+QByteArray phraseFileBytes(qsizetype lines);
+// The header alone.
+QString emptyPhraseFilePath();
+
+// The file read by the reading rule, and that list after the save clean-up.
+const PhraseLines& parsedLines(qsizetype lines);
+const PhraseLines& cleanedLines(qsizetype lines);
+
+// The installed Wubi table of the source tree.
+QString wubiTablePath();
+
+// A window environment in a folder of its own, with the real Wubi table and icon and
+// `startupFile` as the default phrase file (no settings file exists, so it is loaded).
+WinGUIEnvironment windowEnvironment(const QString& folder, const QString& startupFile);
+
+// The dialogs of a window nobody looks at: every message box is dropped (and counted),
+// every file dialog cancelled.
+std::unique_ptr<UserDialogs> silentDialogs();
+
+// Reports time per entry: "per_entry" in seconds and items per second.
+void countEntries(benchmark::State& state, qsizetype entries);
+
+// Peak and current resident set of this process, in kB, from /proc/self/status.
+struct ResidentSet {
+    qint64 peakKb = -1;
+    qint64 currentKb = -1;
+};
+ResidentSet residentSet();
+
+} // namespace tovalune::bench

@@ -1,0 +1,171 @@
+// The rules of the phrase table, the Wubi table and the editor, without a window, and
+// the input/output floor they are measured against.
+
+#include "bench_tables.h"
+#include "editor/format_text.h"
+#include "phrases/organize.h"
+#include "phrases/phrase_file.h"
+#include "phrases/table_cleanup.h"
+#include "table_generator.h"
+#include "wubi/wubi_table.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace tovalune::bench {
+
+namespace {
+
+// The same bytes in and out with no parsing: what any tool pays to load and save.
+void floor_io(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const QString in = phraseFilePath(lines);
+    const QString out = workPath(QStringLiteral("floor_out.txt"));
+    for (auto _ : state) {
+        QFile file(in);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("cannot open");
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QSaveFile save(out);
+        if (!save.open(QIODevice::WriteOnly) || save.write(bytes) != bytes.size() || !save.commit())
+            state.SkipWithError("cannot write");
+    }
+    countEntries(state, lines);
+}
+
+void reading(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const QString path = phraseFilePath(lines);
+    for (auto _ : state) {
+        PhraseLines parsed = readPhraseFile(path);
+        benchmark::DoNotOptimize(parsed.size());
+    }
+    countEntries(state, lines);
+}
+
+void save_cleanup(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const PhraseLines& source = parsedLines(lines);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PhraseLines copy = source;
+        state.ResumeTiming();
+        removeEmptyLines(copy);
+        removeDuplicates(copy);
+        benchmark::DoNotOptimize(copy.size());
+        state.PauseTiming();
+        copy = {};
+        state.ResumeTiming();
+    }
+    countEntries(state, lines);
+}
+
+void writing(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const PhraseLines& cleaned = cleanedLines(lines);
+    const QStringList header = fixedHeaderLines();
+    const QString out = workPath(QStringLiteral("writing_out.txt"));
+    for (auto _ : state)
+        writePhraseFile(out, header, cleaned);
+    countEntries(state, lines);
+}
+
+void counts(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const PhraseLines& parsed = parsedLines(lines);
+    for (auto _ : state) {
+        const PhraseCounts result = countPhrases(parsed);
+        benchmark::DoNotOptimize(result.distinct);
+    }
+    countEntries(state, lines);
+}
+
+// Organize's own work: grouping and ordering, then the save clean-up it ends with.
+void organize(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const PhraseLines& source = parsedLines(lines);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PhraseLines copy = source;
+        state.ResumeTiming();
+        groupByText(copy);
+        removeEmptyLines(copy);
+        removeDuplicates(copy);
+        benchmark::DoNotOptimize(copy.size());
+        state.PauseTiming();
+        copy = {};
+        state.ResumeTiming();
+    }
+    countEntries(state, lines);
+}
+
+void format_text_typical(benchmark::State& state)
+{
+    const std::vector<QString> texts = generateTypedTexts(1000, kSeed);
+    for (auto _ : state) {
+        for (const QString& text : texts)
+            benchmark::DoNotOptimize(format_text(text, 3));
+    }
+    countEntries(state, static_cast<qsizetype>(texts.size()));
+}
+
+// A long pasted text; per entry here means per code point.
+void format_text_long(benchmark::State& state)
+{
+    const QString text = generateLongText(state.range(0), kSeed);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(format_text(text, 2));
+    countEntries(state, state.range(0));
+}
+
+void load_wubi_dict(benchmark::State& state)
+{
+    const QString path = wubiTablePath();
+    qsizetype characters = 0;
+    for (auto _ : state) {
+        WubiTable table = readWubiTable(path);
+        characters = table.size();
+        // The program keeps its table for the whole run: freeing it is not part of loading.
+        state.PauseTiming();
+        table = {};
+        state.ResumeTiming();
+    }
+    state.counters["characters"] = double(characters);
+}
+
+} // namespace
+
+#define TOVALUNE_PER_TABLE_SIZE(name)                                                              \
+    BENCHMARK(name)                                                                                \
+        ->Arg(1'000)                                                                               \
+        ->Arg(10'000)                                                                              \
+        ->Arg(100'000)                                                                             \
+        ->Arg(1'000'000)                                                                           \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseRealTime()
+
+TOVALUNE_PER_TABLE_SIZE(floor_io);
+TOVALUNE_PER_TABLE_SIZE(reading);
+TOVALUNE_PER_TABLE_SIZE(save_cleanup);
+TOVALUNE_PER_TABLE_SIZE(writing);
+TOVALUNE_PER_TABLE_SIZE(counts);
+TOVALUNE_PER_TABLE_SIZE(organize);
+BENCHMARK(format_text_typical)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(format_text_long)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(load_wubi_dict)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace tovalune::bench

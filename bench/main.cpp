@@ -1,0 +1,352 @@
+// tovalune_bench: runs every case, then prints each case's time per entry and its ratio
+// to the input/output floor of the same table size, measures a cold start-up and the
+// memory of a million-entry table in child processes of its own, and checks the goals.
+//
+//   tovalune_bench [benchmark flags]   all cases, then the child-process measurements
+//   tovalune_bench --memory            only the child-process measurements
+//   tovalune_bench --no-probes         only the cases
+
+#include "bench_tables.h"
+#include "phrases/phrase_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tovalune::bench {
+
+namespace {
+
+constexpr qsizetype kMemoryLines = 1'000'000;
+constexpr qsizetype kStartupLines = 100'000;
+constexpr int kStartupRuns = 5;
+
+// Keeps the real time per iteration of every case (the median when repeated) while the
+// console shows them as usual.
+class SummaryReporter final : public benchmark::ConsoleReporter {
+public:
+    SummaryReporter()
+        : ConsoleReporter(OO_Tabular)
+    {
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median)
+                continue;
+            const std::string key = run.run_name.function_name + "/" + run.run_name.args;
+            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (median || !m_nanoseconds.contains(key)) {
+                m_nanoseconds[key] = run.GetAdjustedRealTime() * toNs;
+                m_cpuNanoseconds[key] = run.GetAdjustedCPUTime() * toNs;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Nanoseconds per iteration, or a negative number when the case did not run.
+    double ns(const std::string& name, qsizetype arg = -1) const
+    {
+        const auto found =
+            m_nanoseconds.find(name + "/" + (arg < 0 ? std::string() : std::to_string(arg)));
+        return found == m_nanoseconds.end() ? -1.0 : found->second;
+    }
+
+    // The same in processor time of this process, which other load on the machine
+    // disturbs less.
+    double cpuNs(const std::string& name, qsizetype arg = -1) const
+    {
+        const auto found =
+            m_cpuNanoseconds.find(name + "/" + (arg < 0 ? std::string() : std::to_string(arg)));
+        return found == m_cpuNanoseconds.end() ? -1.0 : found->second;
+    }
+
+private:
+    std::map<std::string, double> m_nanoseconds;
+    std::map<std::string, double> m_cpuNanoseconds;
+};
+
+struct Goal {
+    std::string what;
+    std::string measured;
+    bool known;
+    bool met;
+};
+
+std::vector<Goal> g_goals;
+
+void addGoal(const std::string& what, double value, double limit, const char* format)
+{
+    char measured[128];
+    std::snprintf(measured, sizeof measured, format, value);
+    g_goals.push_back({what, value < 0 ? std::string("not measured") : measured, value >= 0,
+                       value >= 0 && value <= limit});
+}
+
+constexpr qsizetype kSizes[] = {1'000, 10'000, 100'000, 1'000'000};
+
+void printSummary(const SummaryReporter& results)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> parts;
+    };
+    const std::vector<Case> cases = {
+        {"floor_io", {"floor_io"}},
+        {"reading", {"reading"}},
+        {"save_cleanup", {"save_cleanup"}},
+        {"writing", {"writing"}},
+        {"save_cleanup+writing", {"save_cleanup", "writing"}},
+        {"counts", {"counts"}},
+        {"organize", {"organize"}},
+        {"update_listbox", {"update_listbox"}},
+    };
+    const auto total = [&](const Case& c, qsizetype n, bool cpu = false) {
+        double sum = 0;
+        for (const std::string& part : c.parts) {
+            const double ns = cpu ? results.cpuNs(part, n) : results.ns(part, n);
+            if (ns < 0)
+                return -1.0;
+            sum += ns;
+        }
+        return sum;
+    };
+
+    std::printf("\nTime per entry and ratio to the input/output floor of the same table size\n");
+    std::printf("%-22s %9s %12s %12s %9s %12s\n", "case", "N", "ms", "ns/entry", "x floor",
+                "cpu ms");
+    for (const Case& c : cases) {
+        for (qsizetype n : kSizes) {
+            const double ns = total(c, n);
+            if (ns < 0)
+                continue;
+            const double floor = results.ns("floor_io", n);
+            std::printf("%-22s %9lld %12.3f %12.1f %9.2f %12.3f\n", c.name,
+                        static_cast<long long>(n), ns / 1e6, ns / double(n),
+                        floor > 0 ? ns / floor : -1.0, total(c, n, true) / 1e6);
+        }
+    }
+
+    const auto ratioToFloor = [&](const Case& c, qsizetype n) {
+        const double ns = total(c, n);
+        const double floor = results.ns("floor_io", n);
+        return ns < 0 || floor <= 0 ? -1.0 : ns / floor;
+    };
+    addGoal("reading <= 8 x floor at 1,000,000", ratioToFloor(cases[1], 1'000'000), 8, "%.2f x");
+    addGoal("save clean-up + writing <= 8 x floor at 1,000,000", ratioToFloor(cases[4], 1'000'000),
+            8, "%.2f x");
+    addGoal("organize <= 15 x floor at 1,000,000", ratioToFloor(cases[6], 1'000'000), 15, "%.2f x");
+    addGoal("counts <= 4 x floor at 1,000,000", ratioToFloor(cases[5], 1'000'000), 4, "%.2f x");
+    for (qsizetype n : kSizes)
+        addGoal("update_listbox <= 1 x floor at " + std::to_string(n), ratioToFloor(cases[7], n), 1,
+                "%.2f x");
+
+    // Linear growth: time per entry at 1,000,000 against 10,000; Organize may grow with
+    // log n on top.
+    for (const Case& c : cases) {
+        const double small = total(c, 10'000);
+        const double large = total(c, 1'000'000);
+        double growth = small <= 0 || large < 0 ? -1.0 : (large / 1e6) / (small / 1e4);
+        std::string what = std::string(c.name) + " per entry at 1,000,000 <= 2 x that at 10,000";
+        if (std::string(c.name) == "organize" && growth > 0) {
+            growth /= std::log(1e6) / std::log(1e4);
+            what += " (per n log n)";
+        }
+        addGoal(what, growth, 2, "%.2f x");
+    }
+
+    const double wubi = results.ns("load_wubi_dict");
+    addGoal("load_wubi_dict <= 30 ms", wubi < 0 ? -1 : wubi / 1e6, 30, "%.1f ms");
+    const double startup = results.ns("startup", kStartupLines);
+    addGoal("start-up with 100,000 entries <= 300 ms (window reopened in one process)",
+            startup < 0 ? -1 : startup / 1e6, 300, "%.1f ms");
+}
+
+// ---- Measurements in child processes ------------------------------------------------
+
+struct ProbeResult {
+    bool ok = false;
+    QList<QByteArray> fields;
+};
+
+ProbeResult runProbe(const QString& flag, const QString& file)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {flag + u'=' + file});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return {};
+    const QByteArray output = child.readAllStandardOutput().trimmed();
+    const QList<QByteArray> lines = output.split('\n');
+    return {true, lines.constLast().split(' ')};
+}
+
+void measureMemory(const char* label, const QString& flag)
+{
+    const QString full = phraseFilePath(kMemoryLines);
+    const ProbeResult empty = runProbe(flag, emptyPhraseFilePath());
+    const ProbeResult loaded = runProbe(flag, full);
+    if (!empty.ok || !loaded.ok || empty.fields.size() < 2 || loaded.fields.size() < 2) {
+        std::printf("%s: the measurement failed\n", label);
+        addGoal(std::string(label) + " peak above empty <= 3 x file size", -1, 3, "%.2f x");
+        return;
+    }
+    const double fileMb = double(QFileInfo(full).size()) / (1024.0 * 1024.0);
+    const double emptyPeak = empty.fields[0].toDouble() / 1024.0;
+    const double emptyRss = empty.fields[1].toDouble() / 1024.0;
+    const double loadedPeak = loaded.fields[0].toDouble() / 1024.0;
+    const double loadedRss = loaded.fields[1].toDouble() / 1024.0;
+    std::printf("%s, 1,000,000 entries (file %.1f MiB):\n", label, fileMb);
+    std::printf("  empty table: peak %.1f MiB, resident %.1f MiB\n", emptyPeak, emptyRss);
+    std::printf("  loaded:      peak %.1f MiB, resident %.1f MiB\n", loadedPeak, loadedRss);
+    std::printf("  above empty: peak %.1f MiB (%.2f x file), resident %.1f MiB (%.2f x file)\n",
+                loadedPeak - emptyPeak, (loadedPeak - emptyPeak) / fileMb, loadedRss - emptyRss,
+                (loadedRss - emptyRss) / fileMb);
+    addGoal(std::string(label) + ": peak above empty <= 3 x file size",
+            (loadedPeak - emptyPeak) / fileMb, 3, "%.2f x");
+}
+
+void measureColdStartup()
+{
+    std::vector<double> times;
+    const QString file = phraseFilePath(kStartupLines);
+    for (int run = 0; run < kStartupRuns; ++run) {
+        const ProbeResult result = runProbe(QStringLiteral("--probe-startup"), file);
+        if (result.ok && !result.fields.isEmpty())
+            times.push_back(result.fields[0].toDouble());
+    }
+    if (times.empty()) {
+        addGoal("cold start-up with 100,000 entries <= 300 ms", -1, 300, "%.1f ms");
+        return;
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    std::printf("Cold start-up with 100,000 entries, WinGUI created to window shown, %zu runs: "
+                "median %.1f ms, best %.1f ms\n",
+                times.size(), median, times.front());
+    addGoal("cold start-up with 100,000 entries <= 300 ms (fresh process)", median, 300, "%.1f ms");
+}
+
+void printGoals()
+{
+    std::printf("\nGoals\n");
+    for (const Goal& goal : g_goals)
+        std::printf("  %-7s %-80s %s\n",
+                    !goal.known ? "?"
+                    : goal.met  ? "met"
+                                : "MISSED",
+                    goal.what.c_str(), goal.measured.c_str());
+}
+
+// ---- The child processes' side ------------------------------------------------------
+
+int probeWindowMemory(const QString& file)
+{
+    const QString folder = workPath(QStringLiteral("memory_window"));
+    WinGUI window(silentDialogs(), windowEnvironment(folder, file));
+    QCoreApplication::processEvents();
+    const ResidentSet rss = residentSet();
+    std::printf("%lld %lld %lld\n", static_cast<long long>(rss.peakKb),
+                static_cast<long long>(rss.currentKb),
+                static_cast<long long>(window.phrase_lines().size()));
+    return 0;
+}
+
+int probeCoreMemory(const QString& file)
+{
+    const PhraseLines lines = readPhraseFile(file);
+    const ResidentSet rss = residentSet();
+    std::printf("%lld %lld %lld\n", static_cast<long long>(rss.peakKb),
+                static_cast<long long>(rss.currentKb), static_cast<long long>(lines.size()));
+    return 0;
+}
+
+int probeStartup(const QString& file)
+{
+    const QString folder = workPath(QStringLiteral("cold_startup"));
+    const WinGUIEnvironment environment = windowEnvironment(folder, file);
+    QElapsedTimer timer;
+    timer.start();
+    WinGUI window(silentDialogs(), environment);
+    QCoreApplication::processEvents();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("%.3f %lld\n", ms, static_cast<long long>(window.phrase_lines().size()));
+    return 0;
+}
+
+} // namespace
+
+} // namespace tovalune::bench
+
+int main(int argc, char* argv[])
+{
+    using namespace tovalune::bench;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // Our own flags; the rest go to Google Benchmark.
+    bool probesOnly = false;
+    bool probes = true;
+    QString probe;
+    QString probeFile;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--memory") {
+            probesOnly = true;
+        } else if (arg == "--no-probes") {
+            probes = false;
+        } else if (arg.starts_with("--probe-") && arg.find('=') != std::string::npos) {
+            probe = QString::fromStdString(arg.substr(0, arg.find('=')));
+            probeFile = QString::fromStdString(arg.substr(arg.find('=') + 1));
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int restCount = static_cast<int>(rest.size());
+    rest.push_back(nullptr);
+
+    // The probes run without a window when they measure the core alone.
+    if (probe == QStringLiteral("--probe-core-memory"))
+        return probeCoreMemory(probeFile);
+
+    QApplication app(restCount, rest.data());
+    if (probe == QStringLiteral("--probe-window-memory"))
+        return probeWindowMemory(probeFile);
+    if (probe == QStringLiteral("--probe-startup"))
+        return probeStartup(probeFile);
+
+    SummaryReporter reporter;
+    if (!probesOnly) {
+        benchmark::Initialize(&restCount, rest.data());
+        if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+            return 1;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        printSummary(reporter);
+        benchmark::Shutdown();
+    }
+    if (probes || probesOnly) {
+        std::printf("\nMeasured in child processes\n");
+        std::fflush(stdout);
+        measureColdStartup();
+        measureMemory("Memory, window with the real Wubi table",
+                      QStringLiteral("--probe-window-memory"));
+        measureMemory("Memory, reading rule alone", QStringLiteral("--probe-core-memory"));
+    }
+    printGoals();
+    return 0;
+}
