@@ -155,11 +155,7 @@ void WinGUI::set_window_icon()
 void WinGUI::auto_load(const QString& path)
 {
     try {
-        read_phrase_file(path);
-        update_listbox();
-        current_file = path;
-        setWindowTitle(QStringLiteral("Tovalune - %1").arg(path));
-        update_phrase_count();
+        open_phrase_file(path);
     } catch (const Failure& failure) {
         show_message(MessageKind::Error,
                      QStringLiteral("自动导入文件时出错：%1").arg(failure.description()));

@@ -111,7 +111,9 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The phrase table.
-    void read_phrase_file(const QString& path);
+    // Reads a phrase file by the reading rule and shows it as the current file; throws
+    // Failure with nothing changed when it cannot be read.
+    void open_phrase_file(const QString& path);
     void save_to(const QString& path);
     void remove_empty_lines();
     void remove_duplicates();
@@ -125,6 +127,7 @@ private:
     QString format_text(const QString& text) const;
     static QString empty_after_formatting_message();
     std::optional<qsizetype> selected_row() const;
+    void fill_editor_from_row(qsizetype row, bool withCode);
     void select_row(qsizetype row, bool alsoGutter);
 
     // Messages.

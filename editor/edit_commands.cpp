@@ -83,25 +83,31 @@ void WinGUI::show_context_menu(const QPoint& viewportPosition)
     }
 }
 
+// "编辑" and "复制" take the fields of a well-formed line; any other line goes into the
+// text box as stored, line end included, for the user to mend.
+void WinGUI::fill_editor_from_row(qsizetype row, bool withCode)
+{
+    const QString stored = phrases.toQString(row);
+    const QList<QStringView> fields = text::splitAtTab(text::trimmed(stored));
+    if (fields.size() != 3) {
+        m_textBox->setPlainText(stored);
+        show_message(MessageKind::Error, QStringLiteral("短语格式不正确！"));
+        return;
+    }
+    m_textBox->setPlainText(fields[0].toString());
+    if (withCode)
+        m_codeBox->setText(fields[1].toString());
+    m_weightBox->setText(fields[2].toString());
+}
+
 void WinGUI::edit_phrase()
 {
     const std::optional<qsizetype> row = selected_row();
     if (!row || *row >= phrases.size())
         return;
+    clear_editor();
     current_edit_index = *row;
-    const QString stored = phrases.toQString(*row);
-    m_textBox->clear();
-    m_codeBox->clear();
-    m_weightBox->clear();
-    const QList<QStringView> fields = text::splitAtTab(text::trimmed(stored));
-    if (fields.size() == 3) {
-        m_textBox->setPlainText(fields[0].toString());
-        m_codeBox->setText(fields[1].toString());
-        m_weightBox->setText(fields[2].toString());
-        return;
-    }
-    m_textBox->setPlainText(stored);
-    show_message(MessageKind::Error, QStringLiteral("短语格式不正确！"));
+    fill_editor_from_row(*row, true);
 }
 
 void WinGUI::copy_phrase()
@@ -110,15 +116,7 @@ void WinGUI::copy_phrase()
     if (!row || *row >= phrases.size())
         return;
     clear_editor();
-    const QString stored = phrases.toQString(*row);
-    const QList<QStringView> fields = text::splitAtTab(text::trimmed(stored));
-    if (fields.size() == 3) {
-        m_textBox->setPlainText(fields[0].toString());
-        m_weightBox->setText(fields[2].toString());
-        return;
-    }
-    m_textBox->setPlainText(stored);
-    show_message(MessageKind::Error, QStringLiteral("短语格式不正确！"));
+    fill_editor_from_row(*row, false);
 }
 
 void WinGUI::delete_phrase()

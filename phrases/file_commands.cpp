@@ -22,13 +22,17 @@ const QStringList& phraseFileFilters()
 
 } // namespace
 
-void WinGUI::read_phrase_file(const QString& path)
+void WinGUI::open_phrase_file(const QString& path)
 {
     PhraseLines lines = readPhraseFile(path);
     header_lines = fixedHeaderLines();
     phrases = std::move(lines);
     // The entry being edited belonged to the table that was just replaced.
     current_edit_index.reset();
+    update_listbox();
+    current_file = path;
+    setWindowTitle(QStringLiteral("Tovalune - %1").arg(path));
+    update_phrase_count();
 }
 
 void WinGUI::remove_empty_lines()
@@ -66,11 +70,7 @@ void WinGUI::import_phrases()
     if (path.isEmpty())
         return;
     try {
-        read_phrase_file(path);
-        update_listbox();
-        current_file = path;
-        setWindowTitle(QStringLiteral("Tovalune - %1").arg(path));
-        update_phrase_count();
+        open_phrase_file(path);
         show_message(MessageKind::Information, QStringLiteral("短语导入成功！"));
         logging::info(
             QStringLiteral("导入文件：%1，共 %2 条短语").arg(path).arg(phrases.size()));

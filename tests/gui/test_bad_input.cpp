@@ -10,8 +10,6 @@ using tovalune::MessageKind;
 
 namespace {
 
-const QByteArray kHeader = "# Rime table\r\n# coding: utf-8\r\n#@/db_name  custom_phrase.txt\r\n"
-                           "#@/db_type\ttabledb\r\n# no comment\r\n";
 
 QByteArray repeatedLines(qsizetype targetBytes)
 {

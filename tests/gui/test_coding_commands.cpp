@@ -16,9 +16,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-const QByteArray kHeader = QByteArrayLiteral("# Rime table\r\n# coding: utf-8\r\n"
-                                             "#@/db_name  custom_phrase.txt\r\n"
-                                             "#@/db_type\ttabledb\r\n# no comment\r\n");
 
 // Codes chosen so that every rule's result shows which keys it took: 甲乙丙丁 carry
 // abcd, efgh, ijkl, mnop; 一二三 carry short codes; 空 has an empty code; 缺 is missing.

@@ -20,9 +20,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-const QByteArray kHeader = QByteArrayLiteral("# Rime table\r\n# coding: utf-8\r\n"
-                                             "#@/db_name  custom_phrase.txt\r\n"
-                                             "#@/db_type\ttabledb\r\n# no comment\r\n");
 
 // Three well-formed entries with distinct codes, as most tests start from.
 const QByteArray kThreeEntries = QByteArrayLiteral("甲\tjia\t1\r\n乙\tyi\t2\r\n丙\tbing\t3\r\n");

@@ -29,9 +29,6 @@ namespace {
 using namespace Qt::StringLiterals;
 using Lines = std::vector<std::string>;
 
-const QByteArray kHeader = QByteArrayLiteral("# Rime table\r\n# coding: utf-8\r\n"
-                                             "#@/db_name  custom_phrase.txt\r\n"
-                                             "#@/db_type\ttabledb\r\n# no comment\r\n");
 
 // Entries as users' files hold them: a code used twice, a blank line, a comment, an
 // indented two-line phrase, an empty code with a TAB after the weight, CR-only and

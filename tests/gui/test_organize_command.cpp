@@ -20,9 +20,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-const QByteArray kHeader = QByteArrayLiteral("# Rime table\r\n# coding: utf-8\r\n"
-                                             "#@/db_name  custom_phrase.txt\r\n"
-                                             "#@/db_type\ttabledb\r\n# no comment\r\n");
 
 class OrganizeCommandTest : public WindowTest {
 protected:

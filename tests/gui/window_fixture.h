@@ -18,6 +18,11 @@
 
 namespace tovalune::testing {
 
+// The five header lines every saved phrase file starts with, as they are on disk.
+inline const QByteArray kHeader = QByteArrayLiteral("# Rime table\r\n# coding: utf-8\r\n"
+                                                    "#@/db_name  custom_phrase.txt\r\n"
+                                                    "#@/db_type\ttabledb\r\n# no comment\r\n");
+
 // A main window started in a temporary folder: its settings file, log folder, Wubi
 // table and default phrase file all live there, and its dialogs are answered by
 // FakeDialogs.
@@ -46,10 +51,7 @@ protected:
     // Writes a phrase file with the standard header followed by `entries`.
     QString writePhraseFile(const QString& name, const QByteArray& entries) const
     {
-        return dir.write(name, QByteArrayLiteral("# Rime table\r\n# coding: utf-8\r\n"
-                                                 "#@/db_name  custom_phrase.txt\r\n"
-                                                 "#@/db_type\ttabledb\r\n# no comment\r\n")
-                                   + entries);
+        return dir.write(name, kHeader + entries);
     }
 
     void start()
