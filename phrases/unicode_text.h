@@ -19,9 +19,9 @@ inline constexpr char32_t kParagraphSeparator = U'\u2029';
 
 constexpr bool isWhitespace(char32_t c) noexcept
 {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0
-        || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
-        || c == 0x202F || c == 0x205F || c == 0x3000;
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
+           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Trimming removes whitespace at both ends.
@@ -41,9 +41,14 @@ qsizetype codePointCount(QStringView s);
 // surrogate is returned as itself.
 char32_t nextCodePoint(QStringView s, qsizetype& i);
 
+// QString::fromUtf8 drops a byte-order mark at the start of its input; in a line or a
+// field it is a character like any other, and dropping it would change the text.
 inline QString fromUtf8(std::string_view utf8)
 {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QString decoded = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (utf8.starts_with("\xEF\xBB\xBF"))
+        decoded.prepend(QChar(0xFEFF));
+    return decoded;
 }
 
 } // namespace tovalune::text
