@@ -2,6 +2,7 @@
 
 #include "phrases/atomic_file.h"
 #include "phrases/failure.h"
+#include "phrases/unicode_text.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -27,7 +28,8 @@ constexpr int kMaxNestingDepth = 512;
 
 struct TooDeeplyNested {};
 
-Json parseSettings(const QByteArray& bytes) {
+Json parseSettings(const QByteArray& bytes)
+{
     // nlohmann skips a leading byte-order mark silently; the file must not have one.
     if (bytes.startsWith("\xEF\xBB\xBF"))
         throw Failure(QStringLiteral("配置文件以 UTF-8 字节顺序标记 (BOM) 开头，无法解析"));
@@ -55,13 +57,15 @@ Json parseSettings(const QByteArray& bytes) {
     return document;
 }
 
-Json readSettings(const QString& configPath) {
+Json readSettings(const QString& configPath)
+{
     return parseSettings(readWholeFile(configPath));
 }
 
 // nlohmann lays the object out with LF; the file uses CR LF. A raw LF only occurs
 // between tokens, since strings escape theirs.
-QByteArray writtenForm(const Json& document) {
+QByteArray writtenForm(const Json& document)
+{
     std::string text;
     try {
         text = document.dump(2, ' ', false);
@@ -73,7 +77,8 @@ QByteArray writtenForm(const Json& document) {
     return bytes;
 }
 
-void updateSettings(const QString& configPath, const char* key, Json value) {
+void updateSettings(const QString& configPath, const char* key, Json value)
+{
     // An unreadable file throws here, before anything is written, so it is never
     // replaced by a file that lost the user's other keys.
     Json document = QFileInfo::exists(configPath) ? readSettings(configPath) : Json::object();
@@ -83,7 +88,8 @@ void updateSettings(const QString& configPath, const char* key, Json value) {
 
 } // namespace
 
-std::optional<QString> readLastFile(const QString& configPath) {
+std::optional<QString> readLastFile(const QString& configPath)
+{
     const Json document = readSettings(configPath);
     const auto found = document.find(kLastFileKey);
     if (found == document.end() || !found->is_string())
@@ -91,10 +97,11 @@ std::optional<QString> readLastFile(const QString& configPath) {
     const std::string& value = found->get_ref<const std::string&>();
     if (value.empty())
         return std::nullopt;
-    return QString::fromStdString(value);
+    return text::fromUtf8(value);
 }
 
-int readFormatMode(const QString& configPath) {
+int readFormatMode(const QString& configPath)
+{
     const Json document = readSettings(configPath);
     const auto found = document.find(kFormatModeKey);
     if (found == document.end())
@@ -112,11 +119,13 @@ int readFormatMode(const QString& configPath) {
     return 1;
 }
 
-void storeLastFile(const QString& configPath, const QString& lastFile) {
+void storeLastFile(const QString& configPath, const QString& lastFile)
+{
     updateSettings(configPath, kLastFileKey, Json(lastFile.toStdString()));
 }
 
-void storeFormatMode(const QString& configPath, int mode) {
+void storeFormatMode(const QString& configPath, int mode)
+{
     updateSettings(configPath, kFormatModeKey, Json(mode));
 }
 
