@@ -1,0 +1,8 @@
+// Both settings updates on a config.json holding the input.
+
+#include "fuzz/properties.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    return tovalune::fuzzing::runForFuzzer(&tovalune::fuzzing::checkSettingsUpdate, data, size);
+}

@@ -1,0 +1,8 @@
+// The Wubi code table parser.
+
+#include "fuzz/properties.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    return tovalune::fuzzing::runForFuzzer(&tovalune::fuzzing::checkWubiTable, data, size);
+}
