@@ -12,8 +12,16 @@ scripts/build.sh build-test -DCMAKE_BUILD_TYPE=Debug
 ctest --test-dir build-test --output-on-failure -j2
 
 if [ -f fuzz/CMakeLists.txt ] && [ "${TOVALUNE_SKIP_SANITIZERS:-0}" != 1 ]; then
-    scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTOVALUNE_SANITIZE=ON
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build-asan --output-on-failure -j2
+    # Any sanitizer report ends its test with a failure. Only leaks inside system
+    # libraries (fontconfig, X11 and the like) are suppressed, never our own. The options
+    # are set for the build as well, since test discovery runs the test executables.
+    (
+        export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_odr_violation=1"
+        export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+        export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+        scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTOVALUNE_SANITIZE=ON
+        ctest --test-dir build-asan --output-on-failure -j2 --timeout 600
+    )
+    # A short run of every fuzz target (about a minute in all).
     scripts/fuzz.sh 8
 fi
