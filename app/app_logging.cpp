@@ -23,22 +23,26 @@ struct LogState {
     bool installed = false;
 };
 
-LogState& state() {
+LogState& state()
+{
     static LogState instance;
     return instance;
 }
 
-void writeToStderr(const QByteArray& bytes) {
+void writeToStderr(const QByteArray& bytes)
+{
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);
 }
 
-bool isOurCategory(const QMessageLogContext& context) {
+bool isOurCategory(const QMessageLogContext& context)
+{
     return context.category != nullptr &&
            std::strcmp(context.category, lcTovalune().categoryName()) == 0;
 }
 
-void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
     LogState& log = state();
     if (!isOurCategory(context)) {
         // Qt's own warnings keep going where they went before; they are not part of
@@ -79,7 +83,8 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         log.previousHandler(type, context, message);
 }
 
-QString levelName(Level level) {
+QString levelName(Level level)
+{
     switch (level) {
     case Level::Info:
         return QStringLiteral("INFO");
@@ -93,13 +98,15 @@ QString levelName(Level level) {
 
 } // namespace
 
-QString formatRecord(const QDateTime& time, Level level, const QString& message) {
+QString formatRecord(const QDateTime& time, Level level, const QString& message)
+{
     // QDateTime keeps whole milliseconds, so "zzz" is already truncated.
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss,zzz")) + QStringLiteral(" - ") +
            levelName(level) + QStringLiteral(" - ") + message;
 }
 
-QString setup(const QDir& workingDirectory, const QDate& today) {
+QString setup(const QDir& workingDirectory, const QDate& today)
+{
     shutdown();
     LogState& log = state();
 
@@ -130,7 +137,8 @@ QString setup(const QDir& workingDirectory, const QDate& today) {
     return log.file ? filePath : QString();
 }
 
-void shutdown() {
+void shutdown()
+{
     LogState& log = state();
     if (log.installed) {
         qInstallMessageHandler(log.previousHandler);
@@ -144,11 +152,13 @@ void shutdown() {
     }
 }
 
-void info(const QString& message) {
+void info(const QString& message)
+{
     qCInfo(lcTovalune).noquote() << message;
 }
 
-void error(const QString& message) {
+void error(const QString& message)
+{
     qCCritical(lcTovalune).noquote() << message;
 }
 

@@ -15,15 +15,18 @@ const QString kPhraseFileName = QStringLiteral("custom_phrase.txt");
 
 } // namespace
 
-QString programDirectory() {
+QString programDirectory()
+{
     return QDir(QCoreApplication::applicationDirPath()).absolutePath();
 }
 
-QString settingsFilePath() {
+QString settingsFilePath()
+{
     return settingsFilePath(programDirectory());
 }
 
-QString settingsFilePath(const QString& programDirectory) {
+QString settingsFilePath(const QString& programDirectory)
+{
     if (QFileInfo(programDirectory).isWritable())
         return QDir::cleanPath(QDir(programDirectory).absoluteFilePath(kSettingsFileName));
     // Installed for all users under /usr: the settings go to the user's own folder.
@@ -32,11 +35,13 @@ QString settingsFilePath(const QString& programDirectory) {
     return QDir::cleanPath(QDir(userFolder).absoluteFilePath(kSettingsFileName));
 }
 
-QString resourceFile(const QString& name) {
+QString resourceFile(const QString& name)
+{
     return resourceFile(programDirectory(), name);
 }
 
-QString resourceFile(const QString& programDirectory, const QString& name) {
+QString resourceFile(const QString& programDirectory, const QString& name)
+{
     const QStringList candidates = {
         QDir(programDirectory).absoluteFilePath(name),
         QDir(installedDataDirectory(programDirectory)).absoluteFilePath(name),
@@ -49,12 +54,14 @@ QString resourceFile(const QString& programDirectory, const QString& name) {
     return name;
 }
 
-QString installedDataDirectory(const QString& programDirectory) {
+QString installedDataDirectory(const QString& programDirectory)
+{
     return QDir::cleanPath(
         QDir(programDirectory).absoluteFilePath(QStringLiteral(TOVALUNE_DATADIR_FROM_BINDIR)));
 }
 
-QString defaultPhraseFile() {
+QString defaultPhraseFile()
+{
     if (qEnvironmentVariableIsSet("USERPROFILE")) {
         QString path = qEnvironmentVariable("USERPROFILE");
         // Joined like path components: no doubled separator after "C:\Users\x\", and an

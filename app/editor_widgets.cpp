@@ -56,8 +56,7 @@ QSize ListRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     return {QStyledItemDelegate::sizeHint(option, index).width(), m_rowHeight};
 }
 
-void ListRowDelegate::initStyleOption(QStyleOptionViewItem* option,
-                                           const QModelIndex& index) const
+void ListRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     option->state &= ~QStyle::State_HasFocus;

@@ -28,8 +28,8 @@ QVariant PhraseListModel::data(const QModelIndex& index, int role) const
 {
     // The list may be rebuilt while a message box repaints the old rows; a row past its
     // end shows nothing until the refresh that follows.
-    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid()
-        || index.row() >= m_lines.size())
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
+        index.row() >= m_lines.size())
         return {};
     const std::string_view line = m_lines[index.row()];
     return text::fromUtf8(m_rowText == RowText::Trimmed ? text::trimmed(line) : line);

@@ -30,8 +30,7 @@ WinGUIEnvironment WinGUIEnvironment::standard()
             QDir::current()};
 }
 
-WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environment,
-               QWidget* parent)
+WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environment, QWidget* parent)
     : QMainWindow(parent)
     , m_dialogs(std::move(dialogs))
     , m_environment(std::move(environment))

@@ -160,8 +160,8 @@ void WinGUI::init_left_frame(QWidget* leftFrame)
                        "QListView::item:selected { background: #0078D7; color: white; }"));
     // Four characters plus the margins the style keeps around a row's text.
     const int textMargin = line_numbers->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
-    line_numbers->setFixedWidth(line_numbers->fontMetrics().horizontalAdvance(u'0') * 4
-                                + 2 * textMargin + 2);
+    line_numbers->setFixedWidth(line_numbers->fontMetrics().horizontalAdvance(u'0') * 4 +
+                                2 * textMargin + 2);
 
     m_phraseModel = new PhraseListModel(phrases, this);
     m_phraseList = makeListView(leftFrame, QStringLiteral("phrase_list"));
@@ -316,7 +316,8 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     for (const auto& coding : codingButtons) {
         QPushButton* button = addButton(button_frame, rightFrame, QString::fromUtf16(coding.label),
                                         QString::fromUtf16(coding.name));
-        connect(button, &QPushButton::clicked, this, [this, rule = coding.rule] { (this->*rule)(); });
+        connect(button, &QPushButton::clicked, this,
+                [this, rule = coding.rule] { (this->*rule)(); });
     }
     button_frame->addStretch(1);
 

@@ -138,8 +138,8 @@ void WinGUI::delete_phrase()
 
 void WinGUI::check_auto_fill_weight()
 {
-    if (!boxText(m_textBox->text()).isEmpty() && !boxText(m_codeBox->text()).isEmpty()
-        && boxText(m_weightBox->text()).isEmpty())
+    if (!boxText(m_textBox->text()).isEmpty() && !boxText(m_codeBox->text()).isEmpty() &&
+        boxText(m_weightBox->text()).isEmpty())
         m_weightBox->setText(kDefaultWeight);
 }
 

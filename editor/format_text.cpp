@@ -17,7 +17,8 @@ constexpr QStringView kIndent = u"\u3000\u3000";
 // superscript, circled and non-BMP digits) and is -1 for CJK numerals, fractions and
 // Roman numerals, which carry Numeric_Type Numeric. Iterating code points keeps digits
 // outside the BMP from being judged by their surrogate halves.
-bool isNumber(QStringView piece) {
+bool isNumber(QStringView piece)
+{
     if (piece.isEmpty())
         return false;
     for (qsizetype i = 0; i < piece.size();) {
@@ -30,7 +31,8 @@ bool isNumber(QStringView piece) {
 // Users paste phrases with a counter or a number at the end; it is not part of the
 // phrase, so the last whitespace-separated piece is dropped when it is a number. The
 // remaining pieces are joined by single spaces, which also folds the text to one line.
-QString dropTrailingNumber(QStringView text) {
+QString dropTrailingNumber(QStringView text)
+{
     const QList<QStringView> pieces = text::splitAtWhitespace(text);
     if (pieces.isEmpty() || !isNumber(pieces.constLast()))
         return text.toString();
@@ -45,7 +47,8 @@ QString dropTrailingNumber(QStringView text) {
 
 } // namespace
 
-QString format_text(QStringView text, int mode) {
+QString format_text(QStringView text, int mode)
+{
     if (text.isEmpty())
         return text.toString();
     const QStringView body = text::trimmed(text);

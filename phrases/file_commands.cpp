@@ -59,9 +59,8 @@ void WinGUI::follow_rebuild(const std::vector<qsizetype>& keptPositions)
 void WinGUI::update_phrase_count()
 {
     const PhraseCounts counts = countPhrases(phrases);
-    m_countLabel->setText(QStringLiteral("共 %1 条短语，不重复内容 %2 条")
-                              .arg(counts.total)
-                              .arg(counts.distinct));
+    m_countLabel->setText(
+        QStringLiteral("共 %1 条短语，不重复内容 %2 条").arg(counts.total).arg(counts.distinct));
 }
 
 void WinGUI::import_phrases()
@@ -72,8 +71,7 @@ void WinGUI::import_phrases()
     try {
         open_phrase_file(path);
         show_message(MessageKind::Information, QStringLiteral("短语导入成功！"));
-        logging::info(
-            QStringLiteral("导入文件：%1，共 %2 条短语").arg(path).arg(phrases.size()));
+        logging::info(QStringLiteral("导入文件：%1，共 %2 条短语").arg(path).arg(phrases.size()));
     } catch (const std::exception& failure) {
         const QString message = QStringLiteral("导入文件时出错：%1").arg(describeFailure(failure));
         logging::error(message);
@@ -100,14 +98,14 @@ void WinGUI::save_phrases()
         update_phrase_count();
         show_status(true);
         save_last_file_path();
-        logging::info(QStringLiteral("保存文件：%1，共 %2 条短语")
-                          .arg(*current_file)
-                          .arg(phrases.size()));
+        logging::info(
+            QStringLiteral("保存文件：%1，共 %2 条短语").arg(*current_file).arg(phrases.size()));
     } catch (const std::exception& failure) {
         // The clean-up has already changed `phrases`: show the rows as they now are, so
         // that no row stands for another line while the user decides where to save.
         update_listbox();
-        show_message(MessageKind::Error, QStringLiteral("保存文件时出错：%1").arg(describeFailure(failure)));
+        show_message(MessageKind::Error,
+                     QStringLiteral("保存文件时出错：%1").arg(describeFailure(failure)));
         show_status(false);
         save_as_phrases();
     }
@@ -115,8 +113,8 @@ void WinGUI::save_phrases()
 
 void WinGUI::save_as_phrases()
 {
-    const QString path = m_dialogs->getSaveFileName(dialog_parent(), phraseFileFilters(),
-                                                    QStringLiteral("txt"));
+    const QString path =
+        m_dialogs->getSaveFileName(dialog_parent(), phraseFileFilters(), QStringLiteral("txt"));
     if (path.isEmpty())
         return;
     try {
@@ -129,7 +127,8 @@ void WinGUI::save_as_phrases()
         save_last_file_path();
     } catch (const std::exception& failure) {
         update_listbox();
-        show_message(MessageKind::Error, QStringLiteral("保存文件时出错：%1").arg(describeFailure(failure)));
+        show_message(MessageKind::Error,
+                     QStringLiteral("保存文件时出错：%1").arg(describeFailure(failure)));
         show_status(false);
     }
 }

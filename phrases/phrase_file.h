@@ -29,7 +29,6 @@ PhraseLines readPhraseFile(const QString& path);
 QByteArray renderPhraseFile(const QStringList& headerLines, const PhraseLines& lines);
 
 // Writes the rendered file atomically; throws Failure.
-void writePhraseFile(const QString& path, const QStringList& headerLines,
-                     const PhraseLines& lines);
+void writePhraseFile(const QString& path, const QStringList& headerLines, const PhraseLines& lines);
 
 } // namespace tovalune

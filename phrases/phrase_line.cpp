@@ -11,8 +11,8 @@ std::optional<PhraseFields> wellFormedFields(std::string_view line)
     if (firstTab == std::string_view::npos)
         return std::nullopt;
     const std::size_t secondTab = trimmedLine.find('\t', firstTab + 1);
-    if (secondTab == std::string_view::npos
-        || trimmedLine.find('\t', secondTab + 1) != std::string_view::npos)
+    if (secondTab == std::string_view::npos ||
+        trimmedLine.find('\t', secondTab + 1) != std::string_view::npos)
         return std::nullopt;
     return PhraseFields{trimmedLine.substr(0, firstTab),
                         trimmedLine.substr(firstTab + 1, secondTab - firstTab - 1),
@@ -25,8 +25,7 @@ std::string_view firstField(std::string_view line)
     return trimmedLine.substr(0, trimmedLine.find('\t'));
 }
 
-std::string makePhraseLine(std::string_view text, std::string_view code,
-                           std::string_view weight)
+std::string makePhraseLine(std::string_view text, std::string_view code, std::string_view weight)
 {
     std::string line;
     line.reserve(text.size() + code.size() + weight.size() + 3);

@@ -27,7 +27,6 @@ inline bool isWellFormed(std::string_view line)
 std::string_view firstField(std::string_view line);
 
 // "{text}\t{code}\t{weight}\n"
-std::string makePhraseLine(std::string_view text, std::string_view code,
-                           std::string_view weight);
+std::string makePhraseLine(std::string_view text, std::string_view code, std::string_view weight);
 
 } // namespace tovalune

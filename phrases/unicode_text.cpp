@@ -1,6 +1,5 @@
 #include "phrases/unicode_text.h"
 
-
 namespace tovalune::text {
 
 namespace {
@@ -143,8 +142,7 @@ std::vector<std::string_view> splitAtTab(std::string_view s)
 {
     std::vector<std::string_view> fields;
     std::size_t start = 0;
-    for (std::size_t tab = s.find('\t'); tab != std::string_view::npos;
-         tab = s.find('\t', start)) {
+    for (std::size_t tab = s.find('\t'); tab != std::string_view::npos; tab = s.find('\t', start)) {
         fields.push_back(s.substr(start, tab - start));
         start = tab + 1;
     }

@@ -46,9 +46,9 @@ std::optional<QString> WinGUI::apply_coding_rule(const CodingRule& rule)
                                                    .arg(characterText(result.character)));
             return std::nullopt;
         case CodingStop::EmptyFirstKey:
-            show_message(MessageKind::Error,
-                         QStringLiteral("自动识别失败：%1")
-                             .arg(emptyFirstKeyDescription(result.character)));
+            show_message(
+                MessageKind::Error,
+                QStringLiteral("自动识别失败：%1").arg(emptyFirstKeyDescription(result.character)));
             return std::nullopt;
         case CodingStop::None:
             break;
@@ -130,7 +130,8 @@ void WinGUI::add_all_codes()
         clear_editor();
         logging::info(QStringLiteral("为文本 '%1' 添加了 %2 种编码").arg(typed).arg(added));
     } catch (const std::exception& failure) {
-        const QString message = QStringLiteral("添加所有编码失败：%1").arg(describeFailure(failure));
+        const QString message =
+            QStringLiteral("添加所有编码失败：%1").arg(describeFailure(failure));
         logging::error(message);
         show_message(MessageKind::Error, message);
         show_status(false);

@@ -15,7 +15,8 @@ const std::array<CodingRule, 5> kCodingRules = {{
 namespace {
 
 // The first `keys` code points of `code`, or the whole code when it is shorter.
-QStringView leadingKeys(QStringView code, int keys) {
+QStringView leadingKeys(QStringView code, int keys)
+{
     qsizetype end = 0;
     for (int taken = 0; taken < keys && end < code.size(); ++taken)
         text::nextCodePoint(code, end);
@@ -24,7 +25,8 @@ QStringView leadingKeys(QStringView code, int keys) {
 
 } // namespace
 
-CodingResult applyCodingRule(const CodingRule& rule, QStringView text, const WubiTable& table) {
+CodingResult applyCodingRule(const CodingRule& rule, QStringView text, const WubiTable& table)
+{
     const QStringView content = text::trimmed(text);
     if (content.isEmpty())
         return {CodingStop::EmptyText, {}, 0};
@@ -57,7 +59,8 @@ CodingResult applyCodingRule(const CodingRule& rule, QStringView text, const Wub
     return {CodingStop::None, code, 0};
 }
 
-QString emptyFirstKeyDescription(char32_t character) {
+QString emptyFirstKeyDescription(char32_t character)
+{
     return QStringLiteral("字符 '%1' 的五笔编码为空，无法取首码")
         .arg(QString::fromUcs4(&character, 1));
 }

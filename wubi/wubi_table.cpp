@@ -19,7 +19,8 @@ constexpr qsizetype kCjkCharacterCount = 0x9FFF - 0x4E00 + 1;
 
 // Calls `visit(line, lineNumber)` for every line; CR LF, CR and LF each end a line and
 // are not part of it.
-template <typename Visit> void forEachLine(std::string_view bytes, Visit visit) {
+template <typename Visit> void forEachLine(std::string_view bytes, Visit visit)
+{
     qsizetype lineNumber = 1;
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -42,7 +43,8 @@ template <typename Visit> void forEachLine(std::string_view bytes, Visit visit) 
 
 // Line ends are ASCII and never part of a multi-byte sequence, so the first line that
 // fails on its own is the one that made the whole buffer fail.
-QString describeInvalidUtf8(std::string_view bytes) {
+QString describeInvalidUtf8(std::string_view bytes)
+{
     qsizetype badLine = 0;
     forEachLine(bytes, [&](std::string_view line, qsizetype lineNumber) {
         if (QUtf8StringView(line.data(), static_cast<qsizetype>(line.size())).isValidUtf8())
@@ -57,7 +59,8 @@ QString describeInvalidUtf8(std::string_view bytes) {
 
 // The character of a field that is exactly one code point in U+4E00..U+9FFF, else 0.
 // Every such code point takes three bytes in UTF-8 (lead bytes E4 to E9).
-char32_t singleCjkCharacter(std::string_view field) {
+char32_t singleCjkCharacter(std::string_view field)
+{
     if (field.size() != 3)
         return 0;
     const auto b0 = static_cast<unsigned char>(field[0]);
@@ -71,7 +74,8 @@ char32_t singleCjkCharacter(std::string_view field) {
 
 } // namespace
 
-WubiTable parseWubiTable(QByteArrayView bytes) {
+WubiTable parseWubiTable(QByteArrayView bytes)
+{
     if (!QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8())
         throw Failure(describeInvalidUtf8(std::string_view(bytes.data(), bytes.size())));
 
@@ -107,11 +111,13 @@ WubiTable parseWubiTable(QByteArrayView bytes) {
     return table;
 }
 
-WubiTable readWubiTable(const QString& path) {
+WubiTable readWubiTable(const QString& path)
+{
     return parseWubiTable(readWholeFile(path));
 }
 
-QList<char32_t> get_valid_chars(QStringView text, qsizetype count) {
+QList<char32_t> get_valid_chars(QStringView text, qsizetype count)
+{
     QList<char32_t> characters;
     for (qsizetype i = 0; i < text.size() && characters.size() < count;) {
         const char32_t c = text::nextCodePoint(text, i);

@@ -12,7 +12,8 @@ namespace tovalune {
 using WubiTable = QHash<char32_t, QString>;
 
 // A CJK character is a code point from U+4E00 to U+9FFF, both ends included.
-constexpr bool isCjkCharacter(char32_t c) noexcept {
+constexpr bool isCjkCharacter(char32_t c) noexcept
+{
     return c >= 0x4E00 && c <= 0x9FFF;
 }
 

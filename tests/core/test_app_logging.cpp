@@ -25,7 +25,8 @@ protected:
     TempDir m_dir;
 };
 
-QStringList recordsOf(const QByteArray& bytes) {
+QStringList recordsOf(const QByteArray& bytes)
+{
     QStringList records = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
     EXPECT_EQ(records.takeLast(), QString()) << "the last record must end with CR LF";
     return records;
@@ -33,7 +34,8 @@ QStringList recordsOf(const QByteArray& bytes) {
 
 } // namespace
 
-TEST(LoggingFormat, RecordText) {
+TEST(LoggingFormat, RecordText)
+{
     struct Case {
         QDateTime time;
         logging::Level level;
@@ -55,7 +57,8 @@ TEST(LoggingFormat, RecordText) {
     }
 }
 
-TEST_F(LoggingTest, CreatesTheDailyFileAndAppendsAcrossRuns) {
+TEST_F(LoggingTest, CreatesTheDailyFileAndAppendsAcrossRuns)
+{
     const QString path = logging::setup(workingDirectory(), QDate(2026, 1, 2));
     EXPECT_EQ(QFileInfo(path).absoluteFilePath(),
               workingDirectory().absoluteFilePath(QStringLiteral("logs/tovalune_20260102.log")));
@@ -90,7 +93,8 @@ TEST_F(LoggingTest, CreatesTheDailyFileAndAppendsAcrossRuns) {
     }
 }
 
-TEST_F(LoggingTest, RecordsAlsoGoToStandardError) {
+TEST_F(LoggingTest, RecordsAlsoGoToStandardError)
+{
     ::testing::internal::CaptureStderr();
     logging::setup(workingDirectory(), QDate(2026, 1, 2));
     logging::error(QStringLiteral("出错了"));
@@ -103,7 +107,8 @@ TEST_F(LoggingTest, RecordsAlsoGoToStandardError) {
     EXPECT_TRUE(records.match(output).hasMatch()) << output.toStdString();
 }
 
-TEST_F(LoggingTest, AFileNamedLogsLeavesTheConsoleAlone) {
+TEST_F(LoggingTest, AFileNamedLogsLeavesTheConsoleAlone)
+{
     const QByteArray blocker = "not a folder";
     m_dir.write(QStringLiteral("logs"), blocker);
 

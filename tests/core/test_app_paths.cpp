@@ -20,13 +20,15 @@ public:
     ScopedEnvironment(const char* name, const std::optional<QString>& value)
         : m_name(name)
         , m_wasSet(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name)) {
+        , m_old(qgetenv(name))
+    {
         if (value)
             qputenv(name, value->toUtf8());
         else
             qunsetenv(name);
     }
-    ~ScopedEnvironment() {
+    ~ScopedEnvironment()
+    {
         if (m_wasSet)
             qputenv(m_name, m_old);
         else
@@ -43,7 +45,8 @@ private:
 
 } // namespace
 
-TEST(PathsDefaultPhraseFile, JoinsUserProfile) {
+TEST(PathsDefaultPhraseFile, JoinsUserProfile)
+{
     struct Case {
         QString profile;
         QString expected; // with '/' as separator
@@ -63,7 +66,8 @@ TEST(PathsDefaultPhraseFile, JoinsUserProfile) {
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-TEST(PathsDefaultPhraseFile, RimeFolderOfTheInputMethodInUse) {
+TEST(PathsDefaultPhraseFile, RimeFolderOfTheInputMethodInUse)
+{
     const QString fcitx5 = QStringLiteral(".local/share/fcitx5/rime");
     const QString ibus = QStringLiteral(".config/ibus/rime");
     struct Case {
@@ -91,7 +95,8 @@ TEST(PathsDefaultPhraseFile, RimeFolderOfTheInputMethodInUse) {
 }
 #endif
 
-TEST(PathsResourceFile, FoundBesideTheProgramOrInItsDataDirectory) {
+TEST(PathsResourceFile, FoundBesideTheProgramOrInItsDataDirectory)
+{
 #ifndef Q_OS_WIN
     {
         // The install rules put the data files in share/tovalune beside bin.
@@ -135,14 +140,16 @@ TEST(PathsResourceFile, FoundBesideTheProgramOrInItsDataDirectory) {
     }
 }
 
-TEST(PathsSettingsFile, ProgramDirectoryWhenWritable) {
+TEST(PathsSettingsFile, ProgramDirectoryWhenWritable)
+{
     TempDir program;
     EXPECT_EQ(paths::settingsFilePath(program.path(QString())),
               QDir::cleanPath(program.path(QStringLiteral("config.json"))));
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-TEST(PathsSettingsFile, UserConfigFolderOtherwise) {
+TEST(PathsSettingsFile, UserConfigFolderOtherwise)
+{
     TempDir program;
     TempDir config;
     // A program directory that cannot be written to; root ignores permissions, so a

@@ -13,7 +13,8 @@ using tovalune::WubiTable;
 
 namespace {
 
-const CodingRule& rule(std::string_view name) {
+const CodingRule& rule(std::string_view name)
+{
     for (const CodingRule& r : tovalune::kCodingRules) {
         if (name == r.operationName)
             return r;
@@ -24,7 +25,8 @@ const CodingRule& rule(std::string_view name) {
 
 // Four full codes, short codes and empty codes under characters that are easy to tell
 // apart; 甲 and 乙 are left out on purpose.
-WubiTable fixtureTable() {
+WubiTable fixtureTable()
+{
     return {
         {U'一', u"abcd"_s}, {U'二', u"efgh"_s}, {U'三', u"ijkl"_s},
         {U'四', u"mnop"_s}, {U'五', u"a"_s},    {U'六', u"ab"_s},
@@ -42,7 +44,8 @@ struct RuleCase {
 
 } // namespace
 
-TEST(CodingRule, ComposesAndStops) {
+TEST(CodingRule, ComposesAndStops)
+{
     const RuleCase cases[] = {
         // Full codes: each rule's own key pattern.
         {"auto_recognize_2chars", u"一二三四", CodingStop::None, u"abef"_s},
@@ -95,7 +98,8 @@ TEST(CodingRule, ComposesAndStops) {
     }
 }
 
-TEST(CodingRule, EmptyTableNamesTheFirstCharacter) {
+TEST(CodingRule, EmptyTableNamesTheFirstCharacter)
+{
     for (const CodingRule& r : tovalune::kCodingRules) {
         SCOPED_TRACE(r.operationName);
         const CodingResult result = tovalune::applyCodingRule(r, u"ab中文字词句", WubiTable());
@@ -104,7 +108,8 @@ TEST(CodingRule, EmptyTableNamesTheFirstCharacter) {
     }
 }
 
-TEST(CodingRule, TooFewWarningsInButtonOrder) {
+TEST(CodingRule, TooFewWarningsInButtonOrder)
+{
     const char* const names[] = {"auto_recognize_2chars", "auto_recognize_3chars",
                                  "auto_recognize_4chars_first", "auto_recognize_4chars",
                                  "auto_recognize_123chars"};
@@ -118,13 +123,15 @@ TEST(CodingRule, TooFewWarningsInButtonOrder) {
     }
 }
 
-TEST(CodingRule, EmptyFirstKeyDescriptionNamesTheCharacter) {
+TEST(CodingRule, EmptyFirstKeyDescriptionNamesTheCharacter)
+{
     const QString description = tovalune::emptyFirstKeyDescription(U'八');
     EXPECT_TRUE(description.contains(u"'八'"_s)) << description.toStdString();
     EXPECT_TRUE(tovalune::emptyFirstKeyDescription(0x20000).contains(u"'\U00020000'"_s));
 }
 
-TEST(CodingRuleInstalled, RealWordsFromTheShippedTable) {
+TEST(CodingRuleInstalled, RealWordsFromTheShippedTable)
+{
     const WubiTable table =
         tovalune::readWubiTable(QStringLiteral(TOVALUNE_SOURCE_DIR "/resources/wubi86.txt"));
     // Full codes in the file: 中 khk, 文 yygy, 你 wqiy, 好 vbg, 世 anv, 界 lwjj.

@@ -16,7 +16,8 @@ using tovalune::format_text;
 
 // Shows a string with every character outside printable ASCII as <U+XXXX>, so that
 // ideographic spaces, paragraph separators and surrogate pairs are visible in failures.
-std::string visible(QStringView s) {
+std::string visible(QStringView s)
+{
     std::string out;
     for (const char32_t c : s.toUcs4()) {
         if (c >= 0x21 && c < 0x7F && c != U'<') {
@@ -37,7 +38,8 @@ struct FormatCase {
     const char16_t* expected;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) {
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
     *os << visible(QStringView(c.input)) << " in mode " << c.mode;
 }
 
@@ -125,7 +127,8 @@ const FormatCase kCases[] = {
 
 class FormatTextTable : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(FormatTextTable, GivesStoredText) {
+TEST_P(FormatTextTable, GivesStoredText)
+{
     const FormatCase& c = GetParam();
     const QString actual = format_text(QStringView(c.input), c.mode);
     const QString expected = QString::fromUtf16(c.expected);
@@ -142,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(FormatText, FormatTextTable, ::testing::ValuesIn(kCases
 // and confirming a stored entry again in its own mode keeps it. (A text whose result
 // still ends in a number, such as "A 1 2", loses that number too on a second pass, so
 // none of these inputs ends in two numbers.)
-TEST(FormatText, ResultIsOneFieldAndStable) {
+TEST(FormatText, ResultIsOneFieldAndStable)
+{
     const char16_t* const inputs[] = {
         u"  A\t\tB   C\n\n\tD    E\u3000\n F 42 ",
         u"\u3000\u3000A\r\n\r\n\u3000\u3000B\tC\n",

@@ -8,8 +8,8 @@ using Lines = std::vector<std::string>;
 
 TEST(OrganizeGrouping, DropsMalformedLinesAndGivesTheLastLineItsLineEnd)
 {
-    PhraseLines lines{"\n", "# comment\n", "two\tfields\n", "B\tb\t1\n", "four\ta\tb\tc\n",
-                      "A\ta\t1"};
+    PhraseLines lines{"\n",        "# comment\n",     "two\tfields\n",
+                      "B\tb\t1\n", "four\ta\tb\tc\n", "A\ta\t1"};
     const auto positions = groupByText(lines);
     EXPECT_EQ(lines.toStdStrings(), (Lines{"A\ta\t1\n", "B\tb\t1\n"}));
     EXPECT_EQ(positions, (std::vector<qsizetype>{5, 3}));
@@ -18,9 +18,9 @@ TEST(OrganizeGrouping, DropsMalformedLinesAndGivesTheLastLineItsLineEnd)
 TEST(OrganizeGrouping, OrdersByCodePointAndKeepsOrderInsideAGroup)
 {
     PhraseLines lines{
-        "\xe4\xb8\xad\tk2\t1\n",                 // 中
-        "\xf0\xa0\x80\x80\tz\t1\n",               // U+20000, outside the BMP
-        "\xef\xbc\x81\tbang\t1\n",                // ！ U+FF01
+        "\xe4\xb8\xad\tk2\t1\n",    // 中
+        "\xf0\xa0\x80\x80\tz\t1\n", // U+20000, outside the BMP
+        "\xef\xbc\x81\tbang\t1\n",  // ！ U+FF01
         "b\tlower\t1\n",
         "B\tupper\t1\n",
         "\xe3\x80\x80\xe3\x80\x80\xe4\xb8\xad\tk1\t1\n", // 中 indented: same group

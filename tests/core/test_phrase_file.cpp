@@ -41,8 +41,10 @@ TEST(PhraseFileReading, LineEndsAreDeliveredAsLf)
 
 TEST(PhraseFileReading, ParagraphSeparatorStaysInsideItsLine)
 {
-    EXPECT_EQ(parse(kHeader + "A\xe2\x80\xa9\xe3\x80\x80\xe3\x80\x80" "B\tc\t3\n"),
-              (Lines{"A\xe2\x80\xa9\xe3\x80\x80\xe3\x80\x80" "B\tc\t3\n"}));
+    EXPECT_EQ(parse(kHeader + "A\xe2\x80\xa9\xe3\x80\x80\xe3\x80\x80"
+                              "B\tc\t3\n"),
+              (Lines{"A\xe2\x80\xa9\xe3\x80\x80\xe3\x80\x80"
+                     "B\tc\t3\n"}));
 }
 
 TEST(PhraseFileReading, ExactDuplicatesAreDroppedFirstKept)
@@ -63,15 +65,19 @@ TEST(PhraseFileReading, HeaderVariants)
         {"empty file", "", {}},
         {"header only", kHeader, {}},
         {"five lines or fewer", "# a\n# b\n", {}},
-        {"byte-order mark reads like no mark", "\xef\xbb\xbf" + kHeader + "a\tx\t1\n",
+        {"byte-order mark reads like no mark",
+         "\xef\xbb\xbf" + kHeader + "a\tx\t1\n",
          {"a\tx\t1\n"}},
         {"another header is dropped all the same",
-         "# x\n# y\n#@/db_name\tother.txt\n#@/db_type  tabledb\n# z\na\tx\t1\n", {"a\tx\t1\n"}},
+         "# x\n# y\n#@/db_name\tother.txt\n#@/db_type  tabledb\n# z\na\tx\t1\n",
+         {"a\tx\t1\n"}},
         // A file without a header keeps its first entries.
         {"no header", "a\tx\t1\nb\ty\t2\nc\tz\t3\n", {"a\tx\t1\n", "b\ty\t2\n", "c\tz\t3\n"}},
-        {"header partly missing", "# Rime table\na\tx\t1\n\nb\ty\t2\n# comment\nc\tz\t3\n",
+        {"header partly missing",
+         "# Rime table\na\tx\t1\n\nb\ty\t2\n# comment\nc\tz\t3\n",
          {"a\tx\t1\n", "b\ty\t2\n", "c\tz\t3\n"}},
-        {"a comment after the header stays", kHeader + "# note\na\tx\t1\n",
+        {"a comment after the header stays",
+         kHeader + "# note\na\tx\t1\n",
          {"# note\n", "a\tx\t1\n"}},
     };
     for (const auto& c : cases) {
@@ -113,7 +119,8 @@ TEST(PhraseFileReading, MissingFileAndDirectoryFail)
 
 TEST(PhraseFileReading, NulBytesStayInsideTheirLine)
 {
-    EXPECT_EQ(parse(kHeader + QByteArray("a\0b\tx\t1\n", 8)), (Lines{std::string("a\0b\tx\t1\n", 8)}));
+    EXPECT_EQ(parse(kHeader + QByteArray("a\0b\tx\t1\n", 8)),
+              (Lines{std::string("a\0b\tx\t1\n", 8)}));
 }
 
 TEST(PhraseFileWriting, HeaderThenLinesWithCrLfAndAFinalLineEnd)
@@ -130,15 +137,18 @@ TEST(PhraseFileWriting, HeaderThenLinesWithCrLfAndAFinalLineEnd)
 TEST(PhraseFileWriting, ReadWriteReadWriteIsByteIdentical)
 {
     TempDir dir;
-    const QString path = dir.write(QStringLiteral("in.txt"),
-                                   "# other\n#\n#\n#\n#\r\n中文\tyyyy\t3\r\nA\xe2\x80\xa9" "B\tab\t1\rno end\tq\t9");
+    const QString path =
+        dir.write(QStringLiteral("in.txt"), "# other\n#\n#\n#\n#\r\n中文\tyyyy\t3\r\nA\xe2\x80\xa9"
+                                            "B\tab\t1\rno end\tq\t9");
     const QString first = dir.path(QStringLiteral("first.txt"));
     const QString second = dir.path(QStringLiteral("second.txt"));
     writePhraseFile(first, fixedHeaderLines(), readPhraseFile(path));
     writePhraseFile(second, fixedHeaderLines(), readPhraseFile(first));
     EXPECT_EQ(TempDir::read(first), TempDir::read(second));
-    EXPECT_EQ(readPhraseFile(first).toStdStrings(),
-              (Lines{"中文\tyyyy\t3\n", "A\xe2\x80\xa9" "B\tab\t1\n", "no end\tq\t9\n"}));
+    EXPECT_EQ(readPhraseFile(first).toStdStrings(), (Lines{"中文\tyyyy\t3\n",
+                                                           "A\xe2\x80\xa9"
+                                                           "B\tab\t1\n",
+                                                           "no end\tq\t9\n"}));
 }
 
 TEST(PhraseFileWriting, FailureLeavesNoFileBehind)

@@ -15,12 +15,14 @@ namespace settings = tovalune::settings;
 
 namespace {
 
-QByteArray nested(int depth) {
+QByteArray nested(int depth)
+{
     return "{\"deep\": " + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
 }
 
 // Runs both readers on the same file; a reading failure must reach both.
-void expectReadFails(const QString& path) {
+void expectReadFails(const QString& path)
+{
     try {
         settings::readLastFile(path);
         ADD_FAILURE() << "readLastFile did not fail";
@@ -32,18 +34,21 @@ void expectReadFails(const QString& path) {
 
 } // namespace
 
-TEST(SettingsRead, MissingFileFails) {
+TEST(SettingsRead, MissingFileFails)
+{
     TempDir dir;
     expectReadFails(dir.path(QStringLiteral("config.json")));
 }
 
-TEST(SettingsRead, DirectoryFails) {
+TEST(SettingsRead, DirectoryFails)
+{
     TempDir dir;
     ASSERT_TRUE(QDir(dir.path(QString())).mkdir(QStringLiteral("config.json")));
     expectReadFails(dir.path(QStringLiteral("config.json")));
 }
 
-TEST(SettingsRead, UnreadableContentFails) {
+TEST(SettingsRead, UnreadableContentFails)
+{
     struct Case {
         const char* name;
         QByteArray content;
@@ -74,7 +79,8 @@ TEST(SettingsRead, UnreadableContentFails) {
     }
 }
 
-TEST(SettingsRead, ValuesOfTheTwoKeys) {
+TEST(SettingsRead, ValuesOfTheTwoKeys)
+{
     struct Case {
         QByteArray content;
         std::optional<QString> lastFile;
@@ -124,7 +130,8 @@ TEST(SettingsRead, ValuesOfTheTwoKeys) {
 class SettingsUpdate : public ::testing::Test {
 protected:
     QString configPath() const { return m_dir.path(QStringLiteral("config.json")); }
-    QString write(const QByteArray& bytes) const {
+    QString write(const QByteArray& bytes) const
+    {
         return m_dir.write(QStringLiteral("config.json"), bytes);
     }
     QByteArray written() const { return TempDir::read(configPath()); }
@@ -132,7 +139,8 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(SettingsUpdate, WrittenFormWithBothKeys) {
+TEST_F(SettingsUpdate, WrittenFormWithBothKeys)
+{
     settings::storeLastFile(configPath(), QStringLiteral("D:\\Rime\\custom_phrase.txt"));
     EXPECT_EQ(written(),
               QByteArray("{\r\n  \"last_file\": \"D:\\\\Rime\\\\custom_phrase.txt\"\r\n}"));
@@ -152,7 +160,8 @@ TEST_F(SettingsUpdate, WrittenFormWithBothKeys) {
                          "}"));
 }
 
-TEST_F(SettingsUpdate, StringsEscapeOnlyWhatJsonRequires) {
+TEST_F(SettingsUpdate, StringsEscapeOnlyWhatJsonRequires)
+{
     struct Case {
         QString value;
         QByteArray literal;
@@ -176,7 +185,8 @@ TEST_F(SettingsUpdate, StringsEscapeOnlyWhatJsonRequires) {
     }
 }
 
-TEST_F(SettingsUpdate, FormatModeRoundTrip) {
+TEST_F(SettingsUpdate, FormatModeRoundTrip)
+{
     for (const int mode : {1, 3, 5, -1, 2147483647, -2147483647 - 1}) {
         SCOPED_TRACE(mode);
         settings::storeFormatMode(configPath(), mode);
@@ -185,7 +195,8 @@ TEST_F(SettingsUpdate, FormatModeRoundTrip) {
     }
 }
 
-TEST_F(SettingsUpdate, KeepsOrderAndUnknownKeys) {
+TEST_F(SettingsUpdate, KeepsOrderAndUnknownKeys)
+{
     write("{\"zeta\":{\"list\":[1,2.5,null,\"x\",{\"k\":true}],\"empty\":{},\"none\":[]},"
           "\"format_mode\":3,\"pi\":3.14,\"nothing\":null,\"big\":1e30,"
           "\"last_file\":\"old.txt\",\"alpha\":\"末尾\"}");
@@ -215,7 +226,8 @@ TEST_F(SettingsUpdate, KeepsOrderAndUnknownKeys) {
                                     "}"));
 }
 
-TEST_F(SettingsUpdate, NewKeyGoesLast) {
+TEST_F(SettingsUpdate, NewKeyGoesLast)
+{
     write("{\"format_mode\": 2, \"window\": {\"width\": 900}}");
 
     settings::storeLastFile(configPath(), QStringLiteral("D:\\a.txt"));
@@ -229,7 +241,8 @@ TEST_F(SettingsUpdate, NewKeyGoesLast) {
                                     "}"));
 }
 
-TEST_F(SettingsUpdate, UnreadableFileIsNeverOverwritten) {
+TEST_F(SettingsUpdate, UnreadableFileIsNeverOverwritten)
+{
     const QByteArray contents[] = {
         "",
         "not json",
@@ -251,14 +264,16 @@ TEST_F(SettingsUpdate, UnreadableFileIsNeverOverwritten) {
     }
 }
 
-TEST_F(SettingsUpdate, MissingFolderFails) {
+TEST_F(SettingsUpdate, MissingFolderFails)
+{
     const QString path = m_dir.path(QStringLiteral("missing/config.json"));
     EXPECT_THROW(settings::storeLastFile(path, QStringLiteral("a.txt")), Failure);
     EXPECT_THROW(settings::storeFormatMode(path, 2), Failure);
     EXPECT_FALSE(QFileInfo::exists(m_dir.path(QStringLiteral("missing"))));
 }
 
-TEST_F(SettingsUpdate, PathThatIsADirectoryFails) {
+TEST_F(SettingsUpdate, PathThatIsADirectoryFails)
+{
     ASSERT_TRUE(QDir(m_dir.path(QString())).mkpath(QStringLiteral("config.json/inner")));
     EXPECT_THROW(settings::storeLastFile(configPath(), QStringLiteral("a.txt")), Failure);
     EXPECT_THROW(settings::storeFormatMode(configPath(), 2), Failure);

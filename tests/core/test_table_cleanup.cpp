@@ -33,10 +33,7 @@ TEST(SaveCleanup, LastLinePerCodeStandsInTheFirstOnesPlace)
          {"A\tab\t1\n", "B\tAB\t1\n", "C\ta b\t1\n"},
          {"A\tab\t1\n", "B\tAB\t1\n", "C\ta b\t1\n"},
          {0, 1, 2}},
-        {"empty codes are one code",
-         {"A\t\t1\n", "B\t\t2\n"},
-         {"B\t\t2\n"},
-         {1}},
+        {"empty codes are one code", {"A\t\t1\n", "B\t\t2\n"}, {"B\t\t2\n"}, {1}},
         {"malformed lines go",
          {"two\tfields\n", "four\ta\tb\tc\n", "\tx\t1\n", "ok\tq\t1"},
          {"ok\tq\t1"},
@@ -60,7 +57,10 @@ TEST(PhraseCounts, EveryLineTakesPartByItsFirstField)
     EXPECT_EQ(countPhrases({"\n", " \n", "# comment\n", "A\tx\t1\n"}).distinct, 3);
     EXPECT_EQ(countPhrases({"\n", " \n", "# comment\n", "A\tx\t1\n"}).total, 4);
     // Indentation does not make a text distinct.
-    EXPECT_EQ(countPhrases({"A\tx\t1\n", "\xe3\x80\x80\xe3\x80\x80" "A\ty\t1\n"}).distinct, 1);
+    EXPECT_EQ(countPhrases({"A\tx\t1\n", "\xe3\x80\x80\xe3\x80\x80"
+                                         "A\ty\t1\n"})
+                  .distinct,
+              1);
     EXPECT_EQ(countPhrases({}).distinct, 0);
 }
 

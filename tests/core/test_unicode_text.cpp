@@ -19,13 +19,13 @@ QStringList toList(const QList<QStringView>& views)
 
 TEST(UnicodeText, WhitespaceIsExactlyTheListedSet)
 {
-    const char32_t spaces[] = {0x09, 0x0A, 0x0D, 0x1C, 0x1F, 0x20, 0x85, 0xA0, 0x1680, 0x2000,
-                               0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+    const char32_t spaces[] = {0x09,   0x0A,   0x0D,   0x1C,   0x1F,   0x20,   0x85,   0xA0,
+                               0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
     for (char32_t c : spaces)
         EXPECT_TRUE(text::isWhitespace(c)) << std::hex << static_cast<std::uint32_t>(c);
     // Neighbours of the set and characters QChar::isSpace would disagree on.
-    const char32_t others[] = {0x08, 0x0E, 0x1B, 0x21, 0x84, 0x180E, 0x200B, 0x2027, 0x202A,
-                               0x2060, 0xFEFF, 0x3001};
+    const char32_t others[] = {0x08,   0x0E,   0x1B,   0x21,   0x84,   0x180E,
+                               0x200B, 0x2027, 0x202A, 0x2060, 0xFEFF, 0x3001};
     for (char32_t c : others)
         EXPECT_FALSE(text::isWhitespace(c)) << std::hex << static_cast<std::uint32_t>(c);
 }
@@ -81,11 +81,11 @@ TEST(PhraseLine, WellFormedMeansThreeFieldsOfTheTrimmedLine)
     } cases[] = {
         {"文本\tabc\t3\n", true, "文本", "abc", "3"},
         {"\xe3\x80\x80\xe3\x80\x80文本\tabc\t3\n", true, "文本", "abc", "3"}, // U+3000 indent
-        {"\ta\tb\tc\n", true, "a", "b", "c"},  // leading TAB trimmed away
-        {"t\tc\tw\t\n", true, "t", "c", "w"},  // trailing TAB trimmed away
-        {"t\t\tw\n", true, "t", "", "w"},      // empty code
-        {"\tc\tw\n", false, "", "", ""},       // empty text: two fields remain
-        {"t\tc\t \n", false, "", "", ""},      // empty weight
+        {"\ta\tb\tc\n", true, "a", "b", "c"}, // leading TAB trimmed away
+        {"t\tc\tw\t\n", true, "t", "c", "w"}, // trailing TAB trimmed away
+        {"t\t\tw\n", true, "t", "", "w"},     // empty code
+        {"\tc\tw\n", false, "", "", ""},      // empty text: two fields remain
+        {"t\tc\t \n", false, "", "", ""},     // empty weight
         {"t\tc\n", false, "", "", ""},
         {"t\tc\tw\tx\n", false, "", "", ""},
         {"# no comment\n", false, "", "", ""},
@@ -105,7 +105,9 @@ TEST(PhraseLine, WellFormedMeansThreeFieldsOfTheTrimmedLine)
 
 TEST(PhraseLine, FirstFieldIsTheTrimmedLineUpToItsFirstTab)
 {
-    EXPECT_EQ(firstField("\xe3\x80\x80" "A\tb\tc\n"), "A");
+    EXPECT_EQ(firstField("\xe3\x80\x80"
+                         "A\tb\tc\n"),
+              "A");
     EXPECT_EQ(firstField("  # comment  \n"), "# comment");
     EXPECT_EQ(firstField(" \n"), "");
 }

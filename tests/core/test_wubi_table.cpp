@@ -16,7 +16,8 @@ namespace {
 
 using Entries = std::map<char32_t, QString>;
 
-Entries entriesOf(const WubiTable& table) {
+Entries entriesOf(const WubiTable& table)
+{
     Entries entries;
     for (auto it = table.cbegin(); it != table.cend(); ++it)
         entries.emplace(it.key(), it.value());
@@ -31,7 +32,8 @@ struct LoadCase {
 
 } // namespace
 
-TEST(WubiTableLoad, LineRules) {
+TEST(WubiTableLoad, LineRules)
+{
     const LoadCase cases[] = {
         {"later full code wins", "中\tk\n中\tkhk\n", {{U'中', u"khk"_s}}},
         {"later simple code wins", "中\tkhk\n中\tk\n", {{U'中', u"k"_s}}},
@@ -75,7 +77,8 @@ TEST(WubiTableLoad, LineRules) {
     }
 }
 
-TEST(WubiTableLoad, InvalidUtf8NamesTheLine) {
+TEST(WubiTableLoad, InvalidUtf8NamesTheLine)
+{
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -100,14 +103,16 @@ TEST(WubiTableLoad, InvalidUtf8NamesTheLine) {
     }
 }
 
-TEST(WubiTableLoad, UnreadablePathsFail) {
+TEST(WubiTableLoad, UnreadablePathsFail)
+{
     TempDir dir;
     EXPECT_THROW(tovalune::readWubiTable(dir.path(QStringLiteral("missing.txt"))), Failure);
     // The folder itself: a directory is not a code table.
     EXPECT_THROW(tovalune::readWubiTable(dir.path(QString())), Failure);
 }
 
-TEST(WubiTableValidChars, PicksCjkCharactersInTextOrder) {
+TEST(WubiTableValidChars, PicksCjkCharactersInTextOrder)
+{
     struct Case {
         const char16_t* text;
         qsizetype count;
@@ -127,7 +132,8 @@ TEST(WubiTableValidChars, PicksCjkCharactersInTextOrder) {
     }
 }
 
-TEST(WubiTableInstalled, RealCharactersCarryTheirFullCodes) {
+TEST(WubiTableInstalled, RealCharactersCarryTheirFullCodes)
+{
     const WubiTable table =
         tovalune::readWubiTable(QStringLiteral(TOVALUNE_SOURCE_DIR "/resources/wubi86.txt"));
     // Simple codes come first in the file; the last line of each character holds its

@@ -10,7 +10,6 @@ using tovalune::MessageKind;
 
 namespace {
 
-
 QByteArray repeatedLines(qsizetype targetBytes)
 {
     QByteArray bytes = kHeader;
@@ -39,31 +38,62 @@ TEST_F(BadInputTest, PhraseFiles)
         const char* name;
         std::function<QString(const TempDir&)> make; // returns the path to import
         bool fails;
-        qsizetype entries;            // when it does not fail
-        const char* messagePart;      // in the error box when it fails
+        qsizetype entries;       // when it does not fail
+        const char* messagePart; // in the error box when it fails
     };
     const Case cases[] = {
-        {"not UTF-8", [](const TempDir& d) { return d.write(QStringLiteral("a.txt"), kHeader + "好\t1\t3\r\n坏\xc3\x28\t2\t3\r\n"); },
+        {"not UTF-8",
+         [](const TempDir& d) {
+             return d.write(QStringLiteral("a.txt"), kHeader + "好\t1\t3\r\n坏\xc3\x28\t2\t3\r\n");
+         },
          true, 0, "第 7 行"},
-        {"invalid bytes at the very end", [](const TempDir& d) { return d.write(QStringLiteral("b.txt"), kHeader + "好\t1\t3\r\n\xe5\xa5"); },
+        {"invalid bytes at the very end",
+         [](const TempDir& d) {
+             return d.write(QStringLiteral("b.txt"), kHeader + "好\t1\t3\r\n\xe5\xa5");
+         },
          true, 0, "第 7 行"},
-        {"UTF-16 with a byte-order mark", [](const TempDir& d) { return d.write(QStringLiteral("c.txt"), QByteArray("\xff\xfe#\0 \0R\0i\0m\0e\0", 14)); },
+        {"UTF-16 with a byte-order mark",
+         [](const TempDir& d) {
+             return d.write(QStringLiteral("c.txt"), QByteArray("\xff\xfe#\0 \0R\0i\0m\0e\0", 14));
+         },
          true, 0, "UTF-8"},
-        {"a directory", [](const TempDir& d) { QDir().mkpath(d.path(QStringLiteral("d.txt"))); return d.path(QStringLiteral("d.txt")); },
+        {"a directory",
+         [](const TempDir& d) {
+             QDir().mkpath(d.path(QStringLiteral("d.txt")));
+             return d.path(QStringLiteral("d.txt"));
+         },
          true, 0, "文件夹"},
         {"a missing file", [](const TempDir& d) { return d.path(QStringLiteral("missing.txt")); },
          true, 0, ""},
-        {"empty", [](const TempDir& d) { return d.write(QStringLiteral("e.txt"), {}); }, false, 0, ""},
-        {"header only", [](const TempDir& d) { return d.write(QStringLiteral("f.txt"), kHeader); }, false, 0, ""},
-        {"100 MB", [](const TempDir& d) { return d.write(QStringLiteral("g.txt"), repeatedLines(100 << 20)); },
+        {"empty", [](const TempDir& d) { return d.write(QStringLiteral("e.txt"), {}); }, false, 0,
+         ""},
+        {"header only", [](const TempDir& d) { return d.write(QStringLiteral("f.txt"), kHeader); },
+         false, 0, ""},
+        {"100 MB",
+         [](const TempDir& d) {
+             return d.write(QStringLiteral("g.txt"), repeatedLines(100 << 20));
+         },
          false, -1, ""},
-        {"a single 10 MB line", [](const TempDir& d) { return d.write(QStringLiteral("h.txt"), kHeader + QByteArray(10 << 20, 'x') + "\tlong\t3"); },
+        {"a single 10 MB line",
+         [](const TempDir& d) {
+             return d.write(QStringLiteral("h.txt"),
+                            kHeader + QByteArray(10 << 20, 'x') + "\tlong\t3");
+         },
          false, 1, ""},
-        {"NUL bytes", [](const TempDir& d) { return d.write(QStringLiteral("i.txt"), kHeader + QByteArray("a\0b\tnul\t3\r\n", 11)); },
+        {"NUL bytes",
+         [](const TempDir& d) {
+             return d.write(QStringLiteral("i.txt"), kHeader + QByteArray("a\0b\tnul\t3\r\n", 11));
+         },
          false, 1, ""},
-        {"CR-only line ends", [](const TempDir& d) { return d.write(QStringLiteral("j.txt"), "#\r#\r#\r#\r#\ra\t1\t3\rb\t2\t3\r"); },
+        {"CR-only line ends",
+         [](const TempDir& d) {
+             return d.write(QStringLiteral("j.txt"), "#\r#\r#\r#\r#\ra\t1\t3\rb\t2\t3\r");
+         },
          false, 2, ""},
-        {"only blank lines", [](const TempDir& d) { return d.write(QStringLiteral("k.txt"), kHeader + "\r\n\r\n \r\n\r\n"); },
+        {"only blank lines",
+         [](const TempDir& d) {
+             return d.write(QStringLiteral("k.txt"), kHeader + "\r\n\r\n \r\n\r\n");
+         },
          false, 2, ""},
     };
     startWithTable();
@@ -170,10 +200,10 @@ TEST_F(BadInputTest, SettingsFiles)
     struct Case {
         const char* name;
         QByteArray config;
-        bool unreadable;          // both start-up read failures on standard output
+        bool unreadable; // both start-up read failures on standard output
         int mode;
-        QString startupFile;      // empty: the default phrase file
-        bool startupError;        // the auto-load's error box
+        QString startupFile; // empty: the default phrase file
+        bool startupError;   // the auto-load's error box
     };
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
     const Case cases[] = {
@@ -182,12 +212,21 @@ TEST_F(BadInputTest, SettingsFiles)
         {"an array", "[\"last_file\"]", true, 1, {}, false},
         {"deeply nested", "{\"x\": " + deep + "}", true, 1, {}, false},
         {"byte-order mark", "\xef\xbb\xbf{}", true, 1, {}, false},
-        {"10 MB string value", "{\"note\": \"" + QByteArray(10 << 20, 'n') + "\", \"format_mode\": 3}",
-         false, 3, {}, false},
+        {"10 MB string value",
+         "{\"note\": \"" + QByteArray(10 << 20, 'n') + "\", \"format_mode\": 3}",
+         false,
+         3,
+         {},
+         false},
         {"format_mode as text", "{\"format_mode\": \"3\"}", false, 1, {}, false},
         {"format_mode a float", "{\"format_mode\": 2.0}", false, 1, {}, false},
         {"format_mode null", "{\"format_mode\": null}", false, 1, {}, false},
-        {"format_mode huge", "{\"format_mode\": 123456789012345678901234567890}", false, 1, {}, false},
+        {"format_mode huge",
+         "{\"format_mode\": 123456789012345678901234567890}",
+         false,
+         1,
+         {},
+         false},
         {"format_mode negative", "{\"format_mode\": -2}", false, -2, {}, false},
         {"last_file a number", "{\"last_file\": 12}", false, 1, {}, false},
         {"last_file empty", "{\"last_file\": \"\"}", false, 1, {}, false},
@@ -204,7 +243,8 @@ TEST_F(BadInputTest, SettingsFiles)
         ::testing::internal::CaptureStdout();
         start();
         QString out = QString::fromStdString(::testing::internal::GetCapturedStdout());
-        EXPECT_EQ(out.contains(QStringLiteral("读取配置文件失败: ")), c.unreadable) << out.toStdString();
+        EXPECT_EQ(out.contains(QStringLiteral("读取配置文件失败: ")), c.unreadable)
+            << out.toStdString();
         EXPECT_EQ(out.contains(QStringLiteral("加载格式化方案失败: ")), c.unreadable);
         EXPECT_EQ(window->format_mode(), c.mode);
         const QString startupFile =

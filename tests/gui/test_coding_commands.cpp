@@ -16,7 +16,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-
 // Codes chosen so that every rule's result shows which keys it took: 甲乙丙丁 carry
 // abcd, efgh, ijkl, mnop; 一二三 carry short codes; 空 has an empty code; 缺 is missing.
 const QByteArray kCodingTable = QByteArrayLiteral("甲\tabcd\n"
@@ -34,27 +33,31 @@ const std::string kExistingLine = "旧\told\t1\n";
 
 class CodingWindowTest : public WindowTest {
 protected:
-    void startWithTable(const QByteArray& entries) {
+    void startWithTable(const QByteArray& entries)
+    {
         window.reset();
         dir.write(QStringLiteral("wubi86.txt"), kCodingTable);
         writePhraseFile(QStringLiteral("custom_phrase.txt"), entries);
         start();
     }
 
-    void fillEditor(const QString& text, const QString& code, const QString& weight) const {
+    void fillEditor(const QString& text, const QString& code, const QString& weight) const
+    {
         textBox()->setPlainText(text);
         codeBox()->setText(code);
         weightBox()->setText(weight);
     }
 
-    void expectEditor(const QString& text, const QString& code, const QString& weight) const {
+    void expectEditor(const QString& text, const QString& code, const QString& weight) const
+    {
         EXPECT_EQ(textBox()->toPlainText(), text);
         EXPECT_EQ(codeBox()->text(), code);
         EXPECT_EQ(weightBox()->text(), weight);
     }
 
     // Every box shown, as "kind:text" with W for warnings and E for errors.
-    std::vector<QString> shownMessages() const {
+    std::vector<QString> shownMessages() const
+    {
         std::vector<QString> shown;
         for (const FakeDialogs::Message& message : dialogs->messages) {
             const QChar kind = message.kind == MessageKind::Warning ? u'W'
@@ -69,7 +72,8 @@ protected:
     QByteArray savedBytes() const { return TempDir::read(phraseFile()); }
 };
 
-std::vector<QString> warnings(const std::vector<const char16_t*>& texts) {
+std::vector<QString> warnings(const std::vector<const char16_t*>& texts)
+{
     std::vector<QString> shown;
     for (const char16_t* text : texts)
         shown.push_back(u"W:"_s + QString::fromUtf16(text));
@@ -81,7 +85,8 @@ std::vector<QString> warnings(const std::vector<const char16_t*>& texts) {
 
 using CodingCommandTest = CodingWindowTest;
 
-TEST_F(CodingCommandTest, ButtonsFillTheEditorOrStopWithABox) {
+TEST_F(CodingCommandTest, ButtonsFillTheEditorOrStopWithABox)
+{
     startWithTable(kExistingEntry);
     doubleClickRow(0);
     ASSERT_EQ(window->edit_index(), std::optional<qsizetype>(0));
@@ -157,7 +162,8 @@ TEST_F(CodingCommandTest, ButtonsFillTheEditorOrStopWithABox) {
 
 using AddAllCodesTest = CodingWindowTest;
 
-TEST_F(AddAllCodesTest, AddsOneLinePerRuleThatYieldsACode) {
+TEST_F(AddAllCodesTest, AddsOneLinePerRuleThatYieldsACode)
+{
     const struct {
         const char16_t* text;
         std::vector<const char16_t*> warnings;
@@ -237,7 +243,8 @@ TEST_F(AddAllCodesTest, AddsOneLinePerRuleThatYieldsACode) {
     }
 }
 
-TEST_F(AddAllCodesTest, AddsNothingWhenNoRuleYieldsACode) {
+TEST_F(AddAllCodesTest, AddsNothingWhenNoRuleYieldsACode)
+{
     const struct {
         const char16_t* text;
         std::vector<const char16_t*> warnings;
@@ -277,7 +284,8 @@ TEST_F(AddAllCodesTest, AddsNothingWhenNoRuleYieldsACode) {
     }
 }
 
-TEST_F(AddAllCodesTest, CancelledSaveAsKeepsTheNewLines) {
+TEST_F(AddAllCodesTest, CancelledSaveAsKeepsTheNewLines)
+{
     // No phrase file: nothing is current, so the save asks for a name.
     dir.write(QStringLiteral("wubi86.txt"), kCodingTable);
     start();
@@ -305,7 +313,8 @@ TEST_F(AddAllCodesTest, CancelledSaveAsKeepsTheNewLines) {
     EXPECT_FALSE(QFileInfo::exists(phraseFile()));
 }
 
-TEST_F(AddAllCodesTest, RefusesATextThatFormatsToNothing) {
+TEST_F(AddAllCodesTest, RefusesATextThatFormatsToNothing)
+{
     // A format mode outside 1 to 3 formats every text to nothing.
     dir.write(QStringLiteral("config.json"),
               QJsonDocument(QJsonObject{{u"format_mode"_s, 5}}).toJson());

@@ -20,7 +20,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-
 // Three well-formed entries with distinct codes, as most tests start from.
 const QByteArray kThreeEntries = QByteArrayLiteral("甲\tjia\t1\r\n乙\tyi\t2\r\n丙\tbing\t3\r\n");
 

@@ -29,7 +29,6 @@ namespace {
 using namespace Qt::StringLiterals;
 using Lines = std::vector<std::string>;
 
-
 // Entries as users' files hold them: a code used twice, a blank line, a comment, an
 // indented two-line phrase, an empty code with a TAB after the weight, CR-only and
 // missing line ends.
@@ -56,11 +55,13 @@ const QString kCleanedCounts = u"共 4 条短语，不重复内容 4 条"_s;
 
 const QStringList kFilters{u"Text files (*.txt)"_s, u"All files (*.*)"_s};
 
-QString titleFor(const QString& path) {
+QString titleFor(const QString& path)
+{
     return u"Tovalune - "_s + path;
 }
 
-QStringList entriesOf(const QString& folder) {
+QStringList entriesOf(const QString& folder)
+{
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                   QDir::NoDotAndDotDot);
 }
@@ -68,13 +69,15 @@ QStringList entriesOf(const QString& folder) {
 class FileCommandTest : public WindowTest {
 protected:
     // A phrase file in a folder of its own, so a save's leftovers would show.
-    QString writeInFolder(const QString& folder, const QByteArray& entries) const {
+    QString writeInFolder(const QString& folder, const QByteArray& entries) const
+    {
         EXPECT_TRUE(QDir().mkpath(dir.path(folder)));
         return writePhraseFile(folder + u"/custom_phrase.txt"_s, entries);
     }
 
     // Imports `path` and forgets the dialogs it took.
-    void importFile(const QString& path) {
+    void importFile(const QString& path)
+    {
         dialogs->openFileAnswers.push_back(path);
         click("import_button");
         ASSERT_EQ(window->current_file_path(), path);
@@ -82,7 +85,8 @@ protected:
         dialogs->openFileCalls = 0;
     }
 
-    std::optional<QString> storedLastFile() const {
+    std::optional<QString> storedLastFile() const
+    {
         QFile config(dir.path(u"config.json"_s));
         if (!config.open(QIODevice::ReadOnly))
             return std::nullopt;
@@ -95,7 +99,8 @@ protected:
 
 // --- Import ---
 
-TEST_F(FileCommandTest, ImportShowsEveryLineAndLogsOnlyAfterTheBoxCloses) {
+TEST_F(FileCommandTest, ImportShowsEveryLineAndLogsOnlyAfterTheBoxCloses)
+{
     start();
     const QString path = writePhraseFile(u"导入.txt"_s, "中文\tyygy\t3\r\n"
                                                         "\r\n"
@@ -136,14 +141,16 @@ struct UnreadableImport {
     void (*make)(const TempDir& dir, const QString& name);
 };
 
-void PrintTo(const UnreadableImport& c, std::ostream* os) {
+void PrintTo(const UnreadableImport& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class FileCommandUnreadableImport : public FileCommandTest,
                                     public ::testing::WithParamInterface<UnreadableImport> {};
 
-TEST_P(FileCommandUnreadableImport, ChangesNothingAndLogsTheErrorBeforeTheBox) {
+TEST_P(FileCommandUnreadableImport, ChangesNothingAndLogsTheErrorBeforeTheBox)
+{
     const QString loaded = writePhraseFile(u"custom_phrase.txt"_s, kMessyEntries);
     start();
     ASSERT_EQ(phrases(), kMessyLoaded);
@@ -196,14 +203,16 @@ struct CancelCase {
     bool fileLoaded;
 };
 
-void PrintTo(const CancelCase& c, std::ostream* os) {
+void PrintTo(const CancelCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class FileCommandCancel : public FileCommandTest,
                           public ::testing::WithParamInterface<CancelCase> {};
 
-TEST_P(FileCommandCancel, ChangesNothingAndShowsNothing) {
+TEST_P(FileCommandCancel, ChangesNothingAndShowsNothing)
+{
     const CancelCase& c = GetParam();
     if (c.fileLoaded)
         writePhraseFile(u"custom_phrase.txt"_s, kMessyEntries);
@@ -241,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(FileCommand, FileCommandCancel,
 
 // --- Save and Save As ---
 
-TEST_F(FileCommandTest, SaveWritesHeaderAndCleanedLinesWithCrLf) {
+TEST_F(FileCommandTest, SaveWritesHeaderAndCleanedLinesWithCrLf)
+{
     start();
     const QString path = writeInFolder(u"rime"_s, kMessyEntries);
     importFile(path);
@@ -264,7 +274,8 @@ TEST_F(FileCommandTest, SaveWritesHeaderAndCleanedLinesWithCrLf) {
         << logText().toStdString();
 }
 
-TEST_F(FileCommandTest, SaveWithoutAFileGoesStraightToTheSaveDialog) {
+TEST_F(FileCommandTest, SaveWithoutAFileGoesStraightToTheSaveDialog)
+{
     start();
     ASSERT_FALSE(window->current_file_path());
     const QString path = dir.path(u"新建.txt"_s);
@@ -284,7 +295,8 @@ TEST_F(FileCommandTest, SaveWithoutAFileGoesStraightToTheSaveDialog) {
     EXPECT_FALSE(logText().contains(u"保存文件："_s)) << "Save As writes no log line";
 }
 
-TEST_F(FileCommandTest, SaveAsUsesThePathExactlyAsTheDialogReturnsIt) {
+TEST_F(FileCommandTest, SaveAsUsesThePathExactlyAsTheDialogReturnsIt)
+{
     start();
     importFile(writePhraseFile(u"source.txt"_s, kMessyEntries));
     ASSERT_TRUE(QDir().mkdir(dir.path(u"sub"_s)));
@@ -307,7 +319,8 @@ TEST_F(FileCommandTest, SaveAsUsesThePathExactlyAsTheDialogReturnsIt) {
     EXPECT_EQ(TempDir::read(dir.path(u"source.txt"_s)), kHeader + kMessyEntries);
 }
 
-TEST_F(FileCommandTest, LoadSaveLoadSaveGivesIdenticalBytes) {
+TEST_F(FileCommandTest, LoadSaveLoadSaveGivesIdenticalBytes)
+{
     start();
     const QString path = writePhraseFile(u"custom_phrase.txt"_s, kMessyEntries);
     importFile(path);
@@ -331,7 +344,8 @@ struct BrokenFile {
     void (*breakPath)(const QString& folder, const QString& file);
 };
 
-void PrintTo(const BrokenFile& c, std::ostream* os) {
+void PrintTo(const BrokenFile& c, std::ostream* os)
+{
     *os << c.name;
 }
 
@@ -347,7 +361,8 @@ class FileCommandFailingSave : public FileCommandTest {
 protected:
     // Loads the messy table from its own folder, breaks its path and remembers what the
     // window shows when the Save As dialog opens.
-    void loadAndBreak(const BrokenFile& broken) {
+    void loadAndBreak(const BrokenFile& broken)
+    {
         start();
         path = writeInFolder(u"rime"_s, kMessyEntries);
         importFile(path);
@@ -362,7 +377,8 @@ protected:
         };
     }
 
-    void expectErrorBoxThenFailureMarkThenDialog() const {
+    void expectErrorBoxThenFailureMarkThenDialog() const
+    {
         ASSERT_GE(dialogs->messages.size(), 1u);
         EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Error);
         EXPECT_TRUE(dialogs->messages[0].text.startsWith(u"保存文件时出错："_s))
@@ -385,7 +401,8 @@ protected:
 class FileCommandFailingSaveCancelled : public FileCommandFailingSave,
                                         public ::testing::WithParamInterface<BrokenFile> {};
 
-TEST_P(FileCommandFailingSaveCancelled, KeepsTheFileAndShowsTheCleanedRows) {
+TEST_P(FileCommandFailingSaveCancelled, KeepsTheFileAndShowsTheCleanedRows)
+{
     loadAndBreak(GetParam());
     const QStringList folderBefore = entriesOf(dir.path(QString()));
 
@@ -410,7 +427,8 @@ INSTANTIATE_TEST_SUITE_P(FileCommand, FileCommandFailingSaveCancelled,
                          ::testing::Values(kFolderRemoved, kPathIsADirectory),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FileCommandFailingSave, ThenSaveAsSucceedsAndTheNewPathTakesOver) {
+TEST_F(FileCommandFailingSave, ThenSaveAsSucceedsAndTheNewPathTakesOver)
+{
     loadAndBreak(kFolderRemoved);
     const QString newPath = dir.path(u"saved.txt"_s);
     dialogs->saveFileAnswers.push_back(newPath);
@@ -435,7 +453,8 @@ TEST_F(FileCommandFailingSave, ThenSaveAsSucceedsAndTheNewPathTakesOver) {
     EXPECT_TRUE(logText().contains(u"保存文件：%1，共 4 条短语"_s.arg(newPath)));
 }
 
-TEST_F(FileCommandFailingSave, ThenSaveAsFailingTooEndsWithoutAThirdAttempt) {
+TEST_F(FileCommandFailingSave, ThenSaveAsFailingTooEndsWithoutAThirdAttempt)
+{
     loadAndBreak(kPathIsADirectory);
     const QString unreachable = dir.path(u"missing/saved.txt"_s);
     dialogs->saveFileAnswers = {unreachable, dir.path(u"never.txt"_s)};
@@ -459,7 +478,8 @@ TEST_F(FileCommandFailingSave, ThenSaveAsFailingTooEndsWithoutAThirdAttempt) {
 
 // --- Files as users keep them ---
 
-TEST_F(FileCommandTest, SaveThroughASymbolicLinkWritesTheTargetAndKeepsTheLink) {
+TEST_F(FileCommandTest, SaveThroughASymbolicLinkWritesTheTargetAndKeepsTheLink)
+{
     start();
     const QString target = writeInFolder(u"dotfiles"_s, kMessyEntries);
     ASSERT_TRUE(QDir().mkdir(dir.path(u"Rime"_s)));
@@ -485,7 +505,8 @@ TEST_F(FileCommandTest, SaveThroughASymbolicLinkWritesTheTargetAndKeepsTheLink) 
 // After the clean-up: A2 (in A's place), E.
 const QByteArray kEditEntries = QByteArray("A\tx\t3\r\n\r\nA2\tx\t4\r\n# note\r\nE\ty\t3\r\n");
 
-TEST_F(FileCommandTest, PendingEditFollowsItsEntryAcrossTheSaveCleanUp) {
+TEST_F(FileCommandTest, PendingEditFollowsItsEntryAcrossTheSaveCleanUp)
+{
     start();
     const struct {
         int editedRow;
@@ -515,7 +536,8 @@ TEST_F(FileCommandTest, PendingEditFollowsItsEntryAcrossTheSaveCleanUp) {
     }
 }
 
-TEST_F(FileCommandTest, ImportDropsAPendingEditButAFailedImportKeepsIt) {
+TEST_F(FileCommandTest, ImportDropsAPendingEditButAFailedImportKeepsIt)
+{
     start();
     importFile(writePhraseFile(u"one.txt"_s, kEditEntries));
     doubleClickRow(4);
@@ -534,7 +556,8 @@ TEST_F(FileCommandTest, ImportDropsAPendingEditButAFailedImportKeepsIt) {
 
 // Permissions, links and users are POSIX matters.
 #ifdef Q_OS_UNIX
-TEST(FileCommandAtomicWrite, KeepsTheFilesPermissions) {
+TEST(FileCommandAtomicWrite, KeepsTheFilesPermissions)
+{
     // The replacement file is created under the process's umask; the old mode must win.
     const mode_t oldMask = ::umask(022);
     const mode_t modes[] = {0600, 0640, 0664, 0666, 0755};
@@ -554,7 +577,8 @@ TEST(FileCommandAtomicWrite, KeepsTheFilesPermissions) {
     ::umask(oldMask);
 }
 
-TEST(FileCommandAtomicWrite, WritesThroughSymbolicLinks) {
+TEST(FileCommandAtomicWrite, WritesThroughSymbolicLinks)
+{
     const struct {
         const char* name;
         const char* linkTarget; // relative to the link's folder, or absolute when empty
@@ -590,7 +614,8 @@ TEST(FileCommandAtomicWrite, WritesThroughSymbolicLinks) {
     }
 }
 
-TEST(FileCommandAtomicWrite, RefusesPathsItCannotWrite) {
+TEST(FileCommandAtomicWrite, RefusesPathsItCannotWrite)
+{
     TempDir dir;
     ASSERT_TRUE(QDir().mkdir(dir.path(u"folder"_s)));
     const QString paths[] = {dir.path(u"missing/custom_phrase.txt"_s), dir.path(u"folder"_s)};
@@ -610,7 +635,8 @@ TEST(FileCommandAtomicWrite, RefusesPathsItCannotWrite) {
 // A read-only file in a folder that the user may write: replacing it by a rename would
 // succeed, so the write must refuse it by itself. Root is not stopped by permissions,
 // so under root the write runs in a child that has become the unprivileged "nobody".
-TEST(FileCommandAtomicWrite, RefusesAReadOnlyFileAndLeavesItUntouched) {
+TEST(FileCommandAtomicWrite, RefusesAReadOnlyFileAndLeavesItUntouched)
+{
     constexpr uid_t kNobody = 65534;
     constexpr int kRefused = 0, kWritten = 1, kOtherFailure = 2, kNoSwitch = 3;
     TempDir dir;

@@ -13,7 +13,9 @@ protected:
     {
         QByteArray entries;
         for (int i = 1; i <= count; ++i)
-            entries += "\xe3\x80\x80\xe3\x80\x80" "词" + QByteArray::number(i) + "\tc" + QByteArray::number(i) + "\t3\r\n";
+            entries += "\xe3\x80\x80\xe3\x80\x80"
+                       "词" +
+                       QByteArray::number(i) + "\tc" + QByteArray::number(i) + "\t3\r\n";
         writePhraseFile(QStringLiteral("custom_phrase.txt"), entries);
         start();
     }
@@ -79,9 +81,8 @@ TEST_F(ListViewTest, BothListsAlwaysScrollTogether)
     EXPECT_EQ(gutterBar->value(), 100);
 
     // The wheel over one list moves the other with it.
-    QWheelEvent wheel(QPointF(5, 5), phraseList()->viewport()->mapToGlobal(QPointF(5, 5)),
-                      QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(5, 5), phraseList()->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(phraseList()->viewport(), &wheel);
     EXPECT_GT(listBar->value(), 100);
     EXPECT_EQ(gutterBar->value(), listBar->value());
@@ -122,8 +123,8 @@ TEST_F(ListViewTest, ButtonsNeverTakeTheKeyboardFocus)
     QStringList labels;
     for (QPushButton* button : buttons)
         labels.append(button->text());
-    for (const char16_t* label : {u"导入", u"保存", u"另存为", u"确认修改", u"清空编辑", u"一键整理",
-                                  u"添加本条所有键码", u"识别头2字4键", u"识别头3字6键",
-                                  u"识别头4字4键", u"识别头4字8键", u"识别123码6键"})
+    for (const char16_t* label :
+         {u"导入", u"保存", u"另存为", u"确认修改", u"清空编辑", u"一键整理", u"添加本条所有键码",
+          u"识别头2字4键", u"识别头3字6键", u"识别头4字4键", u"识别头4字8键", u"识别123码6键"})
         EXPECT_TRUE(labels.contains(QString::fromUtf16(label)));
 }

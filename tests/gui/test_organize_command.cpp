@@ -20,7 +20,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-
 class OrganizeCommandTest : public WindowTest {
 protected:
     void startWith(const QByteArray& entries)

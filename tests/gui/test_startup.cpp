@@ -76,7 +76,8 @@ TEST_F(StartupTest, SettingsVariants)
             const bool expectChecked = c.checkedButton && std::string(name) == c.checkedButton;
             EXPECT_EQ(widget<QRadioButton>(name)->isChecked(), expectChecked) << name;
         }
-        EXPECT_EQ(out.contains(QStringLiteral("读取配置文件失败: ")), c.readFailure) << out.toStdString();
+        EXPECT_EQ(out.contains(QStringLiteral("读取配置文件失败: ")), c.readFailure)
+            << out.toStdString();
         EXPECT_EQ(out.contains(QStringLiteral("加载格式化方案失败: ")), c.readFailure);
         // Start-up never writes the settings file.
         EXPECT_EQ(TempDir::read(dir.path(QStringLiteral("config.json"))), c.config);
@@ -138,9 +139,13 @@ TEST_F(StartupTest, WubiTableProblemsWarnBeforeTheWindowShows)
         const char* stdoutLine;
         const char* warning;
     } cases[] = {
-        {"missing", false, {}, "加载五笔码表失败: ", "未加载五笔码表件，自识别功能可能无法正常工作。"},
-        {"not UTF-8", true, "中\tk\n\xfe\n", "加载五笔码表失败: ",
+        {"missing",
+         false,
+         {},
+         "加载五笔码表失败: ",
          "未加载五笔码表件，自识别功能可能无法正常工作。"},
+        {"not UTF-8", true, "中\tk\n\xfe\n",
+         "加载五笔码表失败: ", "未加载五笔码表件，自识别功能可能无法正常工作。"},
         {"no usable line", true, "# only a comment\n\n", nullptr, "五笔码表为空，请检查文件格式！"},
     };
     for (const auto& c : cases) {

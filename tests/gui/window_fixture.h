@@ -32,13 +32,13 @@ protected:
     static QByteArray smallWubiTable()
     {
         return QByteArrayLiteral("# test table\n"
-                                 "\xe4\xb8\xad\tk\n"           // 中
-                                 "\xe4\xb8\xad\tkhk\n"         // 中
-                                 "\xe6\x96\x87\tyygy\n"        // 文
-                                 "\xe4\xbd\xa0\twqiy\n"        // 你
-                                 "\xe5\xa5\xbd\tvbg\n"         // 好
-                                 "\xe4\xb8\x96\tanv\n"         // 世
-                                 "\xe7\x95\x8c\tlwjj\n");      // 界
+                                 "\xe4\xb8\xad\tk\n"      // 中
+                                 "\xe4\xb8\xad\tkhk\n"    // 中
+                                 "\xe6\x96\x87\tyygy\n"   // 文
+                                 "\xe4\xbd\xa0\twqiy\n"   // 你
+                                 "\xe5\xa5\xbd\tvbg\n"    // 好
+                                 "\xe4\xb8\x96\tanv\n"    // 世
+                                 "\xe7\x95\x8c\tlwjj\n"); // 界
     }
 
     WinGUIEnvironment environment() const
@@ -65,8 +65,7 @@ protected:
 
     void TearDown() override { window.reset(); }
 
-    template <typename T>
-    T* widget(const char* name) const
+    template <typename T> T* widget(const char* name) const
     {
         T* found = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
