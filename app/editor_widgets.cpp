@@ -45,18 +45,8 @@ void FieldLineEdit::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
 }
 
-ListRowDelegate::ListRowDelegate(int rowHeight, QObject* parent)
-    : QStyledItemDelegate(parent)
-    , m_rowHeight(rowHeight)
-{
-}
-
-QSize ListRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    return {QStyledItemDelegate::sizeHint(option, index).width(), m_rowHeight};
-}
-
-void ListRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+void NoFocusFrameDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                           const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     option->state &= ~QStyle::State_HasFocus;

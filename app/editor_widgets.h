@@ -38,21 +38,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
-// Rows of the phrase list and the gutter: one fixed height for both, so that their
-// rows stay side by side whatever script a row holds, and no keyboard-focus frame, so
-// that only the selected row is marked.
-class ListRowDelegate final : public QStyledItemDelegate {
+// Draws rows without the keyboard-focus frame: the phrase list marks only the
+// selected row.
+class NoFocusFrameDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    ListRowDelegate(int rowHeight, QObject* parent);
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    using QStyledItemDelegate::QStyledItemDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
-
-private:
-    int m_rowHeight;
 };
 
 } // namespace tovalune

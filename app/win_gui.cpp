@@ -14,7 +14,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
-#include <QListView>
+#include <QTableView>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>

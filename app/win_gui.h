@@ -18,7 +18,7 @@
 
 class QButtonGroup;
 class QLabel;
-class QListView;
+class QTableView;
 class QMenu;
 class QPushButton;
 class QRadioButton;
@@ -152,8 +152,8 @@ private:
     // Widgets.
     PhraseListModel* m_phraseModel = nullptr;
     LineNumberModel* m_lineNumberModel = nullptr;
-    QListView* m_phraseList = nullptr;
-    QListView* line_numbers = nullptr;
+    QTableView* m_phraseList = nullptr;
+    QTableView* line_numbers = nullptr;
     QScrollBar* m_listScrollBar = nullptr;
     PhraseTextBox* m_textBox = nullptr;
     FieldLineEdit* m_codeBox = nullptr;

@@ -8,8 +8,8 @@
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
+#include <QTableView>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -56,13 +57,28 @@ int rowHeight(const QFont& font)
     return static_cast<int>(std::ceil(line.height())) + 2;
 }
 
-QListView* makeListView(QWidget* parent, const QString& objectName)
+// A one-column table without headers or grid serves as a list: its rows have one fixed
+// height, so a refresh of a million rows does no per-row layout (a list view measures
+// and places every row), and the gutter's rows stay beside the list's.
+QTableView* makeRowView(QWidget* parent, const QString& objectName)
 {
-    auto* view = new QListView(parent);
+    auto* view = new QTableView(parent);
     view->setObjectName(objectName);
     view->setFont(listFont());
-    view->setUniformItemSizes(true);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->setCornerButtonEnabled(false);
+    // The column header stays "shown" at no height: a hidden header never hears that the
+    // view was resized, and the one column must follow the view's width.
+    view->horizontalHeader()->setFixedHeight(0);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    QHeaderView* rows = view->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(rowHeight(view->font()));
     view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -71,7 +87,7 @@ QListView* makeListView(QWidget* parent, const QString& objectName)
     // gutter's.
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setTextElideMode(Qt::ElideNone);
-    view->setItemDelegate(new ListRowDelegate(rowHeight(view->font()), view));
+    view->setItemDelegate(new NoFocusFrameDelegate(view));
     setSelectionColours(view);
     return view;
 }
@@ -152,19 +168,22 @@ void WinGUI::init_left_frame(QWidget* leftFrame)
     layout->addLayout(lists, 1);
 
     m_lineNumberModel = new LineNumberModel(this);
-    line_numbers = makeListView(leftFrame, QStringLiteral("line_numbers"));
+    line_numbers = makeRowView(leftFrame, QStringLiteral("line_numbers"));
     line_numbers->setModel(m_lineNumberModel);
     line_numbers->setFrameShape(QFrame::NoFrame);
-    line_numbers->setStyleSheet(
-        QStringLiteral("QListView { background: #f0f0f0; color: #606366; }"
-                       "QListView::item:selected { background: #0078D7; color: white; }"));
+    QPalette gutterColours = line_numbers->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        gutterColours.setColor(group, QPalette::Base, QColor(0xf0, 0xf0, 0xf0));
+        gutterColours.setColor(group, QPalette::Text, QColor(0x60, 0x63, 0x66));
+    }
+    line_numbers->setPalette(gutterColours);
     // Four characters plus the margins the style keeps around a row's text.
     const int textMargin = line_numbers->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
     line_numbers->setFixedWidth(line_numbers->fontMetrics().horizontalAdvance(u'0') * 4 +
                                 2 * textMargin + 2);
 
     m_phraseModel = new PhraseListModel(phrases, this);
-    m_phraseList = makeListView(leftFrame, QStringLiteral("phrase_list"));
+    m_phraseList = makeRowView(leftFrame, QStringLiteral("phrase_list"));
     m_phraseList->setModel(m_phraseModel);
 
     // The gutter has no border; the same space above and below it as the list's border
@@ -196,7 +215,7 @@ void WinGUI::init_left_frame(QWidget* leftFrame)
 
     connect(m_phraseList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &WinGUI::on_select);
-    connect(m_phraseList, &QListView::doubleClicked, this, &WinGUI::on_double_click);
+    connect(m_phraseList, &QTableView::doubleClicked, this, &WinGUI::on_double_click);
 }
 
 void WinGUI::init_right_frame(QWidget* rightFrame)

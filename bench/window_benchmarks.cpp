@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QListView>
 #include <QScrollBar>
+#include <QTableView>
 
 namespace tovalune::bench {
 
@@ -45,7 +45,7 @@ void scroll_list(benchmark::State& state)
     const qsizetype lines = state.range(0);
     const std::unique_ptr<WinGUI> window =
         startWindow(lines, QStringLiteral("scroll_%1").arg(lines));
-    auto* list = window->findChild<QListView*>(QStringLiteral("phrase_list"));
+    auto* list = window->findChild<QTableView*>(QStringLiteral("phrase_list"));
     QScrollBar* bar = list->verticalScrollBar();
     const int maximum = std::max(bar->maximum(), 1);
     int value = 0;

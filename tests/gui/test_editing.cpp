@@ -44,7 +44,7 @@ protected:
 
     QMenu* contextMenu() const { return widget<QMenu>("context_menu"); }
 
-    static std::vector<int> selectedRows(QListView* view)
+    static std::vector<int> selectedRows(QTableView* view)
     {
         std::vector<int> rows;
         for (const QModelIndex& index : view->selectionModel()->selectedRows())
@@ -68,7 +68,7 @@ protected:
 
     void clickGutterRow(int row) const
     {
-        QListView* numbers = gutter();
+        QTableView* numbers = gutter();
         const QRect rect = numbers->visualRect(numbers->model()->index(row, 0));
         QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, rect.center());
     }
@@ -76,7 +76,7 @@ protected:
     // A right click on `row`, then the menu entry `entry`.
     void chooseFromMenu(int row, const QString& entry) const
     {
-        QListView* list = phraseList();
+        QTableView* list = phraseList();
         const QRect rect = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, rect.center());
         QMenu* menu = contextMenu();
@@ -198,7 +198,7 @@ TEST_F(EditingTest, RightClickBelowTheLastRowSelectsItAndOpensTheMenu)
 {
     startWith(kThreeEntries);
     clickRow(0);
-    QListView* list = phraseList();
+    QTableView* list = phraseList();
     const QRect last = list->visualRect(list->model()->index(2, 0));
     ASSERT_LT(last.bottom() + 20, list->viewport()->height());
 

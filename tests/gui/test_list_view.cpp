@@ -22,7 +22,7 @@ protected:
 
     QScrollBar* listScrollBar() const { return widget<QScrollBar>("list_scrollbar"); }
 
-    static int selectedRow(QListView* view)
+    static int selectedRow(QTableView* view)
     {
         const QModelIndexList rows = view->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.constFirst().row();
@@ -46,6 +46,11 @@ TEST_F(ListViewTest, RowsShowTrimmedLinesWithTheirNumbers)
     EXPECT_EQ(gutter()->model()->rowCount(), 1000);
     EXPECT_EQ(phraseList()->model()->index(0, 0).data().toString(), QStringLiteral("词1\tc1\t3"));
     EXPECT_EQ(gutter()->model()->index(999, 0).data().toString(), QStringLiteral(" 1000"));
+    // The one column fills each view, so right-aligned numbers are in sight, and the rows
+    // of both views stand side by side.
+    EXPECT_EQ(gutter()->columnWidth(0), gutter()->viewport()->width());
+    EXPECT_EQ(phraseList()->columnWidth(0), phraseList()->viewport()->width());
+    EXPECT_EQ(gutter()->rowHeight(999), phraseList()->rowHeight(999));
     // The entry keeps its indentation; only the row drops it.
     EXPECT_TRUE(phrases().front().starts_with("\xe3\x80\x80\xe3\x80\x80"));
 }
@@ -62,7 +67,7 @@ TEST_F(ListViewTest, ClickSelectsTheSameRowInBothListsAndLoadsNothing)
     EXPECT_FALSE(window->edit_index().has_value());
 
     // A click in the gutter marks that gutter row only.
-    QListView* numbers = gutter();
+    QTableView* numbers = gutter();
     QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {},
                       numbers->visualRect(numbers->model()->index(60, 0)).center());
     EXPECT_EQ(selectedRow(numbers), 60);

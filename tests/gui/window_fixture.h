@@ -6,10 +6,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -72,8 +72,8 @@ protected:
         return found;
     }
 
-    QListView* phraseList() const { return widget<QListView>("phrase_list"); }
-    QListView* gutter() const { return widget<QListView>("line_numbers"); }
+    QTableView* phraseList() const { return widget<QTableView>("phrase_list"); }
+    QTableView* gutter() const { return widget<QTableView>("line_numbers"); }
     QPlainTextEdit* textBox() const { return widget<QPlainTextEdit>("text_box"); }
     QLineEdit* codeBox() const { return widget<QLineEdit>("code_box"); }
     QLineEdit* weightBox() const { return widget<QLineEdit>("weight_box"); }
@@ -85,7 +85,7 @@ protected:
         QTest::mouseClick(widget<QPushButton>(buttonName), Qt::LeftButton);
     }
 
-    QStringList listRows(QListView* view) const
+    QStringList listRows(QTableView* view) const
     {
         QStringList rows;
         for (int row = 0; row < view->model()->rowCount(); ++row)
@@ -98,14 +98,14 @@ protected:
     // Selects `row` as a user's click does.
     void clickRow(int row) const
     {
-        QListView* list = phraseList();
+        QTableView* list = phraseList();
         const QRect rect = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
     void doubleClickRow(int row) const
     {
-        QListView* list = phraseList();
+        QTableView* list = phraseList();
         const QRect rect = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
