@@ -11,8 +11,8 @@
 #include "phrases/unicode_text.h"
 
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
+#include <QTableView>
 
 namespace tovalune {
 
