@@ -48,7 +48,9 @@ void reading(benchmark::State& state)
     countEntries(state, lines);
 }
 
-void save_cleanup(benchmark::State& state)
+// Runs `work` on a fresh copy of the parsed table in every iteration; making and
+// releasing the copy is not timed.
+template <typename Work> void onFreshCopies(benchmark::State& state, Work work)
 {
     const qsizetype lines = state.range(0);
     const PhraseLines& source = parsedLines(lines);
@@ -56,14 +58,21 @@ void save_cleanup(benchmark::State& state)
         state.PauseTiming();
         PhraseLines copy = source;
         state.ResumeTiming();
-        removeEmptyLines(copy);
-        removeDuplicates(copy);
+        work(copy);
         benchmark::DoNotOptimize(copy.size());
         state.PauseTiming();
         copy = {};
         state.ResumeTiming();
     }
     countEntries(state, lines);
+}
+
+void save_cleanup(benchmark::State& state)
+{
+    onFreshCopies(state, [](PhraseLines& lines) {
+        removeEmptyLines(lines);
+        removeDuplicates(lines);
+    });
 }
 
 void writing(benchmark::State& state)
@@ -91,21 +100,11 @@ void counts(benchmark::State& state)
 // Organize's own work: grouping and ordering, then the save clean-up it ends with.
 void organize(benchmark::State& state)
 {
-    const qsizetype lines = state.range(0);
-    const PhraseLines& source = parsedLines(lines);
-    for (auto _ : state) {
-        state.PauseTiming();
-        PhraseLines copy = source;
-        state.ResumeTiming();
-        groupByText(copy);
-        removeEmptyLines(copy);
-        removeDuplicates(copy);
-        benchmark::DoNotOptimize(copy.size());
-        state.PauseTiming();
-        copy = {};
-        state.ResumeTiming();
-    }
-    countEntries(state, lines);
+    onFreshCopies(state, [](PhraseLines& lines) {
+        groupByText(lines);
+        removeEmptyLines(lines);
+        removeDuplicates(lines);
+    });
 }
 
 void format_text_typical(benchmark::State& state)

@@ -41,20 +41,6 @@ protected:
         start();
     }
 
-    void fillEditor(const QString& text, const QString& code, const QString& weight) const
-    {
-        textBox()->setPlainText(text);
-        codeBox()->setText(code);
-        weightBox()->setText(weight);
-    }
-
-    void expectEditor(const QString& text, const QString& code, const QString& weight) const
-    {
-        EXPECT_EQ(textBox()->toPlainText(), text);
-        EXPECT_EQ(codeBox()->text(), code);
-        EXPECT_EQ(weightBox()->text(), weight);
-    }
-
     // Every box shown, as "kind:text" with W for warnings and E for errors.
     std::vector<QString> shownMessages() const
     {

@@ -52,20 +52,6 @@ protected:
         return rows;
     }
 
-    void fillEditor(const QString& text, const QString& code, const QString& weight) const
-    {
-        textBox()->setPlainText(text);
-        codeBox()->setText(code);
-        weightBox()->setText(weight);
-    }
-
-    void expectEditor(const QString& text, const QString& code, const QString& weight) const
-    {
-        EXPECT_EQ(textBox()->toPlainText(), text);
-        EXPECT_EQ(codeBox()->text(), code);
-        EXPECT_EQ(weightBox()->text(), weight);
-    }
-
     void clickGutterRow(int row) const
     {
         QTableView* numbers = gutter();

@@ -80,6 +80,20 @@ protected:
     QString countText() const { return widget<QLabel>("count_label")->text(); }
     QString statusText() const { return widget<QLabel>("status_label")->text(); }
 
+    void fillEditor(const QString& text, const QString& code, const QString& weight) const
+    {
+        textBox()->setPlainText(text);
+        codeBox()->setText(code);
+        weightBox()->setText(weight);
+    }
+
+    void expectEditor(const QString& text, const QString& code, const QString& weight) const
+    {
+        EXPECT_EQ(textBox()->toPlainText(), text);
+        EXPECT_EQ(codeBox()->text(), code);
+        EXPECT_EQ(weightBox()->text(), weight);
+    }
+
     void click(const char* buttonName) const
     {
         QTest::mouseClick(widget<QPushButton>(buttonName), Qt::LeftButton);
