@@ -14,9 +14,9 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
-#include <QTableView>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -76,8 +76,8 @@ QString WinGUI::get_last_file_path()
             const std::optional<QString> lastFile = settings::readLastFile(config_file);
             if (lastFile && QFileInfo::exists(*lastFile))
                 return *lastFile;
-        } catch (const Failure& failure) {
-            write_stdout(QStringLiteral("读取配置文件失败: %1").arg(failure.description()));
+        } catch (const std::exception& failure) {
+            write_stdout(QStringLiteral("读取配置文件失败: %1").arg(describeFailure(failure)));
         }
     }
     return m_environment.defaultPhraseFile;
@@ -90,8 +90,8 @@ void WinGUI::load_format_mode()
     int mode = 1;
     try {
         mode = settings::readFormatMode(config_file);
-    } catch (const Failure& failure) {
-        write_stdout(QStringLiteral("加载格式化方案失败: %1").arg(failure.description()));
+    } catch (const std::exception& failure) {
+        write_stdout(QStringLiteral("加载格式化方案失败: %1").arg(describeFailure(failure)));
         mode = 1;
     }
     // Selecting the button here is not the user's choice: change_format_mode stays out.
@@ -112,8 +112,8 @@ void WinGUI::save_last_file_path()
 {
     try {
         settings::storeLastFile(config_file, current_file.value_or(QString()));
-    } catch (const Failure& failure) {
-        write_stdout(QStringLiteral("保存配置文件失败: %1").arg(failure.description()));
+    } catch (const std::exception& failure) {
+        write_stdout(QStringLiteral("保存配置文件失败: %1").arg(describeFailure(failure)));
     }
 }
 
@@ -121,8 +121,8 @@ void WinGUI::save_format_mode()
 {
     try {
         settings::storeFormatMode(config_file, current_format_mode);
-    } catch (const Failure& failure) {
-        write_stdout(QStringLiteral("保存格式化方案失败: %1").arg(failure.description()));
+    } catch (const std::exception& failure) {
+        write_stdout(QStringLiteral("保存格式化方案失败: %1").arg(describeFailure(failure)));
     }
 }
 
@@ -155,9 +155,9 @@ void WinGUI::auto_load(const QString& path)
 {
     try {
         open_phrase_file(path);
-    } catch (const Failure& failure) {
+    } catch (const std::exception& failure) {
         show_message(MessageKind::Error,
-                     QStringLiteral("自动导入文件时出错：%1").arg(failure.description()));
+                     QStringLiteral("自动导入文件时出错：%1").arg(describeFailure(failure)));
     }
 }
 
@@ -166,8 +166,8 @@ WubiTable WinGUI::load_wubi_dict()
     WubiTable table;
     try {
         table = readWubiTable(m_environment.wubiTableFile);
-    } catch (const Failure& failure) {
-        write_stdout(QStringLiteral("加载五笔码表失败: %1").arg(failure.description()));
+    } catch (const std::exception& failure) {
+        write_stdout(QStringLiteral("加载五笔码表失败: %1").arg(describeFailure(failure)));
         show_message(MessageKind::Warning,
                      QStringLiteral("未加载五笔码表件，自识别功能可能无法正常工作。"));
         return {};

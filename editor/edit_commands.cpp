@@ -53,7 +53,6 @@ void WinGUI::on_double_click()
     const std::optional<qsizetype> row = selected_row();
     if (!row || *row >= phrases.size())
         return;
-    current_edit_index = *row;
     select_row(*row, true);
     const QString line = text::trimmed(phrases.toQString(*row)).toString();
     clear_editor();
