@@ -4,9 +4,12 @@
 // code on saving, the distinct count) each look every line's key up in a hash table.
 // With a million lines nearly every look-up misses the processor's caches, and a
 // node-based hash touches several cache lines per look-up. KeyIndex keeps one 8-byte
-// slot per key (a tag from the hash and an id chosen by the caller) in a flat array,
-// and visitKeys fetches the slot of a key a few lines ahead while the current one is
-// looked up, so the misses overlap.
+// slot per key (a tag from the hash and an id chosen by the caller) in a flat array;
+// ShortKeyIndex keeps the whole hash, which settles short keys such as codes without
+// reading the lines. visitKeys fetches the slot of a key a few lines ahead while the
+// current one is looked up, so the misses overlap.
+
+#include "phrases/large_buffer.h"
 
 #include <QtGlobal>
 
@@ -24,10 +27,29 @@
 
 namespace tovalune::detail {
 
+// Keys of up to this many bytes (every Wubi code) have a hash that no other key shares.
+inline constexpr std::size_t kShortKeyBytes = 7;
+
 inline std::uint64_t hashKey(std::string_view key)
 {
-    // Eight bytes at a time, then a final mix so that the low bits (the slot) and the
-    // high bits (the tag) both depend on every byte.
+    // A final mix so that the low bits (the slot) and the high bits (the tag) both depend
+    // on every byte. It is one-to-one, so a short key, packed whole with its length into
+    // the value mixed, gets a hash of its own.
+    const auto finalMix = [](std::uint64_t h) {
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
+        return h;
+    };
+    if (key.size() <= kShortKeyBytes) {
+        std::uint64_t packed = std::uint64_t(key.size()) << 56;
+        for (std::size_t i = 0; i < key.size(); ++i)
+            packed |= std::uint64_t(static_cast<unsigned char>(key[i])) << (8 * i);
+        return finalMix(packed);
+    }
+    // Eight bytes at a time.
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     std::uint64_t h = 0x243F6A8885A308D3ull ^ (key.size() * kMultiplier);
     const char* p = key.data();
@@ -44,42 +66,51 @@ inline std::uint64_t hashKey(std::string_view key)
         h = (h ^ chunk) * kMultiplier;
         h ^= h >> 29;
     }
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return h;
+    return finalMix(h);
+}
+
+inline void prefetchSlot(const void* slot)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(slot);
+#elif defined(_MSC_VER)
+    _mm_prefetch(static_cast<const char*>(slot), _MM_HINT_T0);
+#else
+    (void)slot;
+#endif
+}
+
+// The low half of the hash scaled to the number of slots.
+inline std::size_t homeSlot(std::uint64_t hash, std::size_t slotCount)
+{
+    return static_cast<std::size_t>(((hash & 0xFFFFFFFFull) * slotCount) >> 32);
+}
+
+// Room for `expectedKeys` keys at a load of at most two thirds.
+inline std::size_t slotCountFor(std::size_t expectedKeys)
+{
+    return std::max<std::size_t>(16, expectedKeys + expectedKeys / 2 + 1);
 }
 
 class KeyIndex {
 public:
-    // Room for `expectedKeys` keys at a load of at most two thirds: with a million lines
-    // the array is the largest thing a clean-up allocates.
+    // With a million lines the array is the largest thing the reading rule allocates,
+    // which is why a slot keeps only half the hash.
     explicit KeyIndex(std::size_t expectedKeys)
-        : m_slots(std::max<std::size_t>(16, expectedKeys + expectedKeys / 2 + 1), 0)
+        : m_slots(slotCountFor(expectedKeys))
     {
     }
 
     std::size_t size() const { return m_size; }
 
-    void prefetch(std::uint64_t hash) const
-    {
-        const std::uint64_t* slot = &m_slots[home(hash)];
-#if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(slot);
-#elif defined(_MSC_VER)
-        _mm_prefetch(reinterpret_cast<const char*>(slot), _MM_HINT_T0);
-#else
-        (void)slot;
-#endif
-    }
+    void prefetch(std::uint64_t hash) const { prefetchSlot(&m_slots[home(hash)]); }
 
     // The id stored for a key equal to this one (`sameKey(id)` tells), or, when there is
     // none, stores `id` for it and returns nothing. Ids are below 2^32 - 1, and no more
     // keys are stored than the constructor was told.
     template <typename SameKey>
-    std::optional<std::uint32_t> findOrInsert(std::uint64_t hash, std::uint32_t id, SameKey sameKey)
+    std::optional<std::uint32_t> findOrInsert(std::string_view, std::uint64_t hash,
+                                              std::uint32_t id, SameKey sameKey)
     {
         const std::uint64_t tag = hash & kTagBits;
         for (std::size_t at = home(hash);; at = at + 1 == m_slots.size() ? 0 : at + 1) {
@@ -101,13 +132,59 @@ public:
 private:
     static constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
 
-    // The low half of the hash scaled to the array; the high half is the tag.
-    std::size_t home(std::uint64_t hash) const
+    // The low half of the hash chooses the slot; the high half is the tag.
+    std::size_t home(std::uint64_t hash) const { return homeSlot(hash, m_slots.size()); }
+
+    ZeroedArray<std::uint64_t> m_slots;
+    std::size_t m_size = 0;
+};
+
+// KeyIndex with the whole hash in a 16-byte slot. Two short keys are equal exactly when
+// their hashes are, so a short key is found without reading any line: the save clean-up
+// keys every line by its code, and in a large table a tenth of the codes repeat, each
+// repeat otherwise a chain of cache misses through the lines.
+class ShortKeyIndex {
+public:
+    explicit ShortKeyIndex(std::size_t expectedKeys)
+        : m_slots(slotCountFor(expectedKeys))
     {
-        return static_cast<std::size_t>(((hash & 0xFFFFFFFFull) * m_slots.size()) >> 32);
     }
 
-    std::vector<std::uint64_t> m_slots;
+    std::size_t size() const { return m_size; }
+
+    void prefetch(std::uint64_t hash) const { prefetchSlot(&m_slots[home(hash)]); }
+
+    // As KeyIndex::findOrInsert; `sameKey` is asked only about keys longer than
+    // kShortKeyBytes.
+    template <typename SameKey>
+    std::optional<std::uint32_t> findOrInsert(std::string_view key, std::uint64_t hash,
+                                              std::uint32_t id, SameKey sameKey)
+    {
+        const std::uint32_t isShort = key.size() <= kShortKeyBytes ? 1 : 0;
+        for (std::size_t at = home(hash);; at = at + 1 == m_slots.size() ? 0 : at + 1) {
+            Slot& slot = m_slots[at];
+            if (slot.idPlusOne == 0) {
+                Q_ASSERT(m_size < m_slots.size() - 1);
+                slot = {hash, id + 1, isShort};
+                ++m_size;
+                return std::nullopt;
+            }
+            if (slot.hash == hash && slot.isShort == isShort &&
+                (isShort != 0 || sameKey(slot.idPlusOne - 1)))
+                return slot.idPlusOne - 1;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash;
+        std::uint32_t idPlusOne; // 0: empty
+        std::uint32_t isShort;
+    };
+
+    std::size_t home(std::uint64_t hash) const { return homeSlot(hash, m_slots.size()); }
+
+    ZeroedArray<Slot> m_slots;
     std::size_t m_size = 0;
 };
 
@@ -115,8 +192,8 @@ private:
 // gives a key (a std::optional<std::string_view>), while the slots of the keys a few
 // lines further are already being fetched. `visit` may change the lines before i + 1,
 // not after.
-template <typename KeyAt, typename Visit>
-void visitKeys(const KeyIndex& index, qsizetype count, KeyAt keyAt, Visit visit)
+template <typename Index, typename KeyAt, typename Visit>
+void visitKeys(const Index& index, qsizetype count, KeyAt keyAt, Visit visit)
 {
     constexpr qsizetype kAhead = 8;
     struct Pending {

@@ -1,5 +1,6 @@
 #include "phrases/organize.h"
 
+#include "phrases/large_buffer.h"
 #include "phrases/phrase_line.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ std::vector<qsizetype> groupByText(PhraseLines& lines)
     }
 
     std::vector<Entry> entries;
-    entries.reserve(static_cast<std::size_t>(lines.size()));
+    detail::reserveLarge(entries, static_cast<std::size_t>(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (const auto fields = wellFormedFields(lines[i]))
             entries.push_back({prefixOf(fields->text), fields->text, i});
@@ -63,7 +64,7 @@ std::vector<qsizetype> groupByText(PhraseLines& lines)
     });
 
     std::vector<qsizetype> positions;
-    positions.reserve(entries.size());
+    detail::reserveLarge(positions, entries.size());
     for (const Entry& entry : entries)
         positions.push_back(entry.position);
     entries = {};
@@ -76,8 +77,9 @@ std::vector<qsizetype> groupByText(PhraseLines& lines)
         keptBytes += static_cast<qsizetype>(lines[position].size());
     QByteArray bytes;
     bytes.reserve(keptBytes);
+    detail::preferLargePages(bytes.data(), static_cast<std::size_t>(bytes.capacity()));
     std::vector<PhraseLines::Span> spans;
-    spans.reserve(positions.size());
+    detail::reserveLarge(spans, positions.size());
     constexpr std::size_t kAhead = 8;
     for (std::size_t k = 0; k < positions.size(); ++k) {
         if (k + kAhead < positions.size())

@@ -3,6 +3,7 @@
 #include "phrases/atomic_file.h"
 #include "phrases/failure.h"
 #include "phrases/key_index.h"
+#include "phrases/large_buffer.h"
 #include "phrases/phrase_line.h"
 
 #include <QUtf8StringView>
@@ -56,7 +57,7 @@ PhraseLines parsePhraseFile(QByteArray bytes)
     char* data = bytes.data();
     const qsizetype inputSize = bytes.size();
     std::vector<PhraseLines::Span> spans;
-    spans.reserve(static_cast<std::size_t>(inputSize / 24 + 8));
+    detail::reserveLarge(spans, static_cast<std::size_t>(inputSize / 24 + 8));
     qsizetype out = 0;
     qsizetype lineStart = 0;
     for (qsizetype in = 0; in < inputSize; ++in) {
@@ -97,7 +98,7 @@ PhraseLines parsePhraseFile(QByteArray bytes)
         },
         [&](qsizetype i, std::string_view line, std::uint64_t hash) {
             const auto sameLine = [&](std::uint32_t kept) { return view(spans[kept]) == line; };
-            if (seen.findOrInsert(hash, static_cast<std::uint32_t>(keptCount), sameLine))
+            if (seen.findOrInsert(line, hash, static_cast<std::uint32_t>(keptCount), sameLine))
                 return;
             spans[keptCount++] = spans[static_cast<std::size_t>(i)];
         });
@@ -117,6 +118,7 @@ QByteArray renderPhraseFile(const QStringList& headerLines, const PhraseLines& l
     for (qsizetype i = 0; i < lines.size(); ++i)
         estimate += static_cast<qsizetype>(lines[i].size()) + 2;
     out.reserve(estimate);
+    detail::preferLargePages(out.data(), static_cast<std::size_t>(out.capacity()));
 
     const auto appendLine = [&out](std::string_view line) {
         std::size_t start = 0;

@@ -1,5 +1,6 @@
 #include "phrases/phrase_lines.h"
 
+#include "phrases/large_buffer.h"
 #include "phrases/unicode_text.h"
 
 #include <algorithm>
@@ -18,6 +19,21 @@ PhraseLines::PhraseLines(QByteArray bytes, std::vector<Span> spans)
 {
     for (const Span& span : m_spans)
         m_liveBytes += span.size;
+}
+
+PhraseLines::PhraseLines(const PhraseLines& other)
+    : m_bytes(other.m_bytes)
+    , m_liveBytes(other.m_liveBytes)
+{
+    detail::reserveLarge(m_spans, other.m_spans.size());
+    m_spans.assign(other.m_spans.begin(), other.m_spans.end());
+}
+
+PhraseLines& PhraseLines::operator=(const PhraseLines& other)
+{
+    if (this != &other)
+        *this = PhraseLines(other);
+    return *this;
 }
 
 QString PhraseLines::toQString(qsizetype i) const
@@ -73,7 +89,7 @@ void PhraseLines::keepOnly(const std::vector<qsizetype>& positions)
         m_spans.resize(positions.size());
     } else {
         std::vector<Span> kept;
-        kept.reserve(positions.size());
+        detail::reserveLarge(kept, positions.size());
         for (qsizetype position : positions) {
             kept.push_back(m_spans[static_cast<std::size_t>(position)]);
             liveBytes += kept.back().size;
@@ -102,6 +118,7 @@ void PhraseLines::compactIfWasteful()
         return;
     QByteArray bytes;
     bytes.reserve(m_liveBytes);
+    detail::preferLargePages(bytes.data(), static_cast<std::size_t>(bytes.capacity()));
     for (Span& span : m_spans) {
         const qsizetype offset = bytes.size();
         bytes.append(m_bytes.constData() + span.offset, span.size);

@@ -25,6 +25,13 @@ public:
     PhraseLines(std::initializer_list<std::string_view> lines);
     // Takes over a buffer and the positions of the lines inside it.
     PhraseLines(QByteArray bytes, std::vector<Span> spans);
+    // A copy shares the buffer until either side changes it; its positions are laid out
+    // like those of a table just read.
+    PhraseLines(const PhraseLines& other);
+    PhraseLines& operator=(const PhraseLines& other);
+    PhraseLines(PhraseLines&&) noexcept = default;
+    PhraseLines& operator=(PhraseLines&&) noexcept = default;
+    ~PhraseLines() = default;
 
     qsizetype size() const { return static_cast<qsizetype>(m_spans.size()); }
     bool isEmpty() const { return m_spans.empty(); }

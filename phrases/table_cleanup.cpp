@@ -1,6 +1,7 @@
 #include "phrases/table_cleanup.h"
 
 #include "phrases/key_index.h"
+#include "phrases/large_buffer.h"
 #include "phrases/phrase_line.h"
 #include "phrases/unicode_text.h"
 
@@ -9,7 +10,7 @@ namespace tovalune {
 std::vector<qsizetype> removeEmptyLines(PhraseLines& lines)
 {
     std::vector<qsizetype> kept;
-    kept.reserve(static_cast<std::size_t>(lines.size()));
+    detail::reserveLarge(kept, static_cast<std::size_t>(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (!text::trimmed(lines[i]).empty())
             kept.push_back(i);
@@ -27,17 +28,17 @@ std::vector<qsizetype> removeDuplicates(PhraseLines& lines)
         return std::nullopt;
     };
     std::vector<qsizetype> kept;
-    kept.reserve(static_cast<std::size_t>(lines.size()));
+    detail::reserveLarge(kept, static_cast<std::size_t>(lines.size()));
     {
         // code -> slot in `kept`; a later line with the same code takes over the slot.
-        detail::KeyIndex slotOfCode(static_cast<std::size_t>(lines.size()));
+        detail::ShortKeyIndex slotOfCode(static_cast<std::size_t>(lines.size()));
         detail::visitKeys(slotOfCode, lines.size(), codeOf,
                           [&](qsizetype i, std::string_view code, std::uint64_t hash) {
                               const auto sameCode = [&](std::uint32_t slot) {
                                   return *codeOf(kept[slot]) == code;
                               };
                               const auto found = slotOfCode.findOrInsert(
-                                  hash, static_cast<std::uint32_t>(kept.size()), sameCode);
+                                  code, hash, static_cast<std::uint32_t>(kept.size()), sameCode);
                               if (found)
                                   kept[*found] = i;
                               else
@@ -56,7 +57,7 @@ PhraseCounts countPhrases(const PhraseLines& lines)
     };
     detail::visitKeys(firstFields, lines.size(), firstFieldOf,
                       [&](qsizetype i, std::string_view field, std::uint64_t hash) {
-                          firstFields.findOrInsert(hash, static_cast<std::uint32_t>(i),
+                          firstFields.findOrInsert(field, hash, static_cast<std::uint32_t>(i),
                                                    [&](std::uint32_t other) {
                                                        return firstField(lines[other]) == field;
                                                    });

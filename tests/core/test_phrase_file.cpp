@@ -1,3 +1,4 @@
+#include "phrases/atomic_file.h"
 #include "phrases/failure.h"
 #include "phrases/phrase_file.h"
 #include "support/temp_dir.h"
@@ -115,6 +116,22 @@ TEST(PhraseFileReading, MissingFileAndDirectoryFail)
     TempDir dir;
     EXPECT_THROW(readPhraseFile(dir.path(QStringLiteral("missing.txt"))), Failure);
     EXPECT_THROW(readPhraseFile(dir.path(QString())), Failure);
+}
+
+TEST(PhraseFileReading, ReadsEveryByteWhateverTheAnnouncedSize)
+{
+    TempDir dir;
+    // Larger than one large page, so the read goes into an advised buffer.
+    QByteArray big = kHeader;
+    for (int i = 0; big.size() < 5 * 1024 * 1024; ++i)
+        big += "phrase\tcode" + QByteArray::number(i) + "\t1\n";
+    const QString path = dir.write(QStringLiteral("big.txt"), big);
+    EXPECT_EQ(readWholeFile(path), big);
+
+#if defined(Q_OS_LINUX)
+    // A file that announces no size still has its content read.
+    EXPECT_TRUE(readWholeFile(QStringLiteral("/proc/self/status")).contains("VmRSS"));
+#endif
 }
 
 TEST(PhraseFileReading, NulBytesStayInsideTheirLine)

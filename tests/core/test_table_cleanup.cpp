@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace tovalune;
+using namespace std::literals;
 using Lines = std::vector<std::string>;
 using Positions = std::vector<qsizetype>;
 
@@ -34,6 +35,14 @@ TEST(SaveCleanup, LastLinePerCodeStandsInTheFirstOnesPlace)
          {"A\tab\t1\n", "B\tAB\t1\n", "C\ta b\t1\n"},
          {0, 1, 2}},
         {"empty codes are one code", {"A\t\t1\n", "B\t\t2\n"}, {"B\t\t2\n"}, {1}},
+        // Codes of up to seven bytes are matched by a hash of their own, longer ones by
+        // their bytes: lengths around that limit, a shared start and a NUL byte.
+        {"codes around seven bytes compare exactly",
+         {"A\tabcdefg\t1\n", "B\tabcdefgh\t1\n", "C\tabcdefgi\t1\n", "D\tabcdef\t1\n",
+          "E\tabcdefgh\t1\n", "F\tabcdefg\t1\n", "G\ta\t1\n", "H\ta\0\t1\n"sv, "I\ta\t1\n"},
+         {"F\tabcdefg\t1\n", "E\tabcdefgh\t1\n", "C\tabcdefgi\t1\n", "D\tabcdef\t1\n", "I\ta\t1\n",
+          "H\ta\0\t1\n"s},
+         {5, 4, 2, 3, 8, 7}},
         {"malformed lines go",
          {"two\tfields\n", "four\ta\tb\tc\n", "\tx\t1\n", "ok\tq\t1"},
          {"ok\tq\t1"},

@@ -1,0 +1,30 @@
+#include "phrases/large_buffer.h"
+
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace tovalune::detail {
+
+void preferLargePages(const void* data, std::size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    // Transparent huge pages are 2 MiB on the machines that have them; only whole ones
+    // inside the range can be advised.
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(kLargePage - 1);
+    if (data == nullptr || last <= first)
+        return;
+    // Refused where transparent huge pages are switched off; nothing to do then.
+    (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+} // namespace tovalune::detail
