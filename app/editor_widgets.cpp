@@ -45,11 +45,4 @@ void FieldLineEdit::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
 }
 
-void NoFocusFrameDelegate::initStyleOption(QStyleOptionViewItem* option,
-                                           const QModelIndex& index) const
-{
-    QStyledItemDelegate::initStyleOption(option, index);
-    option->state &= ~QStyle::State_HasFocus;
-}
-
 } // namespace tovalune

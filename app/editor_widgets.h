@@ -5,7 +5,6 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStyledItemDelegate>
 
 namespace tovalune {
 
@@ -40,13 +39,4 @@ protected:
 
 // Draws rows without the keyboard-focus frame: the phrase list marks only the
 // selected row.
-class NoFocusFrameDelegate final : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
-};
-
 } // namespace tovalune

@@ -2,6 +2,7 @@
 
 #include "app/editor_widgets.h"
 #include "app/phrase_list_model.h"
+#include "app/row_delegate.h"
 #include "app/win_gui.h"
 
 #include <QAction>
@@ -87,7 +88,7 @@ QTableView* makeRowView(QWidget* parent, const QString& objectName)
     // gutter's.
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setTextElideMode(Qt::ElideNone);
-    view->setItemDelegate(new NoFocusFrameDelegate(view));
+    view->setItemDelegate(new RowDelegate(view));
     setSelectionColours(view);
     return view;
 }

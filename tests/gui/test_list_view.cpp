@@ -1,6 +1,8 @@
 #include "app/phrase_list_model.h"
+#include "app/row_delegate.h"
 #include "window_fixture.h"
 
+#include <QImage>
 #include <QScrollBar>
 
 using namespace tovalune::testing;
@@ -37,6 +39,48 @@ TEST(LineNumberText, NumbersAreRightAlignedInThreeAfterOneSpace)
     EXPECT_EQ(tovalune::LineNumberModel::numberText(11), QStringLiteral("  12"));
     EXPECT_EQ(tovalune::LineNumberModel::numberText(122), QStringLiteral(" 123"));
     EXPECT_EQ(tovalune::LineNumberModel::numberText(999), QStringLiteral(" 1000"));
+}
+
+TEST(RowDisplayText, SeparatorsShowAsArrowsAndTheLineEndIsNotDrawn)
+{
+    const struct {
+        QString stored;
+        QString drawn;
+    } cases[] = {
+        {QStringLiteral("A\tx\t3"), QStringLiteral("A\tx\t3")},
+        {QStringLiteral("A\tx\t3\n"), QStringLiteral("A\tx\t3")},
+        {QStringLiteral("A\u2029\u3000\u3000B\tx\t3\n"),
+         QStringLiteral("A\u21b5\u3000\u3000B\tx\t3")},
+        {QStringLiteral("A\u2028B"), QStringLiteral("A\u21b5B")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tovalune::rowDisplayText(c.stored), c.drawn) << c.stored.toStdString();
+}
+
+// A stored two-line phrase is drawn on its row's one line: ink right of where its first
+// line ends, none below the row.
+TEST_F(ListViewTest, AMultiLinePhraseIsDrawnOnOneLine)
+{
+    writePhraseFile(
+        QStringLiteral("custom_phrase.txt"),
+        "\xe7\xac\xac\xe4\xb8\x80\xe8\xa1\x8c\xe2\x80\xa9\xe7\xac\xac\xe4\xba\x8c\xe8\xa1\x8c"
+        "\tdy\t3\r\n"); // 第一行 U+2029 第二行
+    start();
+    QTableView* list = phraseList();
+    const QImage image = list->viewport()->grab().toImage();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const int firstLineEnd = row.left() + list->fontMetrics().horizontalAdvance(
+                                              QStringLiteral("\u7b2c\u4e00\u884c\u21b5"));
+    const auto inked = [&](const QRect& area) {
+        for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y)
+            for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(QRect(QPoint(firstLineEnd + 4, row.top()), row.bottomRight())));
+    EXPECT_FALSE(inked(QRect(QPoint(0, row.bottom() + 1), image.rect().bottomRight())));
 }
 
 TEST_F(ListViewTest, RowsShowTrimmedLinesWithTheirNumbers)
