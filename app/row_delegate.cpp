@@ -41,43 +41,97 @@ const QStaticText& RowDelegate::laidOut(const QString& text, const QFont& font) 
     return *staticText;
 }
 
+bool RowDelegate::RenderContext::operator==(const RenderContext& other) const
+{
+    return font == other.font && textColour == other.textColour && baseColour == other.baseColour &&
+           areaSize == other.areaSize && rightAligned == other.rightAligned &&
+           pixelRatio == other.pixelRatio;
+}
+
+const RowDelegate::RenderedRow& RowDelegate::rendered(const QString& text,
+                                                      const RenderContext& context,
+                                                      const QPointF& textPosition) const
+{
+    if (!(context == m_context)) {
+        m_rendered.clear();
+        m_context = context;
+    }
+    if (const RenderedRow* cached = m_rendered.object(text))
+        return *cached;
+
+    // Only the part of the text inside the row's text area is kept.
+    const QStaticText& staticText = laidOut(text, context.font);
+    const QRect box = QRectF(textPosition, staticText.size())
+                          .intersected(QRectF(QPointF(0, 0), QSizeF(context.areaSize)))
+                          .toAlignedRect();
+    auto* row = new RenderedRow{QPixmap(box.size() * context.pixelRatio), box.topLeft()};
+    row->pixmap.setDevicePixelRatio(context.pixelRatio);
+    row->pixmap.fill(context.baseColour);
+    {
+        QPainter painter(&row->pixmap);
+        painter.setFont(context.font);
+        painter.setPen(context.textColour);
+        painter.drawStaticText(textPosition - QPointF(box.topLeft()), staticText);
+    }
+    const qint64 bytes = qint64(row->pixmap.width()) * row->pixmap.height() * 4;
+    m_rendered.insert(text, row, std::max<qint64>(1, bytes));
+    return *m_rendered.object(text);
+}
+
 void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const
 {
-    // The style draws the row without its text (background, selection, hover), then the
-    // text is drawn from its kept layout.
     QStyleOptionViewItem row = option;
     initStyleOption(&row, index);
     const QString text = rowDisplayText(row.text);
     row.text.clear();
     const QWidget* widget = option.widget;
     const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
-    if (text.isEmpty())
-        return;
 
     QPalette::ColorGroup group = QPalette::Normal;
     if (!(row.state & QStyle::State_Enabled))
         group = QPalette::Disabled;
     else if (!(row.state & QStyle::State_Active))
         group = QPalette::Inactive;
-    const QPalette::ColorRole role =
-        (row.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
 
+    // A plain row (not selected, not under the pointer, no background of its own) shows
+    // the view's base colour behind its text, and the style draws nothing for it: such a
+    // row is drawn whole from a kept image. Any other row is drawn by the style without
+    // its text (background, selection, hover), then the text from its kept layout.
+    const QBrush& base = row.palette.brush(group, QPalette::Base);
+    const bool plain = !(row.state & (QStyle::State_Selected | QStyle::State_MouseOver)) &&
+                       row.backgroundBrush.style() == Qt::NoBrush &&
+                       !(row.features & QStyleOptionViewItem::Alternate) &&
+                       base.style() == Qt::SolidPattern;
+    if (!plain)
+        style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
+    if (text.isEmpty())
+        return;
+
+    const QColor textColour = row.palette.color(
+        group, (row.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text);
     // The same text margin as the style's own item drawing.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect area = row.rect.adjusted(margin, 0, -margin, 0);
-    const QStaticText& staticText = laidOut(text, row.font);
-    const QSizeF size = staticText.size();
-    const qreal x =
-        (row.displayAlignment & Qt::AlignRight) ? area.right() + 1 - size.width() : area.left();
-    const qreal y = area.top() + (area.height() - size.height()) / 2;
+    const bool rightAligned = (row.displayAlignment & Qt::AlignRight) != 0;
+    const QSizeF size = laidOut(text, row.font).size();
+    // Where the text stands inside the area.
+    const QPointF textPosition(rightAligned ? area.width() - size.width() : 0,
+                               (area.height() - size.height()) / 2);
 
+    if (plain) {
+        const RenderContext context{row.font,     textColour,
+                                    base.color(), area.size(),
+                                    rightAligned, painter->device()->devicePixelRatioF()};
+        const RenderedRow& image = rendered(text, context, textPosition);
+        painter->drawPixmap(area.topLeft() + image.offset, image.pixmap);
+        return;
+    }
     painter->save();
     painter->setClipRect(area, Qt::IntersectClip);
     painter->setFont(row.font);
-    painter->setPen(row.palette.color(group, role));
-    painter->drawStaticText(QPointF(x, y), staticText);
+    painter->setPen(textColour);
+    painter->drawStaticText(QPointF(area.topLeft()) + textPosition, laidOut(text, row.font));
     painter->restore();
 }
 

@@ -2,11 +2,14 @@
 
 // Draws the rows of the phrase list and the gutter. Each row is one line of text: a
 // stored multi-line phrase shows its U+2029 joiners as "↵", and TABs keep the fields
-// apart at the usual tab stops. The laid-out text of recently drawn rows is kept, so a
-// refresh or a scroll back repaints without shaping the text again.
+// apart at the usual tab stops. The laid-out text of recently drawn rows, and the image
+// of plain ones, are kept, so a refresh or a scroll back repaints without shaping and
+// blending the text again.
 
 #include <QCache>
+#include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QStaticText>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -30,11 +33,31 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    const QStaticText& laidOut(const QString& text, const QFont& font) const;
+    // What a kept row image depends on besides its text.
+    struct RenderContext {
+        QFont font;
+        QColor textColour;
+        QColor baseColour;
+        QSize areaSize;
+        bool rightAligned = false;
+        qreal pixelRatio = 1;
+        bool operator==(const RenderContext& other) const;
+    };
+    struct RenderedRow {
+        QPixmap pixmap;
+        QPoint offset; // of the image inside the row's text area
+    };
 
-    // A few screens of rows; keyed by the drawn text, laid out in m_font.
-    mutable QCache<QString, QStaticText> m_texts{4096};
+    const QStaticText& laidOut(const QString& text, const QFont& font) const;
+    const RenderedRow& rendered(const QString& text, const RenderContext& context,
+                                const QPointF& textPosition) const;
+
+    // Some forty screens of rows; keyed by the drawn text, laid out in m_font.
+    mutable QCache<QString, QStaticText> m_texts{1024};
     mutable QFont m_font;
+    // Images of plain rows drawn in m_context, up to 4 MiB (some ten screens).
+    mutable QCache<QString, RenderedRow> m_rendered{4 * 1024 * 1024};
+    mutable RenderContext m_context;
 };
 
 } // namespace tovalune

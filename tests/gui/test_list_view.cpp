@@ -24,6 +24,22 @@ protected:
 
     QScrollBar* listScrollBar() const { return widget<QScrollBar>("list_scrollbar"); }
 
+    static QRect rowRect(QTableView* view, int row)
+    {
+        return view->visualRect(view->model()->index(row, 0));
+    }
+
+    // The rightmost column in `area` holding a dark pixel of text, or -1.
+    static int rightmostInk(const QImage& image, const QRect& area)
+    {
+        const QRect inside = area.intersected(image.rect());
+        for (int x = inside.right(); x >= inside.left(); --x)
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return x;
+        return -1;
+    }
+
     static int selectedRow(QTableView* view)
     {
         const QModelIndexList rows = view->selectionModel()->selectedRows();
@@ -69,18 +85,43 @@ TEST_F(ListViewTest, AMultiLinePhraseIsDrawnOnOneLine)
     start();
     QTableView* list = phraseList();
     const QImage image = list->viewport()->grab().toImage();
-    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const QRect row = rowRect(list, 0);
     const int firstLineEnd = row.left() + list->fontMetrics().horizontalAdvance(
                                               QStringLiteral("\u7b2c\u4e00\u884c\u21b5"));
-    const auto inked = [&](const QRect& area) {
-        for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y)
-            for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
-                if (qGray(image.pixel(x, y)) < 128)
-                    return true;
-        return false;
-    };
-    EXPECT_TRUE(inked(QRect(QPoint(firstLineEnd + 4, row.top()), row.bottomRight())));
-    EXPECT_FALSE(inked(QRect(QPoint(0, row.bottom() + 1), image.rect().bottomRight())));
+    EXPECT_GT(rightmostInk(image, row), firstLineEnd + 4);
+    EXPECT_EQ(rightmostInk(image, QRect(QPoint(0, row.bottom() + 1), image.rect().bottomRight())),
+              -1);
+}
+
+// Rows are drawn from kept images: what is drawn must still follow the row's text and the
+// width of the pane.
+TEST_F(ListViewTest, DrawnRowsFollowTheirTextAndThePaneWidth)
+{
+    QByteArray longText;
+    for (int i = 0; i < 40; ++i)
+        longText += "\xe9\x95\xbf"; // 长
+    writePhraseFile(QStringLiteral("custom_phrase.txt"),
+                    longText + "\tcc\t3\r\n\xe4\xb8\xad\xe5\x9b\xbd\tkhlg\t3\r\n"); // 中国
+    start();
+    window->show();
+    QTableView* list = phraseList();
+    const QImage before = list->viewport()->grab().toImage();
+
+    // A wider pane shows more of the long row.
+    window->resize(window->width() + 400, window->height());
+    QCoreApplication::processEvents();
+    const QImage wider = list->viewport()->grab().toImage();
+    EXPECT_GT(rightmostInk(wider, rowRect(list, 0)), rightmostInk(before, rowRect(list, 0)) + 50);
+
+    // A changed row shows its new text.
+    doubleClickRow(1);
+    phraseList()->clearSelection();
+    textBox()->setPlainText(QStringLiteral("\u4e16\u754c")); // 世界
+    click("confirm_button");
+    ASSERT_EQ(listRows(list).value(1), QStringLiteral("\u4e16\u754c\tkhlg\t3"));
+    const QImage changed = list->viewport()->grab().toImage();
+    EXPECT_NE(changed.copy(rowRect(list, 1)), wider.copy(rowRect(list, 1)));
+    EXPECT_EQ(changed.copy(rowRect(list, 0)), wider.copy(rowRect(list, 0)));
 }
 
 TEST_F(ListViewTest, RowsShowTrimmedLinesWithTheirNumbers)
