@@ -48,7 +48,7 @@ bool RowDelegate::RenderContext::operator==(const RenderContext& other) const
            pixelRatio == other.pixelRatio;
 }
 
-const RowDelegate::RenderedRow& RowDelegate::rendered(const QString& text,
+const RowDelegate::RenderedRow* RowDelegate::rendered(const QString& text,
                                                       const RenderContext& context,
                                                       const QPointF& textPosition) const
 {
@@ -57,13 +57,17 @@ const RowDelegate::RenderedRow& RowDelegate::rendered(const QString& text,
         m_context = context;
     }
     if (const RenderedRow* cached = m_rendered.object(text))
-        return *cached;
+        return cached;
 
-    // Only the part of the text inside the row's text area is kept.
+    // Only the part of the text inside the row's text area is kept. A row too large to
+    // keep several of (a very wide pane at a high pixel ratio) is drawn directly.
     const QStaticText& staticText = laidOut(text, context.font);
     const QRect box = QRectF(textPosition, staticText.size())
                           .intersected(QRectF(QPointF(0, 0), QSizeF(context.areaSize)))
                           .toAlignedRect();
+    const qreal pixels = box.width() * box.height() * context.pixelRatio * context.pixelRatio;
+    if (box.isEmpty() || pixels * 4 > m_rendered.maxCost() / 16)
+        return nullptr;
     auto* row = new RenderedRow{QPixmap(box.size() * context.pixelRatio), box.topLeft()};
     row->pixmap.setDevicePixelRatio(context.pixelRatio);
     row->pixmap.fill(context.baseColour);
@@ -74,8 +78,8 @@ const RowDelegate::RenderedRow& RowDelegate::rendered(const QString& text,
         painter.drawStaticText(textPosition - QPointF(box.topLeft()), staticText);
     }
     const qint64 bytes = qint64(row->pixmap.width()) * row->pixmap.height() * 4;
-    m_rendered.insert(text, row, std::max<qint64>(1, bytes));
-    return *m_rendered.object(text);
+    m_rendered.insert(text, row, bytes);
+    return m_rendered.object(text);
 }
 
 void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -123,9 +127,10 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         const RenderContext context{row.font,     textColour,
                                     base.color(), area.size(),
                                     rightAligned, painter->device()->devicePixelRatioF()};
-        const RenderedRow& image = rendered(text, context, textPosition);
-        painter->drawPixmap(area.topLeft() + image.offset, image.pixmap);
-        return;
+        if (const RenderedRow* image = rendered(text, context, textPosition)) {
+            painter->drawPixmap(area.topLeft() + image->offset, image->pixmap);
+            return;
+        }
     }
     painter->save();
     painter->setClipRect(area, Qt::IntersectClip);

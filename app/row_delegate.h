@@ -49,7 +49,8 @@ private:
     };
 
     const QStaticText& laidOut(const QString& text, const QFont& font) const;
-    const RenderedRow& rendered(const QString& text, const RenderContext& context,
+    // The kept image of a plain row, made now if need be; null for a row drawn directly.
+    const RenderedRow* rendered(const QString& text, const RenderContext& context,
                                 const QPointF& textPosition) const;
 
     // Some forty screens of rows; keyed by the drawn text, laid out in m_font.

@@ -98,7 +98,7 @@ TEST_F(ListViewTest, AMultiLinePhraseIsDrawnOnOneLine)
 TEST_F(ListViewTest, DrawnRowsFollowTheirTextAndThePaneWidth)
 {
     QByteArray longText;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 300; ++i)
         longText += "\xe9\x95\xbf"; // 长
     writePhraseFile(QStringLiteral("custom_phrase.txt"),
                     longText + "\tcc\t3\r\n\xe4\xb8\xad\xe5\x9b\xbd\tkhlg\t3\r\n"); // 中国
@@ -122,6 +122,13 @@ TEST_F(ListViewTest, DrawnRowsFollowTheirTextAndThePaneWidth)
     const QImage changed = list->viewport()->grab().toImage();
     EXPECT_NE(changed.copy(rowRect(list, 1)), wider.copy(rowRect(list, 1)));
     EXPECT_EQ(changed.copy(rowRect(list, 0)), wider.copy(rowRect(list, 0)));
+
+    // A row too wide to keep as an image is still drawn, to the pane's edge.
+    window->resize(16000, window->height());
+    QCoreApplication::processEvents();
+    ASSERT_GT(list->viewport()->width(), 3200);
+    const QImage huge = list->viewport()->grab().toImage();
+    EXPECT_GT(rightmostInk(huge, rowRect(list, 0)), list->viewport()->width() - 40);
 }
 
 TEST_F(ListViewTest, RowsShowTrimmedLinesWithTheirNumbers)
