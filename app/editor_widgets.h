@@ -37,6 +37,4 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
-// Draws rows without the keyboard-focus frame: the phrase list marks only the
-// selected row.
 } // namespace tovalune

@@ -41,18 +41,12 @@ const QStaticText& RowDelegate::laidOut(const QString& text, const QFont& font) 
     return *staticText;
 }
 
-bool RowDelegate::RenderContext::operator==(const RenderContext& other) const
-{
-    return font == other.font && textColour == other.textColour && baseColour == other.baseColour &&
-           areaSize == other.areaSize && rightAligned == other.rightAligned &&
-           pixelRatio == other.pixelRatio;
-}
-
 const RowDelegate::RenderedRow* RowDelegate::rendered(const QString& text,
+                                                      const QStaticText& staticText,
                                                       const RenderContext& context,
                                                       const QPointF& textPosition) const
 {
-    if (!(context == m_context)) {
+    if (context != m_context) {
         m_rendered.clear();
         m_context = context;
     }
@@ -61,7 +55,6 @@ const RowDelegate::RenderedRow* RowDelegate::rendered(const QString& text,
 
     // Only the part of the text inside the row's text area is kept. A row too large to
     // keep several of (a very wide pane at a high pixel ratio) is drawn directly.
-    const QStaticText& staticText = laidOut(text, context.font);
     const QRect box = QRectF(textPosition, staticText.size())
                           .intersected(QRectF(QPointF(0, 0), QSizeF(context.areaSize)))
                           .toAlignedRect();
@@ -118,7 +111,8 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect area = row.rect.adjusted(margin, 0, -margin, 0);
     const bool rightAligned = (row.displayAlignment & Qt::AlignRight) != 0;
-    const QSizeF size = laidOut(text, row.font).size();
+    const QStaticText& staticText = laidOut(text, row.font);
+    const QSizeF size = staticText.size();
     // Where the text stands inside the area.
     const QPointF textPosition(rightAligned ? area.width() - size.width() : 0,
                                (area.height() - size.height()) / 2);
@@ -127,7 +121,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         const RenderContext context{row.font,     textColour,
                                     base.color(), area.size(),
                                     rightAligned, painter->device()->devicePixelRatioF()};
-        if (const RenderedRow* image = rendered(text, context, textPosition)) {
+        if (const RenderedRow* image = rendered(text, staticText, context, textPosition)) {
             painter->drawPixmap(area.topLeft() + image->offset, image->pixmap);
             return;
         }
@@ -136,7 +130,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setClipRect(area, Qt::IntersectClip);
     painter->setFont(row.font);
     painter->setPen(textColour);
-    painter->drawStaticText(QPointF(area.topLeft()) + textPosition, laidOut(text, row.font));
+    painter->drawStaticText(QPointF(area.topLeft()) + textPosition, staticText);
     painter->restore();
 }
 

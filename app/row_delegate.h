@@ -41,7 +41,7 @@ private:
         QSize areaSize;
         bool rightAligned = false;
         qreal pixelRatio = 1;
-        bool operator==(const RenderContext& other) const;
+        bool operator==(const RenderContext&) const = default;
     };
     struct RenderedRow {
         QPixmap pixmap;
@@ -50,8 +50,8 @@ private:
 
     const QStaticText& laidOut(const QString& text, const QFont& font) const;
     // The kept image of a plain row, made now if need be; null for a row drawn directly.
-    const RenderedRow* rendered(const QString& text, const RenderContext& context,
-                                const QPointF& textPosition) const;
+    const RenderedRow* rendered(const QString& text, const QStaticText& staticText,
+                                const RenderContext& context, const QPointF& textPosition) const;
 
     // Some forty screens of rows; keyed by the drawn text, laid out in m_font.
     mutable QCache<QString, QStaticText> m_texts{1024};

@@ -19,11 +19,6 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <vector>
-
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <xmmintrin.h>
-#endif
 
 namespace tovalune::detail {
 
@@ -69,41 +64,56 @@ inline std::uint64_t hashKey(std::string_view key)
     return finalMix(h);
 }
 
-inline void prefetchSlot(const void* slot)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(slot);
-#elif defined(_MSC_VER)
-    _mm_prefetch(static_cast<const char*>(slot), _MM_HINT_T0);
-#else
-    (void)slot;
-#endif
-}
-
-// The low half of the hash scaled to the number of slots.
-inline std::size_t homeSlot(std::uint64_t hash, std::size_t slotCount)
-{
-    return static_cast<std::size_t>(((hash & 0xFFFFFFFFull) * slotCount) >> 32);
-}
-
-// Room for `expectedKeys` keys at a load of at most two thirds.
-inline std::size_t slotCountFor(std::size_t expectedKeys)
-{
-    return std::max<std::size_t>(16, expectedKeys + expectedKeys / 2 + 1);
-}
-
-class KeyIndex {
+// A flat hash table's slots with linear probing, in one array sized for the keys it will
+// hold. A slot of all zeros is empty.
+template <typename Slot> class SlotTable {
 public:
-    // With a million lines the array is the largest thing the reading rule allocates,
-    // which is why a slot keeps only half the hash.
-    explicit KeyIndex(std::size_t expectedKeys)
-        : m_slots(slotCountFor(expectedKeys))
+    // Room for `expectedKeys` keys at a load of at most two thirds.
+    explicit SlotTable(std::size_t expectedKeys)
+        : m_slots(std::max<std::size_t>(16, expectedKeys + expectedKeys / 2 + 1))
     {
     }
 
     std::size_t size() const { return m_size; }
 
-    void prefetch(std::uint64_t hash) const { prefetchSlot(&m_slots[home(hash)]); }
+    void prefetch(std::uint64_t hash) const { prefetchForRead(&m_slots[home(hash)]); }
+
+protected:
+    // Walks the slots from the hash's home. The first empty slot gets `filled` and ends
+    // the walk with nothing; a slot for which `match` gives an id ends it with that id.
+    template <typename Match>
+    std::optional<std::uint32_t> probe(std::uint64_t hash, const Slot& filled, Match match)
+    {
+        for (std::size_t at = home(hash);; at = at + 1 == m_slots.size() ? 0 : at + 1) {
+            Slot& slot = m_slots[at];
+            if (slot == Slot{}) {
+                Q_ASSERT(m_size < m_slots.size() - 1);
+                slot = filled;
+                ++m_size;
+                return std::nullopt;
+            }
+            if (const std::optional<std::uint32_t> id = match(slot))
+                return id;
+        }
+    }
+
+private:
+    // The low half of the hash scaled to the number of slots.
+    std::size_t home(std::uint64_t hash) const
+    {
+        return static_cast<std::size_t>(((hash & 0xFFFFFFFFull) * m_slots.size()) >> 32);
+    }
+
+    ZeroedArray<Slot> m_slots;
+    std::size_t m_size = 0;
+};
+
+// One 8-byte slot per key: the high half of the hash as a tag, and the id plus one. With
+// a million lines the array is the largest thing the reading rule allocates, which is why
+// a slot keeps only half the hash.
+class KeyIndex : public SlotTable<std::uint64_t> {
+public:
+    using SlotTable::SlotTable;
 
     // The id stored for a key equal to this one (`sameKey(id)` tells), or, when there is
     // none, stores `id` for it and returns nothing. Ids are below 2^32 - 1, and no more
@@ -112,47 +122,34 @@ public:
     std::optional<std::uint32_t> findOrInsert(std::string_view, std::uint64_t hash,
                                               std::uint32_t id, SameKey sameKey)
     {
+        constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
         const std::uint64_t tag = hash & kTagBits;
-        for (std::size_t at = home(hash);; at = at + 1 == m_slots.size() ? 0 : at + 1) {
-            const std::uint64_t slot = m_slots[at];
-            if (slot == 0) {
-                Q_ASSERT(m_size < m_slots.size() - 1);
-                m_slots[at] = tag | (std::uint64_t(id) + 1);
-                ++m_size;
-                return std::nullopt;
-            }
-            if ((slot & kTagBits) == tag) {
-                const auto stored = static_cast<std::uint32_t>((slot & ~kTagBits) - 1);
-                if (sameKey(stored))
-                    return stored;
-            }
-        }
+        return probe(hash, tag | (std::uint64_t(id) + 1),
+                     [&](std::uint64_t slot) -> std::optional<std::uint32_t> {
+                         if ((slot & kTagBits) != tag)
+                             return std::nullopt;
+                         const auto stored = static_cast<std::uint32_t>((slot & ~kTagBits) - 1);
+                         if (!sameKey(stored))
+                             return std::nullopt;
+                         return stored;
+                     });
     }
+};
 
-private:
-    static constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
-
-    // The low half of the hash chooses the slot; the high half is the tag.
-    std::size_t home(std::uint64_t hash) const { return homeSlot(hash, m_slots.size()); }
-
-    ZeroedArray<std::uint64_t> m_slots;
-    std::size_t m_size = 0;
+struct ShortKeySlot {
+    std::uint64_t hash;
+    std::uint32_t idPlusOne;
+    std::uint32_t isShort;
+    bool operator==(const ShortKeySlot&) const = default;
 };
 
 // KeyIndex with the whole hash in a 16-byte slot. Two short keys are equal exactly when
 // their hashes are, so a short key is found without reading any line: the save clean-up
 // keys every line by its code, and in a large table a tenth of the codes repeat, each
 // repeat otherwise a chain of cache misses through the lines.
-class ShortKeyIndex {
+class ShortKeyIndex : public SlotTable<ShortKeySlot> {
 public:
-    explicit ShortKeyIndex(std::size_t expectedKeys)
-        : m_slots(slotCountFor(expectedKeys))
-    {
-    }
-
-    std::size_t size() const { return m_size; }
-
-    void prefetch(std::uint64_t hash) const { prefetchSlot(&m_slots[home(hash)]); }
+    using SlotTable::SlotTable;
 
     // As KeyIndex::findOrInsert; `sameKey` is asked only about keys longer than
     // kShortKeyBytes.
@@ -161,31 +158,14 @@ public:
                                               std::uint32_t id, SameKey sameKey)
     {
         const std::uint32_t isShort = key.size() <= kShortKeyBytes ? 1 : 0;
-        for (std::size_t at = home(hash);; at = at + 1 == m_slots.size() ? 0 : at + 1) {
-            Slot& slot = m_slots[at];
-            if (slot.idPlusOne == 0) {
-                Q_ASSERT(m_size < m_slots.size() - 1);
-                slot = {hash, id + 1, isShort};
-                ++m_size;
-                return std::nullopt;
-            }
-            if (slot.hash == hash && slot.isShort == isShort &&
-                (isShort != 0 || sameKey(slot.idPlusOne - 1)))
-                return slot.idPlusOne - 1;
-        }
+        return probe(hash, {hash, id + 1, isShort},
+                     [&](const ShortKeySlot& slot) -> std::optional<std::uint32_t> {
+                         if (slot.hash != hash || slot.isShort != isShort ||
+                             (isShort == 0 && !sameKey(slot.idPlusOne - 1)))
+                             return std::nullopt;
+                         return slot.idPlusOne - 1;
+                     });
     }
-
-private:
-    struct Slot {
-        std::uint64_t hash;
-        std::uint32_t idPlusOne; // 0: empty
-        std::uint32_t isShort;
-    };
-
-    std::size_t home(std::uint64_t hash) const { return homeSlot(hash, m_slots.size()); }
-
-    ZeroedArray<Slot> m_slots;
-    std::size_t m_size = 0;
 };
 
 // Calls `visit(i, key, hash)` in order for every i in [0, count) for which `keyAt(i)`

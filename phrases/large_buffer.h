@@ -14,7 +14,24 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <xmmintrin.h>
+#endif
+
 namespace tovalune::detail {
+
+// Starts fetching the memory at `address` into the cache, so that a read of it a little
+// later, a look-up slot or a line far from the last one, need not wait for it.
+inline void prefetchForRead(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#elif defined(_MSC_VER)
+    _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
+#else
+    (void)address;
+#endif
+}
 
 // Advises the system to back the untouched memory [data, data + bytes) with large pages.
 // A hint only: it does nothing where large pages are not offered, for small ranges, or

@@ -9,19 +9,6 @@
 
 namespace tovalune {
 
-namespace {
-
-void prefetchLine(std::string_view line)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(line.data());
-#else
-    (void)line;
-#endif
-}
-
-} // namespace
-
 std::vector<qsizetype> groupByText(PhraseLines& lines)
 {
     struct Entry {
@@ -83,7 +70,7 @@ std::vector<qsizetype> groupByText(PhraseLines& lines)
     constexpr std::size_t kAhead = 8;
     for (std::size_t k = 0; k < positions.size(); ++k) {
         if (k + kAhead < positions.size())
-            prefetchLine(lines[positions[k + kAhead]]);
+            detail::prefetchForRead(lines[positions[k + kAhead]].data());
         const std::string_view line = lines[positions[k]];
         spans.push_back({bytes.size(), static_cast<qsizetype>(line.size())});
         bytes.append(line.data(), static_cast<qsizetype>(line.size()));
