@@ -1,6 +1,6 @@
 #include "app/phrase_list_model.h"
 
-#include "phrases/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace tovalune {
 

@@ -1,10 +1,10 @@
 #include "app/win_gui.h"
 
-#include "app/app_logging.h"
-#include "app/app_paths.h"
+#include "base/app_logging.h"
+#include "base/app_paths.h"
 #include "app/phrase_list_model.h"
-#include "app/settings_file.h"
-#include "phrases/failure.h"
+#include "base/settings_file.h"
+#include "base/failure.h"
 #include "phrases/phrase_file.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "editor/format_text.h"
 
-#include "phrases/unicode_text.h"
+#include "base/unicode_text.h"
 
 #include <QList>
 #include <QStringList>

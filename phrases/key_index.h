@@ -9,7 +9,7 @@
 // reading the lines. visitKeys fetches the slot of a key a few lines ahead while the
 // current one is looked up, so the misses overlap.
 
-#include "phrases/large_buffer.h"
+#include "base/large_buffer.h"
 
 #include <QtGlobal>
 

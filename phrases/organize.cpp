@@ -1,6 +1,6 @@
 #include "phrases/organize.h"
 
-#include "phrases/large_buffer.h"
+#include "base/large_buffer.h"
 #include "phrases/phrase_line.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "phrases/phrase_file.h"
 
-#include "phrases/atomic_file.h"
-#include "phrases/failure.h"
+#include "base/atomic_file.h"
+#include "base/failure.h"
 #include "phrases/key_index.h"
-#include "phrases/large_buffer.h"
+#include "base/large_buffer.h"
 #include "phrases/phrase_line.h"
 
 #include <QUtf8StringView>

@@ -1,6 +1,6 @@
 #include "phrases/phrase_line.h"
 
-#include "phrases/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace tovalune {
 

@@ -1,7 +1,7 @@
 #include "phrases/phrase_lines.h"
 
-#include "phrases/large_buffer.h"
-#include "phrases/unicode_text.h"
+#include "base/large_buffer.h"
+#include "base/unicode_text.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "phrases/table_cleanup.h"
 
 #include "phrases/key_index.h"
-#include "phrases/large_buffer.h"
+#include "base/large_buffer.h"
 #include "phrases/phrase_line.h"
-#include "phrases/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace tovalune {
 

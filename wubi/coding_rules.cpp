@@ -1,6 +1,6 @@
 #include "wubi/coding_rules.h"
 
-#include "phrases/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace tovalune {
 

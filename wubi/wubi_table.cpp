@@ -1,8 +1,8 @@
 #include "wubi/wubi_table.h"
 
-#include "phrases/atomic_file.h"
-#include "phrases/failure.h"
-#include "phrases/unicode_text.h"
+#include "base/atomic_file.h"
+#include "base/failure.h"
+#include "base/unicode_text.h"
 
 #include <QUtf8StringView>
 

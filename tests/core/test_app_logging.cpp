@@ -1,4 +1,4 @@
-#include "app/app_logging.h"
+#include "base/app_logging.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

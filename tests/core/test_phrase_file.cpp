@@ -1,5 +1,5 @@
-#include "phrases/atomic_file.h"
-#include "phrases/failure.h"
+#include "base/atomic_file.h"
+#include "base/failure.h"
 #include "phrases/phrase_file.h"
 #include "support/temp_dir.h"
 

@@ -1,5 +1,5 @@
-#include "app/settings_file.h"
-#include "phrases/failure.h"
+#include "base/settings_file.h"
+#include "base/failure.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

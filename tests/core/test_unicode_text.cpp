@@ -1,5 +1,5 @@
 #include "phrases/phrase_line.h"
-#include "phrases/unicode_text.h"
+#include "base/unicode_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "phrases/failure.h"
+#include "base/failure.h"
 #include "support/temp_dir.h"
 #include "wubi/wubi_table.h"
 

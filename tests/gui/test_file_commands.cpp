@@ -3,8 +3,8 @@
 
 #include "window_fixture.h"
 
-#include "phrases/atomic_file.h"
-#include "phrases/failure.h"
+#include "base/atomic_file.h"
+#include "base/failure.h"
 
 #include <QFile>
 #include <QFileInfo>

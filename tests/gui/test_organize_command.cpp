@@ -4,7 +4,7 @@
 
 #include "window_fixture.h"
 
-#include "phrases/unicode_text.h"
+#include "base/unicode_text.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

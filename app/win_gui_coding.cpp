@@ -1,11 +1,11 @@
 // The five coding buttons and "添加本条所有键码".
 
-#include "app/app_logging.h"
+#include "base/app_logging.h"
 #include "app/editor_widgets.h"
 #include "app/win_gui.h"
-#include "phrases/failure.h"
+#include "base/failure.h"
 #include "phrases/phrase_line.h"
-#include "phrases/unicode_text.h"
+#include "base/unicode_text.h"
 #include "wubi/coding_rules.h"
 
 #include <QLabel>

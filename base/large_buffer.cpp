@@ -1,4 +1,4 @@
-#include "phrases/large_buffer.h"
+#include "base/large_buffer.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "phrases/atomic_file.h"
+#include "base/atomic_file.h"
 
-#include "phrases/failure.h"
-#include "phrases/large_buffer.h"
+#include "base/failure.h"
+#include "base/large_buffer.h"
 
 #include <QFile>
 #include <QFileInfo>

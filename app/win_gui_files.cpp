@@ -1,9 +1,9 @@
 // Import, Save and Save As: the main window's commands that move the phrase table
 // between a file and `phrases`.
 
-#include "app/app_logging.h"
+#include "base/app_logging.h"
 #include "app/win_gui.h"
-#include "phrases/failure.h"
+#include "base/failure.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
 

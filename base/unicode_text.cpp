@@ -1,4 +1,4 @@
-#include "phrases/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace tovalune::text {
 

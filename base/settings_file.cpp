@@ -1,8 +1,8 @@
-#include "app/settings_file.h"
+#include "base/settings_file.h"
 
-#include "phrases/atomic_file.h"
-#include "phrases/failure.h"
-#include "phrases/unicode_text.h"
+#include "base/atomic_file.h"
+#include "base/failure.h"
+#include "base/unicode_text.h"
 
 #include <QByteArray>
 #include <QFileInfo>

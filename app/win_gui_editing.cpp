@@ -1,14 +1,14 @@
 // The editing workflow: loading a row into the editor, confirming, copying, deleting,
 // the weight auto-fill, and the format mode.
 
-#include "app/app_logging.h"
+#include "base/app_logging.h"
 #include "app/editor_widgets.h"
 #include "app/phrase_list_model.h"
 #include "app/win_gui.h"
 #include "editor/format_text.h"
-#include "phrases/failure.h"
+#include "base/failure.h"
 #include "phrases/phrase_line.h"
-#include "phrases/unicode_text.h"
+#include "base/unicode_text.h"
 
 #include <QLabel>
 #include <QMenu>

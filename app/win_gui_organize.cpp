@@ -1,9 +1,9 @@
 // Organize: the command behind "一键整理".
 
-#include "app/app_logging.h"
+#include "base/app_logging.h"
 #include "app/phrase_list_model.h"
 #include "app/win_gui.h"
-#include "phrases/failure.h"
+#include "base/failure.h"
 #include "phrases/organize.h"
 
 #include <QCoreApplication>
