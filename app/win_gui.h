@@ -104,6 +104,9 @@ private:
 
     // Layout and wiring.
     void init_components();
+    // The menu bar (文件, 编辑, Rime, 设置) and the status bar. Each subsystem adds its
+    // own entries to the menus it owns.
+    void init_menus();
     void init_left_frame(QWidget* leftFrame);
     void init_right_frame(QWidget* rightFrame);
     void on_select();
@@ -131,6 +134,9 @@ private:
     void select_row(qsizetype row, bool alsoGutter);
 
     // Messages.
+    // A notice that must not interrupt work: shown in the status bar until the next one
+    // (or for `timeoutMs`, when given).
+    void show_notice(const QString& text, int timeoutMs = 0);
     QWidget* dialog_parent();
     void show_message(MessageKind kind, const QString& text);
     static void write_stdout(const QString& line);
@@ -165,6 +171,12 @@ private:
     QRadioButton* rb_format1 = nullptr;
     QRadioButton* rb_format2 = nullptr;
     QRadioButton* rb_format3 = nullptr;
+
+    // Menus.
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_editMenu = nullptr;
+    QMenu* m_rimeMenu = nullptr;
+    QMenu* m_settingsMenu = nullptr;
 };
 
 } // namespace tovalune

@@ -146,12 +146,7 @@ void WinGUI::init_components()
     m_textBox->installEventFilter(this);
     m_codeBox->installEventFilter(this);
 
-    // The platform's quit keys (Ctrl+Q) close the window like its close button.
-    auto* quit = new QAction(this);
-    quit->setShortcuts(QKeySequence::Quit);
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    connect(quit, &QAction::triggered, this, &QWidget::close);
-    addAction(quit);
+    init_menus();
 }
 
 void WinGUI::init_left_frame(QWidget* leftFrame)
