@@ -100,23 +100,54 @@ std::optional<QString> readLastFile(const QString& configPath)
     return text::fromUtf8(value);
 }
 
+namespace {
+
+std::optional<int> intValue(const Json& value)
+{
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<Json::number_unsigned_t>();
+        if (number <= static_cast<Json::number_unsigned_t>(std::numeric_limits<int>::max()))
+            return static_cast<int>(number);
+    } else if (value.is_number_integer()) {
+        const auto number = value.get<Json::number_integer_t>();
+        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+            return static_cast<int>(number);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int readFormatMode(const QString& configPath)
 {
-    const Json document = readSettings(configPath);
-    const auto found = document.find(kFormatModeKey);
-    if (found == document.end())
-        return 1;
-    if (found->is_number_unsigned()) {
-        const auto value = found->get<Json::number_unsigned_t>();
-        if (value <= static_cast<Json::number_unsigned_t>(std::numeric_limits<int>::max()))
-            return static_cast<int>(value);
-    } else if (found->is_number_integer()) {
-        const auto value = found->get<Json::number_integer_t>();
-        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
-            return static_cast<int>(value);
-    }
     // Text, fractions, null and integers beyond int: as if nothing were stored.
-    return 1;
+    return readInt(configPath, kFormatModeKey, 1);
+}
+
+bool readBool(const QString& configPath, const char* key, bool fallback)
+{
+    const Json document = readSettings(configPath);
+    const auto found = document.find(key);
+    return found != document.end() && found->is_boolean() ? found->get<bool>() : fallback;
+}
+
+int readInt(const QString& configPath, const char* key, int fallback)
+{
+    const Json document = readSettings(configPath);
+    const auto found = document.find(key);
+    if (found == document.end())
+        return fallback;
+    return intValue(*found).value_or(fallback);
+}
+
+void storeBool(const QString& configPath, const char* key, bool value)
+{
+    updateSettings(configPath, key, Json(value));
+}
+
+void storeInt(const QString& configPath, const char* key, int value)
+{
+    updateSettings(configPath, key, Json(value));
 }
 
 void storeLastFile(const QString& configPath, const QString& lastFile)

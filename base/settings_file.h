@@ -25,4 +25,11 @@ int readFormatMode(const QString& configPath);
 void storeLastFile(const QString& configPath, const QString& lastFile);
 void storeFormatMode(const QString& configPath, int mode);
 
+// The options that features add beside those two keys. A key that is absent or holds a
+// value of another type reads as `fallback`; failures throw as readLastFile does.
+bool readBool(const QString& configPath, const char* key, bool fallback);
+int readInt(const QString& configPath, const char* key, int fallback);
+void storeBool(const QString& configPath, const char* key, bool value);
+void storeInt(const QString& configPath, const char* key, int value);
+
 } // namespace tovalune::settings
