@@ -30,8 +30,8 @@ void WinGUI::init_menus()
         action->setShortcut(keys);
         return action;
     };
-    addFileAction(QStringLiteral("导入"), QStringLiteral("import_action"),
-                  QKeySequence::Open, &WinGUI::import_phrases);
+    addFileAction(QStringLiteral("导入"), QStringLiteral("import_action"), QKeySequence::Open,
+                  &WinGUI::import_phrases);
     addFileAction(QStringLiteral("保存"), QStringLiteral("save_action"), QKeySequence::Save,
                   &WinGUI::save_phrases);
     addFileAction(QStringLiteral("另存为"), QStringLiteral("save_as_action"),
