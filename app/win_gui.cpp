@@ -1,10 +1,10 @@
 #include "app/win_gui.h"
 
+#include "app/phrase_list_model.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
-#include "app/phrase_list_model.h"
-#include "base/settings_file.h"
 #include "base/failure.h"
+#include "base/settings_file.h"
 #include "phrases/phrase_file.h"
 
 #include <QApplication>
@@ -40,7 +40,7 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     config_file = QFileInfo(m_environment.configFile).absoluteFilePath();
     const QString startupFile = get_last_file_path();
     hide();
-    setWindowTitle(QStringLiteral("Tovalune - %1").arg(startupFile));
+    show_file_in_title(startupFile);
     place_window();
     set_window_icon();
     init_components();
@@ -197,6 +197,17 @@ void WinGUI::show_status(bool success, int duration)
     // Each mark gets its own timer and none cancels another: the first timer due clears
     // whatever mark is showing.
     QTimer::singleShot(duration, status_label, [label = status_label] { label->clear(); });
+}
+
+void WinGUI::show_file_in_title(const QString& path)
+{
+    setWindowTitle(QStringLiteral("Tovalune - ") + path);
+}
+
+void WinGUI::report_failure(const QString& message)
+{
+    logging::error(message);
+    show_message(MessageKind::Error, message);
 }
 
 QWidget* WinGUI::dialog_parent()

@@ -134,6 +134,10 @@ private:
     void select_row(qsizetype row, bool alsoGutter);
 
     // Messages.
+    // Names the phrase file in the window's title: "Tovalune - {path}".
+    void show_file_in_title(const QString& path);
+    // A command's failure: logged at error level, then shown in the error box.
+    void report_failure(const QString& message);
     // A notice that must not interrupt work: shown in the status bar until the next one
     // (or for `timeoutMs`, when given).
     void show_notice(const QString& text, int timeoutMs = 0);

@@ -1,11 +1,11 @@
 // The five coding buttons and "添加本条所有键码".
 
-#include "base/app_logging.h"
 #include "app/editor_widgets.h"
 #include "app/win_gui.h"
+#include "base/app_logging.h"
 #include "base/failure.h"
-#include "phrases/phrase_line.h"
 #include "base/unicode_text.h"
+#include "phrases/phrase_line.h"
 #include "wubi/coding_rules.h"
 
 #include <QLabel>
@@ -13,10 +13,6 @@
 namespace tovalune {
 
 namespace {
-
-// How many code points the trimmed text needs before adding all codes runs a rule,
-// in the order of kCodingRules.
-constexpr std::array<qsizetype, 5> kMinimumLength = {2, 3, 4, 4, 3};
 
 QString characterText(char32_t character)
 {
@@ -106,10 +102,10 @@ void WinGUI::add_all_codes()
         const std::string textField = toUtf8(formatted);
         const qsizetype length = text::codePointCount(typed);
         int added = 0;
-        for (std::size_t i = 0; i < kCodingRules.size(); ++i) {
-            if (length < kMinimumLength[i])
+        for (const CodingRule& rule : kCodingRules) {
+            if (length < rule.minimumTextLength)
                 continue;
-            if (!apply_coding_rule(kCodingRules[i]))
+            if (!apply_coding_rule(rule))
                 continue;
             const QString code = text::trimmed(m_codeBox->text()).toString();
             if (code.isEmpty())
@@ -130,10 +126,7 @@ void WinGUI::add_all_codes()
         clear_editor();
         logging::info(QStringLiteral("为文本 '%1' 添加了 %2 种编码").arg(typed).arg(added));
     } catch (const std::exception& failure) {
-        const QString message =
-            QStringLiteral("添加所有编码失败：%1").arg(describeFailure(failure));
-        logging::error(message);
-        show_message(MessageKind::Error, message);
+        report_failure(QStringLiteral("添加所有编码失败：%1").arg(describeFailure(failure)));
         show_status(false);
     }
 }

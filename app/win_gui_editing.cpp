@@ -1,14 +1,14 @@
 // The editing workflow: loading a row into the editor, confirming, copying, deleting,
 // the weight auto-fill, and the format mode.
 
-#include "base/app_logging.h"
 #include "app/editor_widgets.h"
 #include "app/phrase_list_model.h"
 #include "app/win_gui.h"
-#include "editor/format_text.h"
+#include "base/app_logging.h"
 #include "base/failure.h"
-#include "phrases/phrase_line.h"
 #include "base/unicode_text.h"
+#include "editor/format_text.h"
+#include "phrases/phrase_line.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -193,9 +193,7 @@ void WinGUI::confirm_edit()
         m_weightBox->clear();
         save_phrases();
     } catch (const std::exception& failure) {
-        const QString message = QStringLiteral("操作失败：%1").arg(describeFailure(failure));
-        logging::error(message);
-        show_message(MessageKind::Error, message);
+        report_failure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
         show_status(false);
     }
 }

@@ -1,8 +1,8 @@
 // Import, Save and Save As: the main window's commands that move the phrase table
 // between a file and `phrases`.
 
-#include "base/app_logging.h"
 #include "app/win_gui.h"
+#include "base/app_logging.h"
 #include "base/failure.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
@@ -31,7 +31,7 @@ void WinGUI::open_phrase_file(const QString& path)
     current_edit_index.reset();
     update_listbox();
     current_file = path;
-    setWindowTitle(QStringLiteral("Tovalune - %1").arg(path));
+    show_file_in_title(path);
     update_phrase_count();
 }
 
@@ -73,9 +73,7 @@ void WinGUI::import_phrases()
         show_message(MessageKind::Information, QStringLiteral("短语导入成功！"));
         logging::info(QStringLiteral("导入文件：%1，共 %2 条短语").arg(path).arg(phrases.size()));
     } catch (const std::exception& failure) {
-        const QString message = QStringLiteral("导入文件时出错：%1").arg(describeFailure(failure));
-        logging::error(message);
-        show_message(MessageKind::Error, message);
+        report_failure(QStringLiteral("导入文件时出错：%1").arg(describeFailure(failure)));
     }
 }
 
@@ -120,7 +118,7 @@ void WinGUI::save_as_phrases()
     try {
         save_to(path);
         current_file = path;
-        setWindowTitle(QStringLiteral("Tovalune - %1").arg(path));
+        show_file_in_title(path);
         update_listbox();
         update_phrase_count();
         show_status(true);

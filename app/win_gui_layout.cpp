@@ -127,19 +127,15 @@ void WinGUI::init_components()
     paned_window->setStretchFactor(1, 3);
     paned_window->setSizes({225, 675});
 
-    current_format_mode = 1;
     init_left_frame(left_frame);
     init_right_frame(right_frame);
     load_format_mode();
-    phrases.clear();
 
     context_menu = new QMenu(this);
     context_menu->setObjectName(QStringLiteral("context_menu"));
     context_menu->addAction(QStringLiteral("编辑"), this, &WinGUI::edit_phrase);
     context_menu->addAction(QStringLiteral("复制"), this, &WinGUI::copy_phrase);
     context_menu->addAction(QStringLiteral("删除"), this, &WinGUI::delete_phrase);
-
-    current_edit_index.reset();
 
     connect(m_textBox, &PhraseTextBox::pasteRequested, this, &WinGUI::check_auto_fill_weight);
     connect(m_codeBox, &FieldLineEdit::pasteRequested, this, &WinGUI::check_auto_fill_weight);
@@ -234,7 +230,6 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
                       QStringLiteral("save_as_button")),
             &QPushButton::clicked, this, &WinGUI::save_as_phrases);
 
-    format_var = 1;
     auto* formatGroup = new QHBoxLayout;
     formatGroup->setSpacing(0);
     top_button_frame->addSpacing(20);

@@ -1,8 +1,8 @@
 // Organize: the command behind "一键整理".
 
-#include "base/app_logging.h"
 #include "app/phrase_list_model.h"
 #include "app/win_gui.h"
+#include "base/app_logging.h"
 #include "base/failure.h"
 #include "phrases/organize.h"
 
@@ -105,9 +105,7 @@ void WinGUI::sort_by_content()
         update_listbox();
         input.showPendingRedraws();
     } catch (const std::exception& failure) {
-        const QString message = QStringLiteral("整理失败：%1").arg(describeFailure(failure));
-        logging::error(message);
-        show_message(MessageKind::Error, message);
+        report_failure(QStringLiteral("整理失败：%1").arg(describeFailure(failure)));
     }
 }
 

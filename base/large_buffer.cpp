@@ -11,6 +11,10 @@ namespace tovalune::detail {
 void preferLargePages(const void* data, std::size_t bytes)
 {
 #if defined(MADV_HUGEPAGE)
+    // The gain was measured on tables of a million lines (tens of MiB); a settings file
+    // or a small table is left to the system's ordinary pages.
+    if (bytes < kLargeRangeBytes)
+        return;
     // Transparent huge pages are 2 MiB on the machines that have them; only whole ones
     // inside the range can be advised.
     constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;

@@ -33,6 +33,10 @@ inline void prefetchForRead(const void* address)
 #endif
 }
 
+// Ranges below this size are never advised: large pages pay off only for tables of
+// hundreds of thousands of lines.
+inline constexpr std::size_t kLargeRangeBytes = std::size_t(4) << 20;
+
 // Advises the system to back the untouched memory [data, data + bytes) with large pages.
 // A hint only: it does nothing where large pages are not offered, for small ranges, or
 // for pages that already hold data.

@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/failure.h"
+#include "base/text_lines.h"
 #include "base/unicode_text.h"
 
 #include <QByteArray>
@@ -34,7 +35,7 @@ Json parseSettings(const QByteArray& bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         throw Failure(QStringLiteral("配置文件以 UTF-8 字节顺序标记 (BOM) 开头，无法解析"));
     if (!QUtf8StringView(bytes).isValidUtf8())
-        throw Failure(QStringLiteral("配置文件不是有效的 UTF-8 文本"));
+        throw Failure(text::describeInvalidUtf8(bytes, QStringLiteral("配置文件")));
 
     const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
         if ((event == Json::parse_event_t::object_start ||

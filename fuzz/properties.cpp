@@ -1,13 +1,13 @@
 #include "fuzz/properties.h"
 
-#include "base/settings_file.h"
-#include "editor/format_text.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
+#include "base/settings_file.h"
+#include "base/unicode_text.h"
+#include "editor/format_text.h"
 #include "phrases/phrase_file.h"
 #include "phrases/phrase_line.h"
 #include "phrases/table_cleanup.h"
-#include "base/unicode_text.h"
 #include "wubi/wubi_table.h"
 
 #include <QByteArray>

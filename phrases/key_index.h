@@ -8,6 +8,8 @@
 // ShortKeyIndex keeps the whole hash, which settles short keys such as codes without
 // reading the lines. visitKeys fetches the slot of a key a few lines ahead while the
 // current one is looked up, so the misses overlap.
+// Kept for the measured gain at 1,000,000 lines over QHash/QSet (bench/README.md):
+// reading 690 -> 370 ms, save clean-up 500 -> 165 ms, counts 300 -> 61 ms.
 
 #include "base/large_buffer.h"
 
@@ -176,6 +178,9 @@ template <typename Index, typename KeyAt, typename Visit>
 void visitKeys(const Index& index, qsizetype count, KeyAt keyAt, Visit visit)
 {
     constexpr qsizetype kAhead = 8;
+    // The slots of a table under some 100,000 lines stay in the processor's caches;
+    // fetching ahead only pays off above that.
+    const bool fetchAhead = count >= 100'000;
     struct Pending {
         std::optional<std::string_view> key;
         std::uint64_t hash = 0;
@@ -186,7 +191,8 @@ void visitKeys(const Index& index, qsizetype count, KeyAt keyAt, Visit visit)
         pending.key = keyAt(i);
         if (pending.key) {
             pending.hash = hashKey(*pending.key);
-            index.prefetch(pending.hash);
+            if (fetchAhead)
+                index.prefetch(pending.hash);
         }
     };
     for (qsizetype i = 0; i < count && i < kAhead; ++i)

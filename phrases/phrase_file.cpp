@@ -2,37 +2,20 @@
 
 #include "base/atomic_file.h"
 #include "base/failure.h"
-#include "phrases/key_index.h"
 #include "base/large_buffer.h"
+#include "base/text_lines.h"
+#include "phrases/key_index.h"
 #include "phrases/phrase_line.h"
 
 #include <QUtf8StringView>
+
+#include <cstring>
 
 namespace tovalune {
 
 namespace {
 
 constexpr std::size_t kHeaderLineCount = 5;
-
-// Names the first line holding bytes that are not UTF-8, so the user can find it.
-QString describeInvalidUtf8(QByteArrayView bytes)
-{
-    qsizetype lineNumber = 1;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i <= bytes.size(); ++i) {
-        const bool end = i == bytes.size();
-        if (!end && bytes[i] != '\n' && bytes[i] != '\r')
-            continue;
-        if (!QUtf8StringView(bytes.sliced(lineStart, i - lineStart)).isValidUtf8())
-            return QStringLiteral("文件不是有效的 UTF-8 文本（第 %1 行含有无法解码的字节）")
-                .arg(lineNumber);
-        if (!end && bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        ++lineNumber;
-        lineStart = i + 1;
-    }
-    return QStringLiteral("文件不是有效的 UTF-8 文本");
-}
 
 } // namespace
 
@@ -50,32 +33,25 @@ QStringList fixedHeaderLines()
 PhraseLines parsePhraseFile(QByteArray bytes)
 {
     if (!QUtf8StringView(bytes).isValidUtf8())
-        throw Failure(describeInvalidUtf8(bytes));
+        throw Failure(text::describeInvalidUtf8(bytes, QStringLiteral("文件")));
 
     // Line ends become a single LF in place: the result is never longer than the input,
     // so the buffer read from disk becomes the store of the lines.
     char* data = bytes.data();
-    const qsizetype inputSize = bytes.size();
     std::vector<PhraseLines::Span> spans;
-    detail::reserveLarge(spans, static_cast<std::size_t>(inputSize / 24 + 8));
+    detail::reserveLarge(spans, static_cast<std::size_t>(bytes.size() / 24 + 8));
     qsizetype out = 0;
-    qsizetype lineStart = 0;
-    for (qsizetype in = 0; in < inputSize; ++in) {
-        const char c = data[in];
-        if (c == '\r') {
-            data[out++] = '\n';
-            if (in + 1 < inputSize && data[in + 1] == '\n')
-                ++in;
-        } else {
-            data[out++] = c;
-            if (c != '\n')
-                continue;
-        }
-        spans.push_back({lineStart, out - lineStart});
-        lineStart = out;
-    }
-    if (out > lineStart)
-        spans.push_back({lineStart, out - lineStart});
+    text::forEachLine(std::string_view(data, static_cast<std::size_t>(bytes.size())),
+                      [&](std::string_view line, bool ended) {
+                          const auto size = static_cast<qsizetype>(line.size());
+                          std::memmove(data + out, line.data(), line.size());
+                          if (ended)
+                              data[out + size] = '\n';
+                          const qsizetype lineSize = size + (ended ? 1 : 0);
+                          spans.push_back({out, lineSize});
+                          out += lineSize;
+                          return true;
+                      });
     bytes.truncate(out);
 
     const auto view = [&](const PhraseLines::Span& span) {

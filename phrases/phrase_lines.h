@@ -2,7 +2,9 @@
 
 // `phrases`: the ordered list of phrase lines, stored as UTF-8 in one buffer so that a
 // table of a million entries costs little more memory than its file. UTF-8 byte order
-// is code point order, which is the order texts sort in.
+// is code point order, which is the order texts sort in. Kept for the measured memory of
+// a million entries: 2.68 x the file above the empty window (bench/README.md), where one
+// QString per line costs several times that.
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "phrases/table_cleanup.h"
 
-#include "phrases/key_index.h"
 #include "base/large_buffer.h"
-#include "phrases/phrase_line.h"
 #include "base/unicode_text.h"
+#include "phrases/key_index.h"
+#include "phrases/phrase_line.h"
 
 namespace tovalune {
 

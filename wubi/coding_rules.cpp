@@ -5,11 +5,11 @@
 namespace tovalune {
 
 const std::array<CodingRule, 5> kCodingRules = {{
-    {"auto_recognize_2chars", 2, {2, 2, 0, 0}, u"文本内容至少需要2个汉字"},
-    {"auto_recognize_3chars", 3, {2, 2, 2, 0}, u"文本内容至少需要3个汉字"},
-    {"auto_recognize_4chars_first", 4, {1, 1, 1, 1}, u"文本内容至少要4个汉字"},
-    {"auto_recognize_4chars", 4, {2, 2, 2, 2}, u"文本内容至少需要4个汉字"},
-    {"auto_recognize_123chars", 3, {1, 2, 3, 0}, u"文本内容至少需要3个汉字"},
+    {"auto_recognize_2chars", 2, {2, 2, 0, 0}, u"文本内容至少需要2个汉字", 2},
+    {"auto_recognize_3chars", 3, {2, 2, 2, 0}, u"文本内容至少需要3个汉字", 3},
+    {"auto_recognize_4chars_first", 4, {1, 1, 1, 1}, u"文本内容至少要4个汉字", 4},
+    {"auto_recognize_4chars", 4, {2, 2, 2, 2}, u"文本内容至少需要4个汉字", 4},
+    {"auto_recognize_123chars", 3, {1, 2, 3, 0}, u"文本内容至少需要3个汉字", 3},
 }};
 
 namespace {

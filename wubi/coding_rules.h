@@ -17,6 +17,9 @@ struct CodingRule {
     int characterCount;                 // N
     std::array<int, 4> keysPerPosition; // keys taken from characters 1..N
     const char16_t* tooFewWarning;      // shown when the text holds fewer than N
+    // Code points (of any kind) the trimmed text needs before adding all codes tries
+    // this rule; the rule itself then still needs its N CJK characters.
+    qsizetype minimumTextLength;
 };
 
 // The rules in the left-to-right order of their buttons.

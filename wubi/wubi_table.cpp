@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/failure.h"
+#include "base/text_lines.h"
 #include "base/unicode_text.h"
 
 #include <QUtf8StringView>
@@ -16,46 +17,6 @@ namespace {
 
 // The CJK range holds this many code points, so no table ever needs more entries.
 constexpr qsizetype kCjkCharacterCount = 0x9FFF - 0x4E00 + 1;
-
-// Calls `visit(line, lineNumber)` for every line; CR LF, CR and LF each end a line and
-// are not part of it.
-template <typename Visit> void forEachLine(std::string_view bytes, Visit visit)
-{
-    qsizetype lineNumber = 1;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        // A plain loop: find_first_of("\r\n") searches the set once per byte.
-        std::size_t end = start;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
-        if (end == bytes.size()) {
-            visit(bytes.substr(start), lineNumber);
-            return;
-        }
-        if (!visit(bytes.substr(start, end - start), lineNumber))
-            return;
-        start = end + 1;
-        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n')
-            ++start;
-        ++lineNumber;
-    }
-}
-
-// Line ends are ASCII and never part of a multi-byte sequence, so the first line that
-// fails on its own is the one that made the whole buffer fail.
-QString describeInvalidUtf8(std::string_view bytes)
-{
-    qsizetype badLine = 0;
-    forEachLine(bytes, [&](std::string_view line, qsizetype lineNumber) {
-        if (QUtf8StringView(line.data(), static_cast<qsizetype>(line.size())).isValidUtf8())
-            return true;
-        badLine = lineNumber;
-        return false;
-    });
-    if (badLine == 0)
-        return QStringLiteral("五笔码表不是有效的 UTF-8 文本");
-    return QStringLiteral("第 %1 行不是有效的 UTF-8 文本").arg(badLine);
-}
 
 // The character of a field that is exactly one code point in U+4E00..U+9FFF, else 0.
 // Every such code point takes three bytes in UTF-8 (lead bytes E4 to E9).
@@ -77,30 +38,30 @@ char32_t singleCjkCharacter(std::string_view field)
 WubiTable parseWubiTable(QByteArrayView bytes)
 {
     if (!QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8())
-        throw Failure(describeInvalidUtf8(std::string_view(bytes.data(), bytes.size())));
+        throw Failure(text::describeInvalidUtf8(bytes, QStringLiteral("五笔码表")));
 
     // The last code of each character, found first as views into the file: most
     // characters are listed several times, and only the code that wins becomes a string.
     std::vector<std::string_view> codes(static_cast<std::size_t>(kCjkCharacterCount));
     std::vector<bool> listed(static_cast<std::size_t>(kCjkCharacterCount), false);
-    forEachLine(std::string_view(bytes.data(), bytes.size()),
-                [&](std::string_view line, qsizetype) {
-                    const std::string_view content = text::trimmed(line);
-                    if (content.empty() || line.front() == '#')
-                        return true;
-                    const std::size_t firstTab = content.find('\t');
-                    if (firstTab == std::string_view::npos)
-                        return true;
-                    const char32_t character = singleCjkCharacter(content.substr(0, firstTab));
-                    if (character == 0)
-                        return true;
-                    // The code ends at the next TAB; whitespace inside it stays.
-                    const std::string_view rest = content.substr(firstTab + 1);
-                    const auto slot = static_cast<std::size_t>(character - 0x4E00);
-                    codes[slot] = rest.substr(0, rest.find('\t'));
-                    listed[slot] = true;
-                    return true;
-                });
+    text::forEachLine(
+        std::string_view(bytes.data(), bytes.size()), [&](std::string_view line, bool) {
+            const std::string_view content = text::trimmed(line);
+            if (content.empty() || line.front() == '#')
+                return true;
+            const std::size_t firstTab = content.find('\t');
+            if (firstTab == std::string_view::npos)
+                return true;
+            const char32_t character = singleCjkCharacter(content.substr(0, firstTab));
+            if (character == 0)
+                return true;
+            // The code ends at the next TAB; whitespace inside it stays.
+            const std::string_view rest = content.substr(firstTab + 1);
+            const auto slot = static_cast<std::size_t>(character - 0x4E00);
+            codes[slot] = rest.substr(0, rest.find('\t'));
+            listed[slot] = true;
+            return true;
+        });
 
     WubiTable table;
     table.reserve(static_cast<qsizetype>(std::count(listed.begin(), listed.end(), true)));

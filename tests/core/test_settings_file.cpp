@@ -1,5 +1,5 @@
-#include "base/settings_file.h"
 #include "base/failure.h"
+#include "base/settings_file.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

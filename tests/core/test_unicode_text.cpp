@@ -1,5 +1,5 @@
-#include "phrases/phrase_line.h"
 #include "base/unicode_text.h"
+#include "phrases/phrase_line.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "support/temp_dir.h"
 
-#include "base/settings_file.h"
 #include "base/atomic_file.h"
+#include "base/settings_file.h"
 #include "phrases/phrase_file.h"
 
 #include <QDir>
