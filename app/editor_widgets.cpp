@@ -9,11 +9,31 @@ namespace tovalune {
 
 QString PhraseTextBox::text() const
 {
-    // toRawText keeps no-break spaces that toPlainText would turn into plain ones; the
-    // document separates its blocks with U+2029.
+    // toRawText keeps what toPlainText would change: no-break spaces (made plain) and
+    // line separators (made LF). The document separates its paragraphs, the user's line
+    // breaks, with U+2029; the joiners of a stored text are line separators inside one.
     QString raw = document()->toRawText();
     raw.replace(QChar::ParagraphSeparator, u'\n');
+    raw.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
     return raw;
+}
+
+void PhraseTextBox::setStoredText(const QString& stored)
+{
+    QString shown = stored;
+    shown.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
+    setPlainText(shown);
+}
+
+void PhraseTextBox::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers().testFlag(Qt::ShiftModifier)) {
+        textCursor().insertBlock();
+        ensureCursorVisible();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void PhraseTextBox::insertFromMimeData(const QMimeData* source)

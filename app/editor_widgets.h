@@ -13,15 +13,23 @@ class PhraseTextBox final : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
 
-    // The content with line breaks as LF. A stored text's U+2029 joiners become line
-    // breaks when it is shown, so they read back as LF too.
+    // The content: line breaks the user typed read as LF; the joiners of a stored text
+    // loaded with setStoredText read back as U+2029, so formatting it again keeps the
+    // indentation it was stored with.
     QString text() const;
+
+    // Shows a text as stored in the table: its U+2029 joiners start new lines on screen
+    // but stay joiners (line separators inside one paragraph), not typed line breaks.
+    void setStoredText(const QString& stored);
 
 Q_SIGNALS:
     void pasteRequested();
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
+    // Shift+Enter breaks the line like Enter: a line the user types is a line of the
+    // phrase, never a stored joiner.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class FieldLineEdit final : public QLineEdit {

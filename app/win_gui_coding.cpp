@@ -93,12 +93,6 @@ void WinGUI::add_all_codes()
             return;
         }
         const QString formatted = format_text(typed);
-        if (formatted.isEmpty()) {
-            // Lines with an empty text would be dropped by the save right after.
-            show_message(MessageKind::Error, empty_after_formatting_message());
-            show_status(false);
-            return;
-        }
         const std::string textField = toUtf8(formatted);
         const qsizetype length = text::codePointCount(typed);
         int added = 0;
@@ -110,6 +104,14 @@ void WinGUI::add_all_codes()
             const QString code = text::trimmed(m_codeBox->text()).toString();
             if (code.isEmpty())
                 continue;
+            if (formatted.isEmpty()) {
+                // A line with an empty text would be dropped by the save right after:
+                // refuse before it is added, and keep the editor for the user to mend.
+                update_listbox();
+                show_message(MessageKind::Error, empty_after_formatting_message());
+                show_status(false);
+                return;
+            }
             phrases.append(makePhraseLine(textField, toUtf8(code), kDefaultWeight.latin1()));
             ++added;
         }

@@ -60,7 +60,7 @@ void WinGUI::on_double_click()
     const QList<QStringView> fields = text::splitAtTab(line);
     if (fields.size() < 2)
         return;
-    m_textBox->setPlainText(fields[0].toString());
+    m_textBox->setStoredText(fields[0].toString());
     m_codeBox->setText(fields[1].toString());
     if (fields.size() >= 3)
         m_weightBox->setText(text::trimmed(fields[2]).toString());
@@ -89,11 +89,11 @@ void WinGUI::fill_editor_from_row(qsizetype row, bool withCode)
     const QString stored = phrases.toQString(row);
     const QList<QStringView> fields = text::splitAtTab(text::trimmed(stored));
     if (fields.size() != 3) {
-        m_textBox->setPlainText(stored);
+        m_textBox->setStoredText(stored);
         show_message(MessageKind::Error, QStringLiteral("短语格式不正确！"));
         return;
     }
-    m_textBox->setPlainText(fields[0].toString());
+    m_textBox->setStoredText(fields[0].toString());
     if (withCode)
         m_codeBox->setText(fields[1].toString());
     m_weightBox->setText(fields[2].toString());

@@ -2,6 +2,7 @@
 
 #include "app/editor_widgets.h"
 #include "app/phrase_list_model.h"
+#include "app/proportional_splitter.h"
 #include "app/row_delegate.h"
 #include "app/win_gui.h"
 
@@ -113,7 +114,8 @@ void WinGUI::init_components()
     auto* central = new QWidget(this);
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(10, 10, 10, 10);
-    auto* paned_window = new QSplitter(Qt::Horizontal, central);
+    // Every change of the window's width goes 1 : 3 to the left and the right pane.
+    auto* paned_window = new ProportionalSplitter(1, 3, central);
     paned_window->setObjectName(QStringLiteral("paned_window"));
     paned_window->setChildrenCollapsible(false);
     outer->addWidget(paned_window);

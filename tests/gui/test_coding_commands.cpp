@@ -239,6 +239,13 @@ TEST_F(AddAllCodesTest, AddsNothingWhenNoRuleYieldsACode)
         // One character: no rule runs.
         {u"甲", {u"没有可添加的编码！"}, u"✗"},
         {u" \u3000\n", {u"请先输入文本内容！"}, u""},
+        // A number alone formats to nothing, but the rules speak first: none of them
+        // yields a code, so no line with an empty text is ever in question.
+        {u"12", {u"文本内容至少需要2个汉字", u"没有可添加的编码！"}, u"✗"},
+        {u"520 1",
+         {u"文本内容至少需要2个汉字", u"文本内容至少需要3个汉字", u"文本内容至少要4个汉字",
+          u"文本内容至少需要4个汉字", u"文本内容至少需要3个汉字", u"没有可添加的编码！"},
+         u"✗"},
         // Each rule names the missing first character; the typed code is not added.
         {u"缺甲乙丙",
          {u"未找到字符 '缺' 的五笔编码！", u"未找到字符 '缺' 的五笔编码！",
@@ -299,6 +306,8 @@ TEST_F(AddAllCodesTest, CancelledSaveAsKeepsTheNewLines)
     EXPECT_FALSE(QFileInfo::exists(phraseFile()));
 }
 
+// The refusal comes where the first line would be added, after the rule that yielded
+// its code has filled the code and weight boxes.
 TEST_F(AddAllCodesTest, RefusesATextThatFormatsToNothing)
 {
     // A format mode outside 1 to 3 formats every text to nothing.
@@ -315,8 +324,9 @@ TEST_F(AddAllCodesTest, RefusesATextThatFormatsToNothing)
     EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Error);
     EXPECT_EQ(phrases(), std::vector<std::string>{kExistingLine});
     EXPECT_EQ(savedBytes(), fileBefore);
+    EXPECT_EQ(dialogs->messages[0].text, u"格式化后的文本内容为空，请检查文本内容或格式化方案！"_s);
     EXPECT_EQ(statusText(), u"✗"_s);
-    expectEditor(u"甲乙丙丁"_s, u"zz"_s, u"9"_s);
+    expectEditor(u"甲乙丙丁"_s, u"abef"_s, u"3"_s);
     EXPECT_FALSE(logText().contains(u"种编码"_s));
 }
 

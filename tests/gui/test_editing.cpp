@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QTextCursor>
 
 #include <optional>
 #include <string>
@@ -544,6 +545,60 @@ TEST_F(FormatModeTest, TwoLineTextIsStoredByTheMode)
     QTest::mouseClick(widget<QRadioButton>("rb_format2"), Qt::LeftButton);
     click("confirm_button");
     EXPECT_EQ(savedBytes(), kHeader + "\u3000\u3000第一行\u2029\u3000\u3000第二行\tdy\t3\r\n");
+}
+
+// A stored text is one line for formatting: confirmed again in the mode it was stored
+// in it comes back unchanged; in another mode only its first line's indentation changes.
+TEST_F(FormatModeTest, AStoredTextKeepsItsFormWhenConfirmedAgain)
+{
+    const QString indent = u"\u3000\u3000"_s;
+    const QString storedMode1 = u"甲\u2029乙"_s;
+    const QString storedMode2 = indent + u"甲\u2029"_s + indent + u"乙"_s;
+    const QString storedMode3 = u"甲\u2029"_s + indent + u"乙"_s;
+    const struct {
+        QString stored;
+        const char* modeButton;
+        QString expected;
+    } cases[] = {
+        {storedMode3, "rb_format1", storedMode3},          {storedMode3, "rb_format2", storedMode2},
+        {storedMode3, "rb_format3", storedMode3},          {storedMode1, "rb_format1", storedMode1},
+        {storedMode1, "rb_format2", indent + storedMode1}, {storedMode1, "rb_format3", storedMode1},
+        {storedMode2, "rb_format1", storedMode3},          {storedMode2, "rb_format2", storedMode2},
+        {storedMode2, "rb_format3", storedMode3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString() + " confirmed with " + c.modeButton);
+        restartWith((c.stored + u"\tjy\t5\r\n"_s).toUtf8());
+        QTest::mouseClick(widget<QRadioButton>(c.modeButton), Qt::LeftButton);
+        doubleClickRow(0);
+        // Shown over two lines, as the phrase reads.
+        EXPECT_EQ(textBox()->toPlainText().count(u'\n'), 1);
+
+        click("confirm_button");
+
+        EXPECT_EQ(savedBytes(), kHeader + (c.expected + u"\tjy\t5\r\n"_s).toUtf8());
+    }
+}
+
+// Lines the user breaks, with Enter or Shift+Enter, are lines of the phrase and are
+// indented by the mode, also inside a stored text.
+TEST_F(FormatModeTest, LinesTypedIntoAStoredTextAreIndentedByTheMode)
+{
+    startWith(QByteArrayLiteral("甲\u2029乙\tjy\t5\r\n"));
+    QTest::mouseClick(widget<QRadioButton>("rb_format2"), Qt::LeftButton);
+    doubleClickRow(0);
+    textBox()->setFocus();
+    textBox()->moveCursor(QTextCursor::End);
+    QTest::keyClick(textBox(), Qt::Key_Return, Qt::ShiftModifier);
+    textBox()->insertPlainText(u"丙"_s);
+    QTest::keyClick(textBox(), Qt::Key_Return);
+    textBox()->insertPlainText(u"丁"_s);
+
+    click("confirm_button");
+
+    EXPECT_EQ(savedBytes(),
+              kHeader +
+                  "\u3000\u3000甲\u2029乙\u2029\u3000\u3000丙\u2029\u3000\u3000丁\tjy\t5\r\n");
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "window_fixture.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QSplitter>
 
 using namespace tovalune::testing;
 
@@ -224,4 +226,57 @@ TEST_F(ListViewTest, ButtonsNeverTakeTheKeyboardFocus)
          {u"导入", u"保存", u"另存为", u"确认修改", u"清空编辑", u"一键整理", u"添加本条所有键码",
           u"识别头2字4键", u"识别头3字6键", u"识别头4字4键", u"识别头4字8键", u"识别123码6键"})
         EXPECT_TRUE(labels.contains(QString::fromUtf16(label)));
+}
+
+// Every change of the window's width goes 1 : 3 to the panes, whatever their widths,
+// before and after the user drags the divider; the drag itself moves width freely.
+TEST_F(ListViewTest, WidthChangesAreSharedOneToThree)
+{
+    start();
+    auto* splitter = widget<QSplitter>("paned_window");
+    const auto paneWidths = [splitter] { return splitter->sizes(); };
+    const auto resizeWindowBy = [this](int dx) {
+        const int target = window->width() + dx;
+        window->resize(target, window->height());
+        QTRY_COMPARE(window->width(), target);
+    };
+    const auto expectShared = [&](const QList<int>& before, int dx) {
+        const QList<int> after = paneWidths();
+        EXPECT_EQ(after[0] - before[0], dx / 4) << "widened by " << dx;
+        EXPECT_EQ(after[1] - before[1], dx - dx / 4) << "widened by " << dx;
+    };
+
+    QList<int> before = paneWidths();
+    resizeWindowBy(300);
+    expectShared(before, 300);
+    before = paneWidths();
+    resizeWindowBy(-200);
+    expectShared(before, -200);
+
+    // Drag the divider 60 pixels to the left, as a user does.
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint grip = handle->rect().center();
+    before = paneWidths();
+    QMouseEvent press(QEvent::MouseButtonPress, grip, handle->mapToGlobal(grip), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &press);
+    const QPoint to = grip - QPoint(60, 0);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &release);
+    ASSERT_EQ(paneWidths()[0], before[0] - 60);
+    ASSERT_EQ(paneWidths()[1], before[1] + 60);
+
+    before = paneWidths();
+    resizeWindowBy(100);
+    expectShared(before, 100);
+
+    // Many one-pixel steps add up to the proportion instead of rounding the same way.
+    before = paneWidths();
+    for (int step = 0; step < 8; ++step)
+        resizeWindowBy(1);
+    expectShared(before, 8);
 }
