@@ -20,7 +20,7 @@ run_tests() {
     passed=$((passed + ${total:-0}))
 }
 
-scripts/build.sh build-test -DCMAKE_BUILD_TYPE=Debug
+scripts/build.sh build-test -DCMAKE_BUILD_TYPE=Debug -DTOVALUNE_WARNINGS_AS_ERRORS=ON
 run_tests build-test
 
 if [ "${TOVALUNE_SKIP_SANITIZERS:-0}" != 1 ]; then
@@ -30,7 +30,7 @@ if [ "${TOVALUNE_SKIP_SANITIZERS:-0}" != 1 ]; then
     export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_odr_violation=1"
     export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-    scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTOVALUNE_SANITIZE=ON
+    scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTOVALUNE_SANITIZE=ON -DTOVALUNE_WARNINGS_AS_ERRORS=ON
     run_tests build-asan --timeout 600
     unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
