@@ -98,15 +98,16 @@ void DeployRunner::onFinished(int exitCode, int exitStatus)
 std::optional<QDateTime> DeployRunner::newBuildTime() const
 {
     const std::optional<qint64> seconds = peekLastBuildTime(m_userFolder);
-    if (!seconds)
+    // Rime writes the time when the deployment ends, so one that this call caused is never
+    // older than the call.
+    if (!seconds || *seconds < m_startTime.toSecsSinceEpoch())
         return std::nullopt;
     const QDateTime time = QDateTime::fromSecsSinceEpoch(*seconds);
     if (seconds != m_oldBuildTime)
         return time;
     // The build time counts seconds: a deployment within the second of the one before
     // writes the same value, and only the file's own time tells them apart.
-    const QFileInfo file(userStateFile(m_userFolder));
-    if (*seconds >= m_startTime.toSecsSinceEpoch() && file.lastModified() >= m_startTime)
+    if (QFileInfo(userStateFile(m_userFolder)).lastModified() >= m_startTime)
         return time;
     return std::nullopt;
 }

@@ -58,9 +58,18 @@ TEST_F(DeployRunnerTest, SucceedsWithTheNewBuildTime)
 TEST_F(DeployRunnerTest, WaitsForAFrontEndThatDeploysAfterTheCallReturns)
 {
     // The call returns at once; the build time appears a little later, as with fcitx5.
-    run("( sleep 0.5; printf 'var:\\n  last_build_time: 1800000000\\n' > \"$1/user.yaml\" ) &\n");
+    run("( sleep 0.5; " + tovalune::testing::kDeploysAtOnce + ") &\n");
     ASSERT_EQ(succeeded.count(), 1) << failure().toStdString();
-    EXPECT_EQ(succeeded.constFirst().constFirst().toDateTime().toSecsSinceEpoch(), 1800000000);
+    EXPECT_EQ(succeeded.constFirst().constFirst().toDateTime().toSecsSinceEpoch(),
+              peekLastBuildTime(dir.path(QString())).value_or(0));
+}
+
+TEST_F(DeployRunnerTest, AnOlderBuildTimeIsNotThisDeployment)
+{
+    // A user.yaml rewritten with a time from before the call (another program restoring
+    // it, a half-written number) is not taken for the end of this deployment.
+    run("printf 'var:\\n  last_build_time: 1750000\\n' > \"$1/user.yaml\"\n");
+    EXPECT_EQ(failure(), QStringLiteral("1 秒内没有新的部署时间"));
 }
 
 TEST_F(DeployRunnerTest, ADeploymentInTheSameSecondAsTheLastCounts)
