@@ -1,6 +1,7 @@
 #include "app/user_dialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace tovalune {
@@ -37,6 +38,14 @@ QString WidgetDialogs::getSaveFileName(QWidget* parent, const QStringList& filte
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+int WidgetDialogs::chooseItem(QWidget* parent, const QString& title, const QString& label,
+                              const QStringList& items)
+{
+    bool accepted = false;
+    const QString choice = QInputDialog::getItem(parent, title, label, items, 0, false, &accepted);
+    return accepted ? static_cast<int>(items.indexOf(choice)) : -1;
 }
 
 } // namespace tovalune

@@ -29,6 +29,10 @@ public:
     virtual QString getOpenFileName(QWidget* parent, const QStringList& filters) = 0;
     virtual QString getSaveFileName(QWidget* parent, const QStringList& filters,
                                     const QString& defaultSuffix) = 0;
+
+    // A modal list to pick one of `items` from: the index chosen, or -1 when cancelled.
+    virtual int chooseItem(QWidget* parent, const QString& title, const QString& label,
+                           const QStringList& items) = 0;
 };
 
 // The real dialogs: QMessageBox and QFileDialog.
@@ -38,6 +42,8 @@ public:
     QString getOpenFileName(QWidget* parent, const QStringList& filters) override;
     QString getSaveFileName(QWidget* parent, const QStringList& filters,
                             const QString& defaultSuffix) override;
+    int chooseItem(QWidget* parent, const QString& title, const QString& label,
+                   const QStringList& items) override;
 };
 
 } // namespace tovalune

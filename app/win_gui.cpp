@@ -6,6 +6,8 @@
 #include "base/failure.h"
 #include "base/settings_file.h"
 #include "phrases/phrase_file.h"
+#include "rime/config_backup.h"
+#include "rime/rime_install.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -25,9 +27,20 @@ namespace tovalune {
 
 WinGUIEnvironment WinGUIEnvironment::standard()
 {
-    return {paths::settingsFilePath(), paths::resourceFile(QStringLiteral("wubi86.txt")),
-            paths::resourceFile(QStringLiteral("3232.ico")), paths::defaultPhraseFile(),
-            QDir::current()};
+    // The default phrase file is the one in the folder Rime really uses, which Weasel
+    // users may have moved away from %USERPROFILE%.
+    auto platform = std::make_shared<const rime::SystemRimePlatform>();
+    const QString rimeFolder = rime::locateRime(*platform).userFolder;
+    const QString phraseFile =
+        rimeFolder.isEmpty() ? paths::defaultPhraseFile()
+                             : QDir::toNativeSeparators(
+                                   QDir(rimeFolder).filePath(QStringLiteral("custom_phrase.txt")));
+    return {paths::settingsFilePath(),
+            paths::resourceFile(QStringLiteral("wubi86.txt")),
+            paths::resourceFile(QStringLiteral("3232.ico")),
+            phraseFile,
+            QDir::current(),
+            {platform, rime::standardBackupFolder()}};
 }
 
 WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environment, QWidget* parent)

@@ -5,6 +5,8 @@
 
 #include "app/user_dialogs.h"
 #include "phrases/phrase_lines.h"
+#include "rime/deploy_runner.h"
+#include "rime/rime_platform.h"
 #include "wubi/wubi_table.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +39,15 @@ class LineNumberModel;
 class PhraseListModel;
 class PhraseTextBox;
 
+// How the window reaches Rime. Without a platform the window knows no Rime at all: no
+// user folder, no front end.
+struct RimeEnvironment {
+    std::shared_ptr<const rime::RimePlatform> platform;
+    // Where old configuration files are copied before the window replaces them.
+    QString backupFolder;
+    std::chrono::milliseconds deployTimeLimit = rime::DeployRunner::kDefaultTimeLimit;
+};
+
 // Where the window finds its files. `standard()` gives the installed program's places;
 // tests point them into a temporary folder.
 struct WinGUIEnvironment {
@@ -44,6 +56,7 @@ struct WinGUIEnvironment {
     QString iconFile;
     QString defaultPhraseFile;
     QDir workingDirectory;
+    RimeEnvironment rime = {};
 
     static WinGUIEnvironment standard();
 };
@@ -85,6 +98,11 @@ public:
     void check_auto_fill_weight();
     void confirm_edit();
     void clear_editor();
+    // Rime: open a phrase table a deployed schema loads, redeploy, and make the selected
+    // schema load the current file.
+    void open_rime_phrase_table();
+    void deploy_rime();
+    void enable_current_file_in_schema();
 
     // The list view and the status mark.
     void update_listbox();
@@ -107,6 +125,7 @@ private:
     // The menu bar (文件, 编辑, Rime, 设置) and the status bar. Each subsystem adds its
     // own entries to the menus it owns.
     void init_menus();
+    void init_rime_menus();
     void init_left_frame(QWidget* leftFrame);
     void init_right_frame(QWidget* rightFrame);
     void on_select();
@@ -117,6 +136,8 @@ private:
     // Reads a phrase file by the reading rule and shows it as the current file; throws
     // Failure with nothing changed when it cannot be read.
     void open_phrase_file(const QString& path);
+    // Import's steps after its dialog: read, show, tell the user, log.
+    void import_file(const QString& path);
     void save_to(const QString& path);
     void remove_empty_lines();
     void remove_duplicates();
@@ -124,6 +145,16 @@ private:
     // Every rebuild of `phrases` reports the old positions it kept, in their new order;
     // a pending edit follows its entry there or is dropped with it.
     void follow_rebuild(const std::vector<qsizetype>& keptPositions);
+
+    // Rime.
+    // After a successful save: the schema check, and a deployment when the user asked for
+    // one after every save.
+    void rime_after_save();
+    // Whether the selected schema loads the current file, shown in the status bar; only
+    // for a file in the Rime user folder.
+    void check_rime_schema();
+    void on_deploy_succeeded(const QDateTime& buildTime);
+    void on_deploy_failed(const QString& reason);
 
     // Coding and editing.
     std::optional<QString> apply_coding_rule(const CodingRule& rule);
@@ -181,6 +212,13 @@ private:
     QMenu* m_editMenu = nullptr;
     QMenu* m_rimeMenu = nullptr;
     QMenu* m_settingsMenu = nullptr;
+
+    // Rime.
+    rime::DeployRunner* m_deployRunner = nullptr;
+    bool m_deployAgain = false;
+    QLabel* m_rimeCheckLabel = nullptr;
+    QPushButton* m_rimeEnableButton = nullptr;
+    QString m_rimeCheckSchema;
 };
 
 } // namespace tovalune

@@ -33,6 +33,7 @@ void WinGUI::open_phrase_file(const QString& path)
     current_file = path;
     show_file_in_title(path);
     update_phrase_count();
+    check_rime_schema();
 }
 
 void WinGUI::remove_empty_lines()
@@ -68,6 +69,11 @@ void WinGUI::import_phrases()
     const QString path = m_dialogs->getOpenFileName(dialog_parent(), phraseFileFilters());
     if (path.isEmpty())
         return;
+    import_file(path);
+}
+
+void WinGUI::import_file(const QString& path)
+{
     try {
         open_phrase_file(path);
         show_message(MessageKind::Information, QStringLiteral("短语导入成功！"));
@@ -98,6 +104,7 @@ void WinGUI::save_phrases()
         save_last_file_path();
         logging::info(
             QStringLiteral("保存文件：%1，共 %2 条短语").arg(*current_file).arg(phrases.size()));
+        rime_after_save();
     } catch (const std::exception& failure) {
         // The clean-up has already changed `phrases`: show the rows as they now are, so
         // that no row stands for another line while the user decides where to save.
@@ -123,6 +130,7 @@ void WinGUI::save_as_phrases()
         update_phrase_count();
         show_status(true);
         save_last_file_path();
+        rime_after_save();
     } catch (const std::exception& failure) {
         update_listbox();
         show_message(MessageKind::Error,

@@ -44,6 +44,7 @@ void WinGUI::init_menus()
     quit->setShortcutContext(Qt::ApplicationShortcut);
 
     statusBar()->setObjectName(QStringLiteral("status_bar"));
+    init_rime_menus();
 }
 
 void WinGUI::show_notice(const QString& text, int timeoutMs)

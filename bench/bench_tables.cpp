@@ -36,6 +36,10 @@ public:
     }
     QString getOpenFileName(QWidget*, const QStringList&) override { return {}; }
     QString getSaveFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
+    int chooseItem(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return -1;
+    }
 };
 
 } // namespace

@@ -6,11 +6,15 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins
-    nlohmann-json3-dev
+    nlohmann-json3-dev libyaml-cpp-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth xdotool x11-apps imagemagick
     fonts-noto-cjk
+    # Rime itself, for the tests that deploy a schema and ask the engine for candidates,
+    # and fcitx5 with its Rime engine, for the test of its deploy call on a private bus.
+    librime-dev librime-bin rime-data-wubi
+    fcitx5 fcitx5-rime dbus-daemon dbus-bin
 )
 
 missing=()

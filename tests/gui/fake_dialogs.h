@@ -23,6 +23,9 @@ public:
     std::vector<Message> messages;
     std::deque<QString> openFileAnswers;
     std::deque<QString> saveFileAnswers;
+    std::deque<int> itemAnswers;
+    QStringList lastItems;
+    int chooseItemCalls = 0;
     int openFileCalls = 0;
     int saveFileCalls = 0;
     QStringList lastFilters;
@@ -55,6 +58,17 @@ public:
         if (onSaveDialog)
             onSaveDialog();
         return takeFrom(saveFileAnswers);
+    }
+
+    int chooseItem(QWidget*, const QString&, const QString&, const QStringList& items) override
+    {
+        ++chooseItemCalls;
+        lastItems = items;
+        if (itemAnswers.empty())
+            return -1; // an unexpected list counts as cancelled
+        const int answer = itemAnswers.front();
+        itemAnswers.pop_front();
+        return answer;
     }
 
     QStringList texts() const

@@ -1,0 +1,232 @@
+// Rime: open the phrase table a deployed schema loads, ask the front end to redeploy,
+// and tell whether the selected schema offers the phrases of the current file at all.
+
+#include "app/win_gui.h"
+#include "base/app_logging.h"
+#include "base/failure.h"
+#include "base/settings_file.h"
+#include "rime/config_backup.h"
+#include "rime/phrase_patch.h"
+#include "rime/rime_install.h"
+#include "rime/schema_tables.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <map>
+
+namespace tovalune {
+
+namespace {
+
+const char* const kDeployAfterSaveKey = "deploy_after_save";
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
+}
+
+} // namespace
+
+void WinGUI::init_rime_menus()
+{
+    auto* openTable = new QAction(QStringLiteral("打开 Rime 短语表…"), m_fileMenu);
+    openTable->setObjectName(QStringLiteral("open_rime_table_action"));
+    connect(openTable, &QAction::triggered, this, &WinGUI::open_rime_phrase_table);
+    // Beside Import, which it resembles.
+    m_fileMenu->insertAction(findChild<QAction*>(QStringLiteral("save_action")), openTable);
+
+    QAction* deploy = m_rimeMenu->addAction(QStringLiteral("部署"), this, &WinGUI::deploy_rime);
+    deploy->setObjectName(QStringLiteral("deploy_action"));
+
+    QAction* deployAfterSave = m_settingsMenu->addAction(QStringLiteral("保存后自动部署"));
+    deployAfterSave->setObjectName(QStringLiteral("deploy_after_save_action"));
+    deployAfterSave->setCheckable(true);
+    if (QFileInfo::exists(config_file)) {
+        try {
+            deployAfterSave->setChecked(
+                settings::readBool(config_file, kDeployAfterSaveKey, false));
+        } catch (const std::exception& failure) {
+            write_stdout(QStringLiteral("读取配置文件失败: %1").arg(describeFailure(failure)));
+        }
+    }
+    connect(deployAfterSave, &QAction::toggled, this, [this](bool checked) {
+        try {
+            settings::storeBool(config_file, kDeployAfterSaveKey, checked);
+        } catch (const std::exception& failure) {
+            write_stdout(QStringLiteral("保存配置文件失败: %1").arg(describeFailure(failure)));
+        }
+    });
+
+    m_deployRunner = new rime::DeployRunner(this);
+    m_deployRunner->setTimeLimit(m_environment.rime.deployTimeLimit);
+    connect(m_deployRunner, &rime::DeployRunner::succeeded, this, &WinGUI::on_deploy_succeeded);
+    connect(m_deployRunner, &rime::DeployRunner::failed, this, &WinGUI::on_deploy_failed);
+
+    // The schema check stays in view while deployment notices come and go beside it.
+    m_rimeCheckLabel = new QLabel(statusBar());
+    m_rimeCheckLabel->setObjectName(QStringLiteral("rime_check_label"));
+    m_rimeEnableButton = new QPushButton(QStringLiteral("启用…"), statusBar());
+    m_rimeEnableButton->setObjectName(QStringLiteral("rime_enable_button"));
+    m_rimeEnableButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_rimeEnableButton, &QPushButton::clicked, this,
+            &WinGUI::enable_current_file_in_schema);
+    statusBar()->addPermanentWidget(m_rimeCheckLabel);
+    statusBar()->addPermanentWidget(m_rimeEnableButton);
+    m_rimeCheckLabel->hide();
+    m_rimeEnableButton->hide();
+}
+
+void WinGUI::open_rime_phrase_table()
+{
+    try {
+        if (!m_environment.rime.platform)
+            throw Failure(QStringLiteral("没有找到 Rime"));
+        const rime::RimeInstall install = rime::locateRime(*m_environment.rime.platform);
+        if (!QFileInfo(install.userFolder).isDir())
+            throw Failure(QStringLiteral("找不到 Rime 用户文件夹 %1").arg(install.userFolder));
+        // One entry per file, naming every schema that loads it.
+        std::map<QString, QStringList> schemasOfFile;
+        QStringList files;
+        for (const rime::PhraseTable& table : rime::deployedPhraseTables(install)) {
+            if (!schemasOfFile.count(table.path))
+                files.append(table.path);
+            schemasOfFile[table.path].append(
+                QStringLiteral("%1（%2）").arg(table.schemaName, table.schemaId));
+        }
+        if (files.isEmpty()) {
+            show_notice(QStringLiteral("已部署的方案没有加载任何短语表"));
+            return;
+        }
+        QStringList items;
+        for (const QString& path : files)
+            items.append(QStringLiteral("%1 — %2").arg(QFileInfo(path).fileName(),
+                                                       schemasOfFile[path].join(u'、')));
+        const int chosen =
+            m_dialogs->chooseItem(dialog_parent(), QStringLiteral("打开 Rime 短语表"),
+                                  QStringLiteral("已部署的方案加载的短语表："), items);
+        if (chosen < 0 || chosen >= files.size())
+            return;
+        import_file(files.at(chosen));
+    } catch (const std::exception& failure) {
+        const QString message =
+            QStringLiteral("打开 Rime 短语表时出错：%1").arg(describeFailure(failure));
+        logging::error(message);
+        show_message(MessageKind::Error, message);
+    }
+}
+
+void WinGUI::deploy_rime()
+{
+    if (m_deployRunner->isRunning()) {
+        // What was saved meanwhile may have missed the running deployment.
+        m_deployAgain = true;
+        return;
+    }
+    try {
+        if (!m_environment.rime.platform)
+            throw Failure(QStringLiteral("没有找到 Rime 前端"));
+        const rime::RimePlatform& platform = *m_environment.rime.platform;
+        const rime::RimeInstall install = rime::locateRime(platform);
+        const rime::DeployCommand command = rime::deployCommand(platform, install);
+        show_notice(QStringLiteral("正在部署…"));
+        m_deployRunner->start(command, install.userFolder);
+    } catch (const std::exception& failure) {
+        on_deploy_failed(describeFailure(failure));
+    }
+}
+
+void WinGUI::on_deploy_succeeded(const QDateTime& buildTime)
+{
+    show_notice(QStringLiteral("部署完成 %1").arg(buildTime.toString(QStringLiteral("HH:mm:ss"))));
+    logging::info(QStringLiteral("部署完成"));
+    check_rime_schema();
+    if (m_deployAgain) {
+        m_deployAgain = false;
+        deploy_rime();
+    }
+}
+
+void WinGUI::on_deploy_failed(const QString& reason)
+{
+    m_deployAgain = false;
+    const QString message = QStringLiteral("部署失败：%1").arg(reason);
+    show_notice(message);
+    logging::error(message);
+}
+
+void WinGUI::rime_after_save()
+{
+    check_rime_schema();
+    const auto* deployAfterSave = findChild<QAction*>(QStringLiteral("deploy_after_save_action"));
+    if (deployAfterSave && deployAfterSave->isChecked())
+        deploy_rime();
+}
+
+void WinGUI::check_rime_schema()
+{
+    m_rimeCheckLabel->hide();
+    m_rimeEnableButton->hide();
+    m_rimeCheckSchema.clear();
+    if (!m_environment.rime.platform || !current_file)
+        return;
+    try {
+        const rime::RimeInstall install = rime::locateRime(*m_environment.rime.platform);
+        const QFileInfo file(*current_file);
+        // Rime reads phrase tables from its user folder only; a file elsewhere is a copy.
+        if (!sameFolder(file.absolutePath(), install.userFolder))
+            return;
+        const rime::SchemaCheck check = rime::checkSelectedSchema(install, *current_file);
+        if (check.loadsFile)
+            return;
+        m_rimeCheckSchema = check.schemaId;
+        m_rimeCheckLabel->setText(
+            QStringLiteral("当前方案 %1 没有加载 %2").arg(check.schemaName, file.fileName()));
+        m_rimeCheckLabel->show();
+        // Rime loads "{name}.txt" only: another file cannot be enabled.
+        m_rimeEnableButton->setVisible(file.suffix() == u"txt");
+    } catch (const std::exception& failure) {
+        m_rimeCheckLabel->setText(
+            QStringLiteral("无法检查当前方案：%1").arg(describeFailure(failure)));
+        m_rimeCheckLabel->show();
+    }
+}
+
+void WinGUI::enable_current_file_in_schema()
+{
+    if (!m_environment.rime.platform || !current_file || m_rimeCheckSchema.isEmpty())
+        return;
+    try {
+        const rime::RimeInstall install = rime::locateRime(*m_environment.rime.platform);
+        const QString backupFolder = m_environment.rime.backupFolder;
+        const rime::EnableResult result = rime::enablePhraseFile(
+            install, m_rimeCheckSchema, *current_file, [&backupFolder](const QString& path) {
+                return rime::backupConfigFile(path, backupFolder);
+            });
+        logging::info(
+            QStringLiteral("启用短语表：%1，写入 %2").arg(*current_file, result.customFile));
+        m_rimeEnableButton->hide();
+        if (result.commentsLost)
+            show_message(MessageKind::Warning,
+                         QStringLiteral("%1 中的注释没有保留，原文件已备份为 %2")
+                             .arg(result.customFile, result.backupFile));
+    } catch (const std::exception& failure) {
+        const QString message =
+            QStringLiteral("启用短语表时出错：%1").arg(describeFailure(failure));
+        logging::error(message);
+        show_message(MessageKind::Error, message);
+        return;
+    }
+    deploy_rime();
+}
+
+} // namespace tovalune

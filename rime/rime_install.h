@@ -1,0 +1,41 @@
+#pragma once
+
+// Where the Rime of this machine keeps its files, and how its front end is asked to
+// redeploy, decided the way each front end decides it.
+
+#include "rime/rime_platform.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tovalune::rime {
+
+enum class FrontEnd { None, Weasel, Squirrel, Fcitx5, Ibus };
+
+struct RimeInstall {
+    FrontEnd frontEnd = FrontEnd::None;
+    // The user folder: custom_phrase.txt, user.yaml, *.custom.yaml and build/. It need
+    // not exist yet.
+    QString userFolder;
+    // The shared data folder, whose build/ holds the schemas a front end ships compiled;
+    // empty when unknown (Weasel not installed).
+    QString sharedDataFolder;
+};
+
+// Windows: Weasel's RimeUserDir when set, else %USERPROFILE%\AppData\Roaming\Rime.
+// macOS: Squirrel's ~/Library/Rime. Linux: the fcitx5-rime folder when it exists, else
+// the ibus-rime one when it exists, else the folder of whichever of the two programs is
+// installed (fcitx5 first).
+RimeInstall locateRime(const RimePlatform& platform);
+
+// A program and its arguments; started directly, never through a shell.
+struct DeployCommand {
+    QString program;
+    QStringList arguments;
+};
+
+// How to ask the front end to redeploy. Throws Failure with the reason a user reads
+// after "部署失败：" when no front end is found.
+DeployCommand deployCommand(const RimePlatform& platform, const RimeInstall& install);
+
+} // namespace tovalune::rime

@@ -1,0 +1,50 @@
+#include "rime/rime_yaml.h"
+
+#include "base/atomic_file.h"
+#include "base/failure.h"
+
+#include <QFileInfo>
+
+namespace tovalune::rime {
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string toUtf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+YAML::Node parseYaml(const QByteArray& bytes, const QString& pathForMessages)
+{
+    try {
+        return YAML::Load(bytes.toStdString());
+    } catch (const YAML::Exception& failure) {
+        throw Failure(QStringLiteral("%1 不是有效的 YAML：%2")
+                          .arg(pathForMessages, QString::fromStdString(failure.what())));
+    }
+}
+
+YAML::Node loadYamlFile(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        throw Failure(QStringLiteral("找不到 %1").arg(path));
+    QByteArray bytes;
+    try {
+        bytes = readWholeFile(path);
+    } catch (const std::exception& failure) {
+        throw Failure(QStringLiteral("无法读取 %1：%2").arg(path, describeFailure(failure)));
+    }
+    return parseYaml(bytes, path);
+}
+
+std::optional<QString> scalarText(const YAML::Node& node)
+{
+    if (!node || !node.IsScalar())
+        return std::nullopt;
+    return fromUtf8(node.Scalar());
+}
+
+} // namespace tovalune::rime

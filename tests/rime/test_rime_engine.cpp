@@ -1,0 +1,165 @@
+// The whole loop against the real Rime: a phrase saved by Tovalune into a user folder
+// with the stock Wubi-86 schema is not offered until the schema is made to load the file
+// and Rime is redeployed; then the engine offers it for its code.
+
+#include "editor/format_text.h"
+#include "phrases/phrase_file.h"
+#include "rime/config_backup.h"
+#include "rime/deploy_runner.h"
+#include "rime/phrase_patch.h"
+#include "rime/schema_tables.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#ifdef TOVALUNE_HAVE_LIBRIME
+#include <rime_api.h>
+#endif
+
+using namespace tovalune;
+using tovalune::testing::TempDir;
+
+namespace {
+
+const QString kSharedData = QStringLiteral("/usr/share/rime-data");
+
+#ifdef TOVALUNE_HAVE_LIBRIME
+// The candidates the engine shows for `keys` with the Wubi-86 schema. Logging is set up
+// once per process: glog refuses a second set-up.
+QStringList candidates(const QString& userFolder, const QByteArray& keys)
+{
+    static bool setUp = false;
+    RimeApi* api = rime_get_api();
+    const QByteArray user = QFile::encodeName(userFolder);
+    const QByteArray shared = QFile::encodeName(kSharedData);
+    RIME_STRUCT(RimeTraits, traits);
+    traits.shared_data_dir = shared.constData();
+    traits.user_data_dir = user.constData();
+    traits.distribution_name = "Tovalune tests";
+    traits.distribution_code_name = "tovalune-tests";
+    traits.distribution_version = "1";
+    traits.app_name = "rime.tovalune-tests";
+    traits.min_log_level = 2; // errors only
+    traits.log_dir = "";      // to standard error, not files in /tmp
+    if (!setUp) {
+        api->setup(&traits);
+        setUp = true;
+    }
+    api->initialize(&traits);
+    QStringList texts;
+    const RimeSessionId session = api->create_session();
+    if (session && api->select_schema(session, "wubi86") &&
+        api->simulate_key_sequence(session, keys.constData())) {
+        RIME_STRUCT(RimeContext, context);
+        if (api->get_context(session, &context)) {
+            for (int i = 0; i < context.menu.num_candidates; ++i)
+                texts.append(QString::fromUtf8(context.menu.candidates[i].text));
+            api->free_context(&context);
+        }
+    }
+    if (session)
+        api->destroy_session(session);
+    api->finalize();
+    return texts;
+}
+#endif
+
+struct EngineCase {
+    const char* name;
+    QString editorText; // as typed into the text box
+    int formatMode;
+    QByteArray code;
+};
+
+class RealRimeEngine : public ::testing::TestWithParam<EngineCase> {
+protected:
+    void SetUp() override
+    {
+#ifndef TOVALUNE_HAVE_LIBRIME
+        GTEST_SKIP() << "librime-dev was not found when building";
+#else
+        deployer = QStandardPaths::findExecutable(QStringLiteral("rime_deployer"));
+        if (deployer.isEmpty())
+            GTEST_SKIP() << "rime_deployer (librime-bin) is not installed";
+        if (!QFileInfo::exists(kSharedData + QStringLiteral("/wubi86.schema.yaml")))
+            GTEST_SKIP() << "the Wubi-86 schema (rime-data-wubi) is not installed";
+        install = {rime::FrontEnd::None, dir.path(QStringLiteral("rime")), kSharedData};
+        QDir().mkpath(install.userFolder);
+        // Only Wubi-86 in the schema list keeps the deployment to a second; the user
+        // picked it before.
+        dir.write(QStringLiteral("rime/default.custom.yaml"),
+                  "patch:\n  schema_list:\n    - schema: wubi86\n");
+        dir.write(QStringLiteral("rime/user.yaml"), "var:\n  previously_selected_schema: wubi86\n");
+        deploy();
+#endif
+    }
+
+    // Deploys the user folder as a front end would, through the runner.
+    void deploy()
+    {
+        rime::DeployRunner runner;
+        QSignalSpy succeeded(&runner, &rime::DeployRunner::succeeded);
+        QSignalSpy failed(&runner, &rime::DeployRunner::failed);
+        runner.start({deployer,
+                      {QStringLiteral("--build"), install.userFolder, kSharedData,
+                       QDir(install.userFolder).filePath(QStringLiteral("build"))}},
+                     install.userFolder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return succeeded.count() + failed.count() > 0; }, 60000));
+        ASSERT_EQ(succeeded.count(), 1)
+            << (failed.isEmpty() ? std::string()
+                                 : failed.constFirst().constFirst().toString().toStdString());
+    }
+
+    TempDir dir;
+    TempDir backups;
+    QString deployer;
+    rime::RimeInstall install;
+};
+
+TEST_P(RealRimeEngine, OffersASavedPhraseOnceTheSchemaLoadsTheFile)
+{
+#ifdef TOVALUNE_HAVE_LIBRIME
+    const EngineCase& c = GetParam();
+    const QString text = format_text(c.editorText, c.formatMode);
+    if (c.editorText.contains(u'\n')) {
+        EXPECT_TRUE(text.contains(QChar(0x2029)));
+    }
+    PhraseLines lines;
+    lines.append(
+        (text + QStringLiteral("\t") + QString::fromLatin1(c.code) + QStringLiteral("\t3\n"))
+            .toStdString());
+    const QString phraseFile =
+        QDir(install.userFolder).filePath(QStringLiteral("custom_phrase.txt"));
+    writePhraseFile(phraseFile, fixedHeaderLines(), lines);
+
+    rime::SchemaCheck check = rime::checkSelectedSchema(install, phraseFile);
+    EXPECT_EQ(check.schemaId, QStringLiteral("wubi86"));
+    EXPECT_FALSE(check.loadsFile);
+    EXPECT_FALSE(candidates(install.userFolder, c.code).contains(text));
+
+    rime::enablePhraseFile(install, check.schemaId, phraseFile, [this](const QString& path) {
+        return rime::backupConfigFile(path, backups.path(QString()));
+    });
+    deploy();
+
+    check = rime::checkSelectedSchema(install, phraseFile);
+    EXPECT_TRUE(check.loadsFile);
+    const QStringList offered = candidates(install.userFolder, c.code);
+    EXPECT_TRUE(offered.contains(text)) << offered.join(u'|').toStdString();
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealRimeEngine,
+    ::testing::Values(EngineCase{"PlainPhrase", QStringLiteral("托瓦伦编辑器"), 1, "tvlu"},
+                      // Two indented lines joined with U+2029 into one table entry.
+                      EngineCase{"MultiLinePhrase", QStringLiteral("第一行\n第二行"), 2, "dyhh"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

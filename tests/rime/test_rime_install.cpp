@@ -1,0 +1,226 @@
+#include "base/failure.h"
+#include "rime/rime_install.h"
+#include "support/fake_rime_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using tovalune::Failure;
+using tovalune::testing::FakeRimePlatform;
+using namespace tovalune::rime;
+
+namespace {
+
+const QString kUserKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Rime\\Weasel");
+const QString kMachineKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Rime\\Weasel");
+
+struct LocateCase {
+    const char* name;
+    std::function<void(FakeRimePlatform&)> arrange;
+    FrontEnd frontEnd;
+    QString userFolder;
+    QString sharedDataFolder;
+};
+
+FakeRimePlatform windows()
+{
+    FakeRimePlatform platform;
+    platform.system = OperatingSystem::Windows;
+    platform.variables[QStringLiteral("USERPROFILE")] = QStringLiteral("C:\\Users\\li");
+    return platform;
+}
+
+class LocateRime : public ::testing::TestWithParam<LocateCase> {};
+
+TEST_P(LocateRime, FindsTheFolderTheFrontEndUses)
+{
+    const LocateCase& c = GetParam();
+    FakeRimePlatform platform;
+    c.arrange(platform);
+    const RimeInstall install = locateRime(platform);
+    EXPECT_EQ(install.frontEnd, c.frontEnd);
+    EXPECT_EQ(install.userFolder, c.userFolder);
+    EXPECT_EQ(install.sharedDataFolder, c.sharedDataFolder);
+}
+
+const QString kFcitx5 = QStringLiteral("/home/user/.local/share/fcitx5/rime");
+const QString kIbus = QStringLiteral("/home/user/.config/ibus/rime");
+const QString kLinuxShared = QStringLiteral("/usr/share/rime-data");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocateRime,
+    ::testing::Values(
+        LocateCase{"WeaselRegistryFolder",
+                   [](FakeRimePlatform& p) {
+                       p = windows();
+                       p.registry[{kUserKey, QStringLiteral("RimeUserDir"), RegistryView::Native}] =
+                           QStringLiteral("D:\\Sync\\Rime");
+                   },
+                   FrontEnd::Weasel, QStringLiteral("D:\\Sync\\Rime"), QString()},
+        LocateCase{"WeaselEmptyRegistryValueFallsBack",
+                   [](FakeRimePlatform& p) {
+                       p = windows();
+                       p.registry[{kUserKey, QStringLiteral("RimeUserDir"), RegistryView::Native}] =
+                           QString();
+                   },
+                   FrontEnd::Weasel, QStringLiteral("C:\\Users\\li\\AppData\\Roaming\\Rime"),
+                   QString()},
+        LocateCase{
+            "WeaselDefaultAndRootIn64BitView",
+            [](FakeRimePlatform& p) {
+                p = windows();
+                p.registry[{kMachineKey, QStringLiteral("WeaselRoot"), RegistryView::Bits64}] =
+                    QStringLiteral("C:\\Program Files\\Rime\\weasel-0.15.0");
+            },
+            FrontEnd::Weasel, QStringLiteral("C:\\Users\\li\\AppData\\Roaming\\Rime"),
+            QStringLiteral("C:\\Program Files\\Rime\\weasel-0.15.0\\data")},
+        LocateCase{
+            "WeaselRootIn32BitView",
+            [](FakeRimePlatform& p) {
+                p = windows();
+                p.registry[{kMachineKey, QStringLiteral("WeaselRoot"), RegistryView::Bits32}] =
+                    QStringLiteral("C:\\Program Files (x86)\\Rime\\weasel-0.14.3\\");
+            },
+            FrontEnd::Weasel, QStringLiteral("C:\\Users\\li\\AppData\\Roaming\\Rime"),
+            QStringLiteral("C:\\Program Files (x86)\\Rime\\weasel-0.14.3\\data")},
+        LocateCase{"Squirrel",
+                   [](FakeRimePlatform& p) {
+                       p.system = OperatingSystem::MacOS;
+                       p.home = QStringLiteral("/Users/li");
+                   },
+                   FrontEnd::Squirrel, QStringLiteral("/Users/li/Library/Rime"),
+                   QStringLiteral("/Library/Input Methods/Squirrel.app/Contents/SharedSupport")},
+        LocateCase{"Fcitx5FolderWins",
+                   [](FakeRimePlatform& p) {
+                       p.files = {kFcitx5, kIbus};
+                   },
+                   FrontEnd::Fcitx5, kFcitx5, kLinuxShared},
+        LocateCase{"IbusFolderAlone",
+                   [](FakeRimePlatform& p) {
+                       p.files = {kIbus};
+                       p.programs[QStringLiteral("fcitx5")] = QStringLiteral("/usr/bin/fcitx5");
+                   },
+                   FrontEnd::Ibus, kIbus, kLinuxShared},
+        LocateCase{"XdgFoldersAsTheFrontEndsReadThem",
+                   [](FakeRimePlatform& p) {
+                       p.variables[QStringLiteral("XDG_CONFIG_HOME")] = QStringLiteral("/cfg");
+                       p.variables[QStringLiteral("XDG_DATA_HOME")] = QStringLiteral("/data");
+                       p.files = {QStringLiteral("/cfg/ibus/rime")};
+                   },
+                   FrontEnd::Ibus, QStringLiteral("/cfg/ibus/rime"), kLinuxShared},
+        LocateCase{"NoFolderIbusInstalled",
+                   [](FakeRimePlatform& p) {
+                       p.programs[QStringLiteral("ibus")] = QStringLiteral("/usr/bin/ibus");
+                   },
+                   FrontEnd::Ibus, kIbus, kLinuxShared},
+        LocateCase{"NothingInstalled", [](FakeRimePlatform&) {}, FrontEnd::None, kFcitx5,
+                   kLinuxShared}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CommandCase {
+    const char* name;
+    std::function<void(FakeRimePlatform&)> arrange;
+    QString program; // empty: no command, `failure` says why
+    QStringList arguments;
+    QString failure;
+};
+
+class DeployCommandChoice : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(DeployCommandChoice, NamesTheProgramAndItsArguments)
+{
+    const CommandCase& c = GetParam();
+    FakeRimePlatform platform;
+    c.arrange(platform);
+    const RimeInstall install = locateRime(platform);
+    if (c.program.isEmpty()) {
+        try {
+            deployCommand(platform, install);
+            ADD_FAILURE() << "expected no command";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.description(), c.failure);
+        }
+        return;
+    }
+    const DeployCommand command = deployCommand(platform, install);
+    EXPECT_EQ(command.program, c.program);
+    EXPECT_EQ(command.arguments, c.arguments);
+}
+
+const QString kWeaselRoot = QStringLiteral("C:\\Program Files\\Rime\\weasel-0.15.0");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeployCommandChoice,
+    ::testing::Values(
+        CommandCase{
+            "WeaselDeployer",
+            [](FakeRimePlatform& p) {
+                p = windows();
+                p.registry[{kMachineKey, QStringLiteral("WeaselRoot"), RegistryView::Bits64}] =
+                    kWeaselRoot;
+                p.files = {kWeaselRoot + QStringLiteral("\\WeaselDeployer.exe")};
+            },
+            kWeaselRoot + QStringLiteral("\\WeaselDeployer.exe"),
+            {QStringLiteral("/deploy")},
+            {}},
+        CommandCase{
+            "WeaselDeployerMissing",
+            [](FakeRimePlatform& p) {
+                p = windows();
+                p.registry[{kMachineKey, QStringLiteral("WeaselRoot"), RegistryView::Bits32}] =
+                    kWeaselRoot;
+            },
+            {},
+            {},
+            QStringLiteral("没有找到 ") + kWeaselRoot + QStringLiteral("\\WeaselDeployer.exe")},
+        CommandCase{"WeaselNotInstalled",
+                    [](FakeRimePlatform& p) { p = windows(); },
+                    {},
+                    {},
+                    QStringLiteral("没有找到 Rime 前端（小狼毫未安装）")},
+        CommandCase{"SquirrelReload",
+                    [](FakeRimePlatform& p) {
+                        p.system = OperatingSystem::MacOS;
+                        p.files = {QStringLiteral(
+                            "/Library/Input Methods/Squirrel.app/Contents/MacOS/Squirrel")};
+                    },
+                    QStringLiteral("/Library/Input Methods/Squirrel.app/Contents/MacOS/Squirrel"),
+                    {QStringLiteral("--reload")},
+                    {}},
+        CommandCase{"SquirrelNotInstalled",
+                    [](FakeRimePlatform& p) { p.system = OperatingSystem::MacOS; },
+                    {},
+                    {},
+                    QStringLiteral("没有找到 Rime 前端（鼠须管未安装）")},
+        CommandCase{"Fcitx5DeployOverDBus",
+                    [](FakeRimePlatform& p) {
+                        p.files = {kFcitx5};
+                        p.programs[QStringLiteral("dbus-send")] =
+                            QStringLiteral("/usr/bin/dbus-send");
+                    },
+                    QStringLiteral("/usr/bin/dbus-send"),
+                    {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                     QStringLiteral("--dest=org.fcitx.Fcitx5"), QStringLiteral("/controller"),
+                     QStringLiteral("org.fcitx.Fcitx.Controller1.SetConfig"),
+                     QStringLiteral("string:fcitx://config/addon/rime/deploy"),
+                     QStringLiteral("variant:string:")},
+                    {}},
+        CommandCase{"Fcitx5WithoutDBusSend",
+                    [](FakeRimePlatform& p) { p.files = {kFcitx5}; },
+                    {},
+                    {},
+                    QStringLiteral("没有找到 dbus-send")},
+        CommandCase{"IbusRestart",
+                    [](FakeRimePlatform& p) {
+                        p.files = {kIbus};
+                        p.programs[QStringLiteral("ibus")] = QStringLiteral("/usr/bin/ibus");
+                    },
+                    QStringLiteral("/usr/bin/ibus"),
+                    {QStringLiteral("restart")},
+                    {}},
+        CommandCase{
+            "NoFrontEnd", [](FakeRimePlatform&) {}, {}, {}, QStringLiteral("没有找到 Rime 前端")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
