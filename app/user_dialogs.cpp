@@ -1,7 +1,10 @@
 #include "app/user_dialogs.h"
 
+#include "app/restore_dialog.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tovalune {
 
@@ -37,6 +40,32 @@ QString WidgetDialogs::getSaveFileName(QWidget* parent, const QStringList& filte
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+FileChangedAnswer WidgetDialogs::askFileChanged(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"), text, QMessageBox::NoButton,
+                    parent);
+    QPushButton* reload = box.addButton(QStringLiteral("重新载入"), QMessageBox::AcceptRole);
+    QPushButton* overwrite = box.addButton(QStringLiteral("覆盖"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == reload)
+        return FileChangedAnswer::Reload;
+    if (box.clickedButton() == overwrite)
+        return FileChangedAnswer::Overwrite;
+    return FileChangedAnswer::Cancel;
+}
+
+std::optional<qsizetype> WidgetDialogs::chooseBackup(QWidget* parent, const QString& file,
+                                                     const QList<BackupChoice>& backups)
+{
+    RestoreDialog dialog(file, backups, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosenRow();
 }
 
 } // namespace tovalune

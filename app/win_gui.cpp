@@ -1,10 +1,10 @@
 #include "app/win_gui.h"
 
+#include "app/phrase_list_model.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
-#include "app/phrase_list_model.h"
-#include "base/settings_file.h"
 #include "base/failure.h"
+#include "base/settings_file.h"
 #include "phrases/phrase_file.h"
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 
@@ -25,9 +26,13 @@ namespace tovalune {
 
 WinGUIEnvironment WinGUIEnvironment::standard()
 {
-    return {paths::settingsFilePath(), paths::resourceFile(QStringLiteral("wubi86.txt")),
-            paths::resourceFile(QStringLiteral("3232.ico")), paths::defaultPhraseFile(),
-            QDir::current()};
+    return {paths::settingsFilePath(),
+            paths::resourceFile(QStringLiteral("wubi86.txt")),
+            paths::resourceFile(QStringLiteral("3232.ico")),
+            paths::defaultPhraseFile(),
+            QDir::current(),
+            QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                .filePath(QStringLiteral("backups"))};
 }
 
 WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environment, QWidget* parent)

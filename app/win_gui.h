@@ -4,11 +4,14 @@
 // of their subsystem (phrases/, wubi/, editor/), its start-up and layout in app/.
 
 #include "app/user_dialogs.h"
+#include "base/file_fingerprint.h"
+#include "phrases/phrase_line.h"
 #include "phrases/phrase_lines.h"
 #include "wubi/wubi_table.h"
 
 #include <QDir>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +19,9 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QButtonGroup;
+class QFileSystemWatcher;
 class QLabel;
 class QTableView;
 class QMenu;
@@ -25,6 +30,8 @@ class QRadioButton;
 class QScrollBar;
 
 namespace tovalune {
+
+class BackupStore;
 
 // The weight an entry gets when none is typed: a blank weight box at a confirm, the
 // weight auto-fill and the coding rules.
@@ -44,6 +51,8 @@ struct WinGUIEnvironment {
     QString iconFile;
     QString defaultPhraseFile;
     QDir workingDirectory;
+    // Where copies of the phrase file are kept before it is replaced; empty: no copies.
+    QString backupFolder = {};
 
     static WinGUIEnvironment standard();
 };
@@ -85,6 +94,16 @@ public:
     void check_auto_fill_weight();
     void confirm_edit();
     void clear_editor();
+    // 恢复备份…: lists the current file's backups and restores the one the user picks.
+    void choose_backup();
+    // Makes the backup at `backupPath` the table and saves it; the table it replaces is
+    // backed up by that save. A pending edit is dropped.
+    void restore_backup(const QString& backupPath);
+    // 保留同码多词: whether the save clean-up keeps every entry Rime reads.
+    void set_keep_all_entries(bool keep);
+    // Reads the current file again after another program changed it; the editor's boxes
+    // stay, a pending edit is dropped as by Import.
+    void reload_from_disk();
 
     // The list view and the status mark.
     void update_listbox();
@@ -117,13 +136,33 @@ private:
     // Reads a phrase file by the reading rule and shows it as the current file; throws
     // Failure with nothing changed when it cannot be read.
     void open_phrase_file(const QString& path);
+    // Every write that replaces a phrase file: the save clean-up, a backup of the file
+    // being replaced, the write, and the report of the entries the clean-up removed.
     void save_to(const QString& path);
     void remove_empty_lines();
     void remove_duplicates();
+    void remove_repeated_entries();
     void update_phrase_count();
     // Every rebuild of `phrases` reports the old positions it kept, in their new order;
     // a pending edit follows its entry there or is dropped with it.
     void follow_rebuild(const std::vector<qsizetype>& keptPositions);
+
+    // Nothing lost: the keep-everything setting, the removal report, backups, and changes
+    // made on disk by other programs.
+    void load_keep_all_entries();
+    void init_file_watch();
+    CleanupMode cleanup_mode() const;
+    void report_removed_entries(const std::optional<QString>& backup);
+    void warn_about_cleanup_losses(const QString& path);
+    BackupStore backup_store() const;
+    // The copy of `path` that holds what the write replaces, if any. A failure is logged
+    // and, the first time in a run, put into `failureNotice`; the write goes on.
+    std::optional<QString> back_up_before_write(const QString& path, QString& failureNotice);
+    // Before a command changes the table and writes it: true to go on. When another
+    // program changed the current file, asks 重新载入 / 覆盖 / 取消.
+    bool check_file_unchanged();
+    void remember_disk_state(const QString& path, const FileFingerprint& fingerprint);
+    void on_file_changed_on_disk();
 
     // Coding and editing.
     std::optional<QString> apply_coding_rule(const CodingRule& rule);
@@ -154,6 +193,27 @@ private:
     int format_var = 1;
     WubiTable wubi_dict;
     bool m_programSelects = false;
+
+    // Nothing lost.
+    bool m_keepAllEntries = false;
+    // The table before a clean-up that has not reached a file yet, and the command's
+    // word for it ("保存时", "整理时"): what the removal report compares against.
+    struct CleanupBaseline {
+        PhraseLines before;
+        QString during;
+    };
+    std::optional<CleanupBaseline> m_cleanupBaseline;
+    // What the program last read from or wrote to the current file.
+    struct DiskState {
+        QString path;
+        FileFingerprint fingerprint;
+    };
+    std::optional<DiskState> m_diskState;
+    QFileSystemWatcher* m_fileWatcher = nullptr;
+    QPushButton* m_reloadButton = nullptr;
+    QAction* m_keepAllAction = nullptr;
+    QSet<QString> m_filesWarnedAboutCleanup;
+    bool m_backupFailureShown = false;
 
     // Widgets.
     PhraseListModel* m_phraseModel = nullptr;

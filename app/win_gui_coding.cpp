@@ -1,11 +1,11 @@
 // The five coding buttons and "添加本条所有键码".
 
-#include "base/app_logging.h"
 #include "app/editor_widgets.h"
 #include "app/win_gui.h"
+#include "base/app_logging.h"
 #include "base/failure.h"
-#include "phrases/phrase_line.h"
 #include "base/unicode_text.h"
+#include "phrases/phrase_line.h"
 #include "wubi/coding_rules.h"
 
 #include <QLabel>
@@ -103,6 +103,8 @@ void WinGUI::add_all_codes()
             show_status(false);
             return;
         }
+        if (!check_file_unchanged())
+            return;
         const std::string textField = toUtf8(formatted);
         const qsizetype length = text::codePointCount(typed);
         int added = 0;

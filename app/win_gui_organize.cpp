@@ -1,8 +1,8 @@
 // Organize: the command behind "一键整理".
 
-#include "base/app_logging.h"
 #include "app/phrase_list_model.h"
 #include "app/win_gui.h"
+#include "base/app_logging.h"
 #include "base/failure.h"
 #include "phrases/organize.h"
 
@@ -88,10 +88,13 @@ private:
 
 void WinGUI::sort_by_content()
 {
+    if (!check_file_unchanged())
+        return;
     InputHold input;
     try {
         const qsizetype before = phrases.size();
-        follow_rebuild(groupByText(phrases));
+        m_cleanupBaseline = CleanupBaseline{phrases, QStringLiteral("整理时")};
+        follow_rebuild(groupByText(phrases, cleanup_mode()));
         // The grouped lines as stored, with the old numbering beside them for a moment.
         m_phraseModel->refresh(PhraseListModel::RowText::AsStored);
         input.showPendingRedraws();
@@ -105,6 +108,7 @@ void WinGUI::sort_by_content()
         update_listbox();
         input.showPendingRedraws();
     } catch (const std::exception& failure) {
+        m_cleanupBaseline.reset();
         const QString message = QStringLiteral("整理失败：%1").arg(describeFailure(failure));
         logging::error(message);
         show_message(MessageKind::Error, message);

@@ -36,6 +36,15 @@ public:
     }
     QString getOpenFileName(QWidget*, const QStringList&) override { return {}; }
     QString getSaveFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
+    FileChangedAnswer askFileChanged(QWidget*, const QString&) override
+    {
+        return FileChangedAnswer::Overwrite;
+    }
+    std::optional<qsizetype> chooseBackup(QWidget*, const QString&,
+                                          const QList<BackupChoice>&) override
+    {
+        return std::nullopt;
+    }
 };
 
 } // namespace

@@ -43,9 +43,12 @@ protected:
 
     WinGUIEnvironment environment() const
     {
-        return {dir.path(QStringLiteral("config.json")), dir.path(QStringLiteral("wubi86.txt")),
+        return {dir.path(QStringLiteral("config.json")),
+                dir.path(QStringLiteral("wubi86.txt")),
                 QStringLiteral(TOVALUNE_SOURCE_DIR "/resources/3232.ico"),
-                dir.path(QStringLiteral("custom_phrase.txt")), QDir(dir.path(QString()))};
+                dir.path(QStringLiteral("custom_phrase.txt")),
+                QDir(dir.path(QString())),
+                dir.path(QStringLiteral("backups"))};
     }
 
     // Writes a phrase file with the standard header followed by `entries`.
