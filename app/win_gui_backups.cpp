@@ -61,10 +61,10 @@ void WinGUI::choose_backup()
             m_environment.backupFolder.isEmpty() ? QList<BackupEntry>() : backup_store().list(file);
         QList<BackupChoice> choices;
         QStringList paths;
+        const EntrySet now(phrases);
         for (const BackupEntry& entry : entries) {
             try {
-                const EntryDifference difference =
-                    compareEntries(phrases, readPhraseFile(entry.path));
+                const EntryDifference difference = now.compare(readPhraseFile(entry.path));
                 choices.append(
                     {entry.time, difference.entries, difference.added, difference.removed});
                 paths.append(entry.path);

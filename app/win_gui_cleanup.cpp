@@ -7,7 +7,6 @@
 #include "base/failure.h"
 #include "base/settings_file.h"
 #include "phrases/entry_comparison.h"
-#include "phrases/table_cleanup.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -80,9 +79,7 @@ void WinGUI::warn_about_cleanup_losses(const QString& path)
     const QString key = QFileInfo(path).absoluteFilePath();
     if (m_keepAllEntries || m_filesWarnedAboutCleanup.contains(key))
         return;
-    PhraseLines cleaned = phrases;
-    cleanUpForSave(cleaned, CleanupMode::OnePerCode);
-    const RemovedEntries removed = removedEntries(phrases, cleaned);
+    const RemovedEntries removed = removedBySaveCleanup(phrases);
     if (removed.isEmpty())
         return;
     m_filesWarnedAboutCleanup.insert(key);

@@ -3,10 +3,11 @@
 // What the program last read from or wrote to a file, so that a change made by another
 // program (an editor, a sync tool, a second window) is noticed before it is overwritten.
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace tovalune {
 
@@ -31,7 +32,7 @@ private:
     bool m_isFile = false;
     qint64 m_size = -1;
     QDateTime m_modified;
-    QByteArray m_contentHash;
+    std::optional<std::size_t> m_contentHash;
 };
 
 } // namespace tovalune

@@ -1,5 +1,6 @@
 #include "phrases/entry_comparison.h"
 
+#include "phrases/key_index.h"
 #include "phrases/phrase_line.h"
 
 #include <QStringList>
@@ -7,7 +8,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace tovalune {
 
@@ -20,54 +21,113 @@ std::string_view entryKey(const RimeEntry& entry)
             static_cast<std::size_t>(entry.code.data() - entry.text.data()) + entry.code.size()};
 }
 
-std::unordered_set<std::string_view> entryKeys(const PhraseLines& lines)
+std::optional<std::string_view> entryKeyOf(std::string_view line)
 {
-    std::unordered_set<std::string_view> keys;
-    keys.reserve(static_cast<std::size_t>(lines.size()));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (const auto entry = rimeEntry(lines[i]))
-            keys.insert(entryKey(*entry));
-    }
-    return keys;
+    if (const auto entry = rimeEntry(line))
+        return entryKey(*entry);
+    return std::nullopt;
 }
+
+// The lost entries, each once; of the lines that stood for one entry, the most complete
+// names the reason: a weighted line lost to another text on its code says more than a
+// copy without weight.
+class LostEntries {
+public:
+    void add(const RimeEntry& entry)
+    {
+        const Reason reason = entry.fieldCount == 3   ? MergedByCode
+                              : entry.fieldCount == 2 ? WithoutWeight
+                                                      : OtherShape;
+        const auto [at, inserted] = m_lost.try_emplace(entryKey(entry), reason);
+        if (!inserted)
+            at->second = std::min(at->second, reason);
+    }
+
+    RemovedEntries counts() const
+    {
+        RemovedEntries removed;
+        for (const auto& [key, reason] : m_lost) {
+            switch (reason) {
+            case MergedByCode:
+                ++removed.mergedByCode;
+                break;
+            case WithoutWeight:
+                ++removed.withoutWeight;
+                break;
+            case OtherShape:
+                ++removed.otherShapes;
+                break;
+            }
+        }
+        return removed;
+    }
+
+private:
+    enum Reason { MergedByCode, WithoutWeight, OtherShape };
+    // Only the lost entries, usually few, live here; the tables are looked up through
+    // KeyIndex, which a table of a million lines needs 12 MB for.
+    std::unordered_map<std::string_view, Reason> m_lost;
+};
 
 } // namespace
 
 RemovedEntries removedEntries(const PhraseLines& before, const PhraseLines& after)
 {
-    RemovedEntries removed;
     if (after.size() >= before.size())
-        return removed;
-    const std::unordered_set<std::string_view> kept = entryKeys(after);
-    // Of the lines that stood for one lost entry, the most complete names the reason: a
-    // weighted line lost to another text on its code says more than a copy without weight.
-    enum Reason { MergedByCode, WithoutWeight, OtherShape };
-    std::unordered_map<std::string_view, Reason> lost;
+        return {};
+    const auto keptKey = [&after](qsizetype i) { return entryKeyOf(after[i]); };
+    detail::KeyIndex kept(static_cast<std::size_t>(after.size()));
+    detail::visitKeys(kept, after.size(), keptKey,
+                      [&](qsizetype i, std::string_view key, std::uint64_t hash) {
+                          kept.findOrInsert(key, hash, static_cast<std::uint32_t>(i),
+                                            [&](std::uint32_t id) { return keptKey(id) == key; });
+                      });
+    LostEntries lost;
     for (qsizetype i = 0; i < before.size(); ++i) {
         const auto entry = rimeEntry(before[i]);
-        if (!entry || kept.contains(entryKey(*entry)))
+        if (!entry)
             continue;
-        const Reason reason = entry->fieldCount == 3   ? MergedByCode
-                              : entry->fieldCount == 2 ? WithoutWeight
-                                                       : OtherShape;
-        const auto [at, inserted] = lost.try_emplace(entryKey(*entry), reason);
-        if (!inserted)
-            at->second = std::min(at->second, reason);
+        const std::string_view key = entryKey(*entry);
+        if (!kept.find(detail::hashKey(key), [&](std::uint32_t id) { return keptKey(id) == key; }))
+            lost.add(*entry);
     }
-    for (const auto& [key, reason] : lost) {
-        switch (reason) {
-        case MergedByCode:
-            ++removed.mergedByCode;
-            break;
-        case WithoutWeight:
-            ++removed.withoutWeight;
-            break;
-        case OtherShape:
-            ++removed.otherShapes;
-            break;
-        }
+    return lost.counts();
+}
+
+RemovedEntries removedBySaveCleanup(const PhraseLines& lines)
+{
+    // The line each code keeps: the last well-formed line with that code.
+    const auto codeOf = [&lines](qsizetype i) -> std::optional<std::string_view> {
+        if (const auto fields = wellFormedFields(lines[i]))
+            return fields->code;
+        return std::nullopt;
+    };
+    std::vector<qsizetype> keptLine;
+    detail::KeyIndex slotOfCode(static_cast<std::size_t>(lines.size()));
+    detail::visitKeys(slotOfCode, lines.size(), codeOf,
+                      [&](qsizetype i, std::string_view code, std::uint64_t hash) {
+                          const auto found = slotOfCode.findOrInsert(
+                              code, hash, static_cast<std::uint32_t>(keptLine.size()),
+                              [&](std::uint32_t slot) { return *codeOf(keptLine[slot]) == code; });
+                          if (found)
+                              keptLine[*found] = i;
+                          else
+                              keptLine.push_back(i);
+                      });
+    LostEntries lost;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto entry = rimeEntry(lines[i]);
+        if (!entry)
+            continue;
+        const auto slot =
+            slotOfCode.find(detail::hashKey(entry->code), [&](std::uint32_t candidate) {
+                return *codeOf(keptLine[candidate]) == entry->code;
+            });
+        // Rime keeps offering this entry when the line kept for its code has its text.
+        if (!slot || wellFormedFields(lines[keptLine[*slot]])->text != entry->text)
+            lost.add(*entry);
     }
-    return removed;
+    return lost.counts();
 }
 
 QString describeRemovedEntries(const RemovedEntries& removed)
@@ -82,16 +142,24 @@ QString describeRemovedEntries(const RemovedEntries& removed)
     return parts.join(QStringLiteral("、"));
 }
 
-EntryDifference compareEntries(const PhraseLines& now, const PhraseLines& other)
+EntrySet::EntrySet(const PhraseLines& lines)
 {
-    const std::unordered_set<std::string_view> nowKeys = entryKeys(now);
-    const std::unordered_set<std::string_view> otherKeys = entryKeys(other);
+    m_keys.reserve(static_cast<std::size_t>(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const auto key = entryKeyOf(lines[i]))
+            m_keys.insert(*key);
+    }
+}
+
+EntryDifference EntrySet::compare(const PhraseLines& other) const
+{
+    const EntrySet otherSet(other);
     EntryDifference difference;
-    difference.entries = static_cast<qsizetype>(otherKeys.size());
-    for (std::string_view key : otherKeys)
-        difference.added += nowKeys.contains(key) ? 0 : 1;
-    for (std::string_view key : nowKeys)
-        difference.removed += otherKeys.contains(key) ? 0 : 1;
+    difference.entries = static_cast<qsizetype>(otherSet.m_keys.size());
+    for (std::string_view key : otherSet.m_keys)
+        difference.added += m_keys.contains(key) ? 0 : 1;
+    for (std::string_view key : m_keys)
+        difference.removed += otherSet.m_keys.contains(key) ? 0 : 1;
     return difference;
 }
 

@@ -9,6 +9,9 @@
 
 #include <QString>
 
+#include <string_view>
+#include <unordered_set>
+
 namespace tovalune {
 
 struct RemovedEntries {
@@ -29,17 +32,30 @@ struct RemovedEntries {
 // or a grouping of it), so equal sizes mean nothing was removed.
 RemovedEntries removedEntries(const PhraseLines& before, const PhraseLines& after);
 
+// What the one-line-per-code clean-up would remove from `lines`, found without running
+// it: the notice when a file is read.
+RemovedEntries removedBySaveCleanup(const PhraseLines& lines);
+
 // "合并同码 67 条、去掉无权重 61 条", naming only the reasons that apply.
 QString describeRemovedEntries(const RemovedEntries& removed);
 
 struct EntryDifference {
-    // Different entries in `other`.
+    // Different entries in the other table.
     qsizetype entries = 0;
-    // Entries of `other` that `now` lacks, and entries of `now` that `other` lacks.
+    // Entries of the other table that this one lacks, and the other way round.
     qsizetype added = 0;
     qsizetype removed = 0;
 };
 
-EntryDifference compareEntries(const PhraseLines& now, const PhraseLines& other);
+// The entries of a table, to compare others with; it refers to the table's lines, which
+// must stay unchanged while it lives.
+class EntrySet {
+public:
+    explicit EntrySet(const PhraseLines& lines);
+    EntryDifference compare(const PhraseLines& other) const;
+
+private:
+    std::unordered_set<std::string_view> m_keys;
+};
 
 } // namespace tovalune

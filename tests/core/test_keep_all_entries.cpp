@@ -100,6 +100,7 @@ TEST(RemovedEntries, CountsTheCandidatesRimeNoLongerFinds)
         PhraseLines after = c.before;
         cleanUpForSave(after, CleanupMode::OnePerCode);
         EXPECT_EQ(removedEntries(c.before, after), c.expected);
+        EXPECT_EQ(removedBySaveCleanup(c.before), c.expected) << "foreseen without saving";
         PhraseLines kept = c.before;
         cleanUpForSave(kept, CleanupMode::KeepAllEntries);
         // Keeping everything loses only lines of four fields or more.
@@ -121,7 +122,7 @@ TEST(EntryComparison, CountsEntriesByTextAndCode)
     const PhraseLines now{"a\tk\t1\n", "b\tk\t1\n", "c\tj\t1\n", "# x\ty\n"};
     // A weight change is no difference; a lost text and a new code are.
     const PhraseLines backup{"a\tk\t9\n", "c\tj\n", "c\tq\t1\n", "\n"};
-    const EntryDifference difference = compareEntries(now, backup);
+    const EntryDifference difference = EntrySet(now).compare(backup);
     EXPECT_EQ(difference.entries, 3);
     EXPECT_EQ(difference.added, 1);
     EXPECT_EQ(difference.removed, 1);
