@@ -204,6 +204,20 @@ TEST_F(NothingLostTest, EveryWriteBacksUpWhatItReplacesOnce)
     EXPECT_EQ(TempDir::read(path), kHeader + "b\tk2\t3\r\n");
 }
 
+TEST_F(NothingLostTest, SaveAsOverAnotherFileBacksThatFileUp)
+{
+    startWith(kHeader + "a\tk1\t1\r\n");
+    const QString other = dir.write(u"other.txt"_s, "their own file");
+    dialogs->saveFileAnswers.push_back(other);
+
+    click("save_as_button");
+
+    EXPECT_EQ(TempDir::read(other), kHeader + "a\tk1\t1\r\n");
+    ASSERT_EQ(backupsOf(other).size(), 1);
+    EXPECT_EQ(TempDir::read(backupsOf(other)[0].path), "their own file");
+    EXPECT_TRUE(dialogs->fileChangedQuestions.isEmpty()) << "the user chose that file";
+}
+
 TEST_F(NothingLostTest, BackupCountZeroTurnsBackupsOff)
 {
     dir.write(u"config.json"_s, R"({"backup_count": 0})");
@@ -384,16 +398,15 @@ TEST_F(NothingLostTest, AChangeWhileIdleIsOfferedForReloadingOnly)
     EXPECT_TRUE(reload->isHidden());
     // Our own save is no change by another program.
     click("save_button");
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(reload->isHidden());
+    EXPECT_FALSE(QTest::qWaitFor([reload] { return !reload->isHidden(); }, 300));
 
     // Another editor saves by writing a new file and renaming it over the old one.
     const QString temporary = dir.write(u"custom_phrase.txt.new"_s, kHeader + "z\tk9\t1\r\n");
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::rename(temporary, path));
 
-    QTRY_VERIFY(!reload->isHidden());
+    // QTRY_* report to QTest, which gtest does not hear: wait, then check.
+    EXPECT_TRUE(QTest::qWaitFor([reload] { return !reload->isHidden(); }));
     EXPECT_TRUE(notice().startsWith(u"文件已被其他程序修改：%1"_s.arg(path)));
     EXPECT_EQ(phrases(), (Lines{"a\tk1\t1\n"})) << "nothing reloaded without the user's word";
 
@@ -404,7 +417,7 @@ TEST_F(NothingLostTest, AChangeWhileIdleIsOfferedForReloadingOnly)
 
     // The watch follows the new file: a second change is offered too.
     dir.write(u"custom_phrase.txt"_s, kHeader + "z\tk9\t1\r\ny\tk7\t1\r\n");
-    QTRY_VERIFY(!reload->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor([reload] { return !reload->isHidden(); }));
 }
 
 } // namespace
