@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tovalune {
@@ -38,16 +37,20 @@ public:
         const Reason reason = entry.fieldCount == 3   ? MergedByCode
                               : entry.fieldCount == 2 ? WithoutWeight
                                                       : OtherShape;
-        const auto [at, inserted] = m_lost.try_emplace(entryKey(entry), reason);
-        if (!inserted)
-            at->second = std::min(at->second, reason);
+        m_lost.push_back({entryKey(entry), reason});
     }
 
-    RemovedEntries counts() const
+    RemovedEntries counts()
     {
+        // Sorted, each entry's lines stand together with the most complete first. A flat
+        // list sorts a quarter of a million lost lines several times faster than a
+        // node-based hash inserts them.
+        std::sort(m_lost.begin(), m_lost.end());
         RemovedEntries removed;
-        for (const auto& [key, reason] : m_lost) {
-            switch (reason) {
+        for (std::size_t i = 0; i < m_lost.size(); ++i) {
+            if (i > 0 && m_lost[i].key == m_lost[i - 1].key)
+                continue;
+            switch (m_lost[i].reason) {
             case MergedByCode:
                 ++removed.mergedByCode;
                 break;
@@ -64,9 +67,12 @@ public:
 
 private:
     enum Reason { MergedByCode, WithoutWeight, OtherShape };
-    // Only the lost entries, usually few, live here; the tables are looked up through
-    // KeyIndex, which a table of a million lines needs 12 MB for.
-    std::unordered_map<std::string_view, Reason> m_lost;
+    struct Lost {
+        std::string_view key;
+        Reason reason;
+        auto operator<=>(const Lost&) const = default;
+    };
+    std::vector<Lost> m_lost;
 };
 
 } // namespace
@@ -83,14 +89,12 @@ RemovedEntries removedEntries(const PhraseLines& before, const PhraseLines& afte
                                             [&](std::uint32_t id) { return keptKey(id) == key; });
                       });
     LostEntries lost;
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const auto entry = rimeEntry(before[i]);
-        if (!entry)
-            continue;
-        const std::string_view key = entryKey(*entry);
-        if (!kept.find(detail::hashKey(key), [&](std::uint32_t id) { return keptKey(id) == key; }))
-            lost.add(*entry);
-    }
+    const auto beforeKey = [&before](qsizetype i) { return entryKeyOf(before[i]); };
+    detail::visitKeys(
+        kept, before.size(), beforeKey, [&](qsizetype i, std::string_view key, std::uint64_t hash) {
+            if (!kept.find(hash, [&](std::uint32_t id) { return keptKey(id) == key; }))
+                lost.add(*rimeEntry(before[i]));
+        });
     return lost.counts();
 }
 
@@ -115,18 +119,22 @@ RemovedEntries removedBySaveCleanup(const PhraseLines& lines)
                               keptLine.push_back(i);
                       });
     LostEntries lost;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const auto entry = rimeEntry(lines[i]);
-        if (!entry)
-            continue;
-        const auto slot =
-            slotOfCode.find(detail::hashKey(entry->code), [&](std::uint32_t candidate) {
-                return *codeOf(keptLine[candidate]) == entry->code;
-            });
-        // Rime keeps offering this entry when the line kept for its code has its text.
-        if (!slot || wellFormedFields(lines[keptLine[*slot]])->text != entry->text)
-            lost.add(*entry);
-    }
+    const auto entryCodeOf = [&lines](qsizetype i) -> std::optional<std::string_view> {
+        if (const auto entry = rimeEntry(lines[i]))
+            return entry->code;
+        return std::nullopt;
+    };
+    detail::visitKeys(slotOfCode, lines.size(), entryCodeOf,
+                      [&](qsizetype i, std::string_view code, std::uint64_t hash) {
+                          const auto slot = slotOfCode.find(hash, [&](std::uint32_t candidate) {
+                              return *codeOf(keptLine[candidate]) == code;
+                          });
+                          // Rime keeps offering this entry when the line kept for its code
+                          // has its text.
+                          const RimeEntry entry = *rimeEntry(lines[i]);
+                          if (!slot || wellFormedFields(lines[keptLine[*slot]])->text != entry.text)
+                              lost.add(entry);
+                      });
     return lost.counts();
 }
 
