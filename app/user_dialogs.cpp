@@ -1,8 +1,11 @@
 #include "app/user_dialogs.h"
 
+#include "app/restore_dialog.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tovalune {
 
@@ -46,6 +49,32 @@ int WidgetDialogs::chooseItem(QWidget* parent, const QString& title, const QStri
     bool accepted = false;
     const QString choice = QInputDialog::getItem(parent, title, label, items, 0, false, &accepted);
     return accepted ? static_cast<int>(items.indexOf(choice)) : -1;
+}
+
+FileChangedAnswer WidgetDialogs::askFileChanged(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"), text, QMessageBox::NoButton,
+                    parent);
+    QPushButton* reload = box.addButton(QStringLiteral("重新载入"), QMessageBox::AcceptRole);
+    QPushButton* overwrite = box.addButton(QStringLiteral("覆盖"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == reload)
+        return FileChangedAnswer::Reload;
+    if (box.clickedButton() == overwrite)
+        return FileChangedAnswer::Overwrite;
+    return FileChangedAnswer::Cancel;
+}
+
+std::optional<qsizetype> WidgetDialogs::chooseBackup(QWidget* parent, const QString& file,
+                                                     const QList<BackupChoice>& backups)
+{
+    RestoreDialog dialog(file, backups, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosenRow();
 }
 
 } // namespace tovalune

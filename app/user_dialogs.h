@@ -3,8 +3,12 @@
 // Every modal message box and file dialog of the main window goes through this
 // interface, so tests can answer them without a screen.
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QWidget;
 
@@ -14,6 +18,19 @@ enum class MessageKind {
     Error,       // titled "错误"
     Warning,     // titled "警告"
     Information, // titled "成功"
+};
+
+// The answers to "文件已被其他程序修改：{path}".
+enum class FileChangedAnswer { Reload, Overwrite, Cancel };
+
+// One row of the restore list: a backup and how it differs from the table now, by the
+// entries (text and code) Rime reads.
+struct BackupChoice {
+    QDateTime time;
+    qsizetype entries = 0;
+    // Entries the backup holds that the table now lacks, and the other way round.
+    qsizetype added = 0;
+    qsizetype removed = 0;
 };
 
 class UserDialogs {
@@ -33,6 +50,15 @@ public:
     // A modal list to pick one of `items` from: the index chosen, or -1 when cancelled.
     virtual int chooseItem(QWidget* parent, const QString& title, const QString& label,
                            const QStringList& items) = 0;
+
+    // Asks what to do with a file another program changed: 重新载入, 覆盖 or 取消
+    // (closing the box is 取消).
+    virtual FileChangedAnswer askFileChanged(QWidget* parent, const QString& text) = 0;
+
+    // Lists the backups of `file`, newest first, and returns the position of the one to
+    // restore, or nothing when cancelled.
+    virtual std::optional<qsizetype> chooseBackup(QWidget* parent, const QString& file,
+                                                  const QList<BackupChoice>& backups) = 0;
 };
 
 // The real dialogs: QMessageBox and QFileDialog.
@@ -44,6 +70,10 @@ public:
                             const QString& defaultSuffix) override;
     int chooseItem(QWidget* parent, const QString& title, const QString& label,
                    const QStringList& items) override;
+
+    FileChangedAnswer askFileChanged(QWidget* parent, const QString& text) override;
+    std::optional<qsizetype> chooseBackup(QWidget* parent, const QString& file,
+                                          const QList<BackupChoice>& backups) override;
 };
 
 } // namespace tovalune

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 
@@ -40,7 +41,9 @@ WinGUIEnvironment WinGUIEnvironment::standard()
             paths::resourceFile(QStringLiteral("3232.ico")),
             phraseFile,
             QDir::current(),
-            {platform, rime::standardBackupFolder()}};
+            {platform, rime::standardBackupFolder()},
+            QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                .filePath(QStringLiteral("backups"))};
 }
 
 WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environment, QWidget* parent)

@@ -4,6 +4,8 @@
 // of their subsystem (phrases/, wubi/, editor/), its start-up and layout in app/.
 
 #include "app/user_dialogs.h"
+#include "base/file_fingerprint.h"
+#include "phrases/phrase_line.h"
 #include "phrases/phrase_lines.h"
 #include "rime/deploy_runner.h"
 #include "rime/rime_platform.h"
@@ -11,6 +13,7 @@
 
 #include <QDir>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +22,9 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QButtonGroup;
+class QFileSystemWatcher;
 class QLabel;
 class QTableView;
 class QMenu;
@@ -28,6 +33,8 @@ class QRadioButton;
 class QScrollBar;
 
 namespace tovalune {
+
+class BackupStore;
 
 // The weight an entry gets when none is typed: a blank weight box at a confirm, the
 // weight auto-fill and the coding rules.
@@ -57,6 +64,8 @@ struct WinGUIEnvironment {
     QString defaultPhraseFile;
     QDir workingDirectory;
     RimeEnvironment rime = {};
+    // Where copies of the phrase file are kept before it is replaced; empty: no copies.
+    QString backupFolder = {};
 
     static WinGUIEnvironment standard();
 };
@@ -103,6 +112,16 @@ public:
     void open_rime_phrase_table();
     void deploy_rime();
     void enable_current_file_in_schema();
+    // 恢复备份…: lists the current file's backups and restores the one the user picks.
+    void choose_backup();
+    // Makes the backup at `backupPath` the table and saves it; the table it replaces is
+    // backed up by that save. A pending edit is dropped.
+    void restore_backup(const QString& backupPath);
+    // 保留同码多词: whether the save clean-up keeps every entry Rime reads.
+    void set_keep_all_entries(bool keep);
+    // Reads the current file again after another program changed it; the editor's boxes
+    // stay, a pending edit is dropped as by Import.
+    void reload_from_disk();
 
     // The list view and the status mark.
     void update_listbox();
@@ -138,9 +157,12 @@ private:
     void open_phrase_file(const QString& path);
     // Import's steps after its dialog: read, show, tell the user, log.
     void import_file(const QString& path);
+    // Every write that replaces a phrase file: the save clean-up, a backup of the file
+    // being replaced, the write, and the report of the entries the clean-up removed.
     void save_to(const QString& path);
     void remove_empty_lines();
     void remove_duplicates();
+    void remove_repeated_entries();
     void update_phrase_count();
     // Every rebuild of `phrases` reports the old positions it kept, in their new order;
     // a pending edit follows its entry there or is dropped with it.
@@ -155,6 +177,22 @@ private:
     void check_rime_schema();
     void on_deploy_succeeded(const QDateTime& buildTime);
     void on_deploy_failed(const QString& reason);
+    // Nothing lost: the keep-everything setting, the removal report, backups, and changes
+    // made on disk by other programs.
+    void load_keep_all_entries();
+    void init_file_watch();
+    CleanupMode cleanup_mode() const;
+    void report_removed_entries(const std::optional<QString>& backup);
+    void warn_about_cleanup_losses(const QString& path);
+    BackupStore backup_store() const;
+    // The copy of `path` that holds what the write replaces, if any. A failure is logged
+    // and, the first time in a run, put into `failureNotice`; the write goes on.
+    std::optional<QString> back_up_before_write(const QString& path, QString& failureNotice);
+    // Before a command changes the table and writes it: true to go on. When another
+    // program changed the current file, asks 重新载入 / 覆盖 / 取消.
+    bool check_file_unchanged();
+    void remember_disk_state(const QString& path, const FileFingerprint& fingerprint);
+    void on_file_changed_on_disk();
 
     // Coding and editing.
     std::optional<QString> apply_coding_rule(const CodingRule& rule);
@@ -189,6 +227,27 @@ private:
     int format_var = 1;
     WubiTable wubi_dict;
     bool m_programSelects = false;
+
+    // Nothing lost.
+    bool m_keepAllEntries = false;
+    // The table before a clean-up that has not reached a file yet, and the command's
+    // word for it ("保存时", "整理时"): what the removal report compares against.
+    struct CleanupBaseline {
+        PhraseLines before;
+        QString during;
+    };
+    std::optional<CleanupBaseline> m_cleanupBaseline;
+    // What the program last read from or wrote to the current file.
+    struct DiskState {
+        QString path;
+        FileFingerprint fingerprint;
+    };
+    std::optional<DiskState> m_diskState;
+    QFileSystemWatcher* m_fileWatcher = nullptr;
+    QPushButton* m_reloadButton = nullptr;
+    QAction* m_keepAllAction = nullptr;
+    QSet<QString> m_filesWarnedAboutCleanup;
+    bool m_backupFailureShown = false;
 
     // Widgets.
     PhraseListModel* m_phraseModel = nullptr;

@@ -112,6 +112,10 @@ void WinGUI::add_all_codes()
                 show_status(false);
                 return;
             }
+            // The first line is about to change the table: the file must still be what
+            // was read or written last, or the user decides.
+            if (added == 0 && !check_file_unchanged())
+                return;
             phrases.append(makePhraseLine(textField, toUtf8(code), kDefaultWeight.latin1()));
             ++added;
         }

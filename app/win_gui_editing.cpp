@@ -88,7 +88,11 @@ void WinGUI::fill_editor_from_row(qsizetype row, bool withCode)
 {
     const QString stored = phrases.toQString(row);
     const QList<QStringView> fields = text::splitAtTab(text::trimmed(stored));
-    if (fields.size() != 3) {
+    // Keeping every entry, "text\tcode" is an entry like any other; its weight box stays
+    // empty and a confirm gives it the default weight.
+    const bool isEntry =
+        fields.size() == 3 || (fields.size() == 2 && keptFields(phrases[row], cleanup_mode()));
+    if (!isEntry) {
         m_textBox->setStoredText(stored);
         show_message(MessageKind::Error, QStringLiteral("短语格式不正确！"));
         return;
@@ -96,7 +100,8 @@ void WinGUI::fill_editor_from_row(qsizetype row, bool withCode)
     m_textBox->setStoredText(fields[0].toString());
     if (withCode)
         m_codeBox->setText(fields[1].toString());
-    m_weightBox->setText(fields[2].toString());
+    if (fields.size() == 3)
+        m_weightBox->setText(fields[2].toString());
 }
 
 void WinGUI::edit_phrase()
@@ -133,6 +138,7 @@ void WinGUI::delete_phrase()
     }
     update_listbox();
     logging::info(QStringLiteral("删除短语：%1").arg(line));
+    show_notice(QStringLiteral("已删除，下次保存时写入文件"));
 }
 
 void WinGUI::check_auto_fill_weight()
@@ -167,6 +173,10 @@ void WinGUI::confirm_edit()
         }
         if (weight.isEmpty())
             weight = kDefaultWeight;
+        // Asked before the table changes, so that a reload leaves the boxes to confirm
+        // again on the new table.
+        if (!check_file_unchanged())
+            return;
         const std::string line =
             makePhraseLine(text.toStdString(), code.toStdString(), weight.toStdString());
 

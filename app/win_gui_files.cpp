@@ -3,11 +3,15 @@
 
 #include "app/win_gui.h"
 #include "base/app_logging.h"
+#include "base/atomic_file.h"
 #include "base/failure.h"
+#include "base/file_fingerprint.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 
 namespace tovalune {
 
@@ -24,7 +28,11 @@ const QStringList& phraseFileFilters()
 
 void WinGUI::open_phrase_file(const QString& path)
 {
-    PhraseLines lines = readPhraseFile(path);
+    // Taken before reading: a change between the two then shows at the next check.
+    FileFingerprint fingerprint = FileFingerprint::stat(path);
+    QByteArray bytes = readWholeFile(path);
+    fingerprint.setContent(bytes);
+    PhraseLines lines = parsePhraseFile(std::move(bytes));
     header_lines = fixedHeaderLines();
     phrases = std::move(lines);
     // The entry being edited belonged to the table that was just replaced.
@@ -33,6 +41,9 @@ void WinGUI::open_phrase_file(const QString& path)
     current_file = path;
     show_file_in_title(path);
     update_phrase_count();
+    m_cleanupBaseline.reset();
+    remember_disk_state(path, fingerprint);
+    warn_about_cleanup_losses(path);
     check_rime_schema();
 }
 
@@ -44,6 +55,11 @@ void WinGUI::remove_empty_lines()
 void WinGUI::remove_duplicates()
 {
     follow_rebuild(removeDuplicates(phrases));
+}
+
+void WinGUI::remove_repeated_entries()
+{
+    follow_rebuild(removeRepeatedEntries(phrases));
 }
 
 void WinGUI::follow_rebuild(const std::vector<qsizetype>& keptPositions)
@@ -85,15 +101,33 @@ void WinGUI::import_file(const QString& path)
 
 void WinGUI::save_to(const QString& path)
 {
+    if (!m_cleanupBaseline)
+        m_cleanupBaseline = CleanupBaseline{phrases, QStringLiteral("保存时")};
     remove_empty_lines();
-    remove_duplicates();
-    writePhraseFile(path, header_lines, phrases);
+    if (cleanup_mode() == CleanupMode::KeepAllEntries)
+        remove_repeated_entries();
+    else
+        remove_duplicates();
+    QString backupFailure;
+    const std::optional<QString> backup = back_up_before_write(path, backupFailure);
+    const QByteArray bytes = renderPhraseFile(header_lines, phrases);
+    writeFileAtomically(path, bytes);
+    FileFingerprint written = FileFingerprint::stat(path);
+    written.setContent(bytes);
+    remember_disk_state(path, written);
+    report_removed_entries(backup);
+    if (!backupFailure.isEmpty())
+        show_notice(backupFailure);
 }
 
 void WinGUI::save_phrases()
 {
     if (!current_file) {
         save_as_phrases();
+        return;
+    }
+    if (!check_file_unchanged()) {
+        m_cleanupBaseline.reset();
         return;
     }
     try {
@@ -120,7 +154,13 @@ void WinGUI::save_as_phrases()
 {
     const QString path =
         m_dialogs->getSaveFileName(dialog_parent(), phraseFileFilters(), QStringLiteral("txt"));
+    // Whatever happens, the table this command cleans up is reported now or never.
+    const auto forgetBaseline = qScopeGuard([this] { m_cleanupBaseline.reset(); });
     if (path.isEmpty())
+        return;
+    if (current_file &&
+        QFileInfo(path).absoluteFilePath() == QFileInfo(*current_file).absoluteFilePath() &&
+        !check_file_unchanged())
         return;
     try {
         save_to(path);

@@ -36,6 +36,8 @@ void WinGUI::init_menus()
                   &WinGUI::save_phrases);
     addFileAction(QStringLiteral("另存为"), QStringLiteral("save_as_action"),
                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &WinGUI::save_as_phrases);
+    addFileAction(QStringLiteral("恢复备份…"), QStringLiteral("restore_backup_action"),
+                  QKeySequence(), &WinGUI::choose_backup);
     m_fileMenu->addSeparator();
     // Ctrl+Q closes the window like its close button, wherever the focus is.
     QAction* quit = m_fileMenu->addAction(QStringLiteral("退出"), this, &QWidget::close);
@@ -43,8 +45,17 @@ void WinGUI::init_menus()
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setShortcutContext(Qt::ApplicationShortcut);
 
+    m_keepAllAction = m_settingsMenu->addAction(QStringLiteral("保留同码多词"));
+    m_keepAllAction->setObjectName(QStringLiteral("keep_all_entries_action"));
+    m_keepAllAction->setCheckable(true);
+    m_keepAllAction->setToolTip(
+        QStringLiteral("保存时保留 Rime 读到的每个条目：无权重的行和同一编码的多个词"));
+    connect(m_keepAllAction, &QAction::triggered, this, &WinGUI::set_keep_all_entries);
+    load_keep_all_entries();
+
     statusBar()->setObjectName(QStringLiteral("status_bar"));
     init_rime_menus();
+    init_file_watch();
 }
 
 void WinGUI::show_notice(const QString& text, int timeoutMs)

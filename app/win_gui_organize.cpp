@@ -88,10 +88,13 @@ private:
 
 void WinGUI::sort_by_content()
 {
+    if (!check_file_unchanged())
+        return;
     InputHold input;
     try {
         const qsizetype before = phrases.size();
-        follow_rebuild(groupByText(phrases));
+        m_cleanupBaseline = CleanupBaseline{phrases, QStringLiteral("整理时")};
+        follow_rebuild(groupByText(phrases, cleanup_mode()));
         // The grouped lines as stored, with the old numbering beside them for a moment.
         m_phraseModel->refresh(PhraseListModel::RowText::AsStored);
         input.showPendingRedraws();
@@ -105,6 +108,7 @@ void WinGUI::sort_by_content()
         update_listbox();
         input.showPendingRedraws();
     } catch (const std::exception& failure) {
+        m_cleanupBaseline.reset();
         report_failure(QStringLiteral("整理失败：%1").arg(describeFailure(failure)));
     }
 }

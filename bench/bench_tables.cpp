@@ -40,6 +40,15 @@ public:
     {
         return -1;
     }
+    FileChangedAnswer askFileChanged(QWidget*, const QString&) override
+    {
+        return FileChangedAnswer::Overwrite;
+    }
+    std::optional<qsizetype> chooseBackup(QWidget*, const QString&,
+                                          const QList<BackupChoice>&) override
+    {
+        return std::nullopt;
+    }
 };
 
 } // namespace

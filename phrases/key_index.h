@@ -99,6 +99,20 @@ protected:
         }
     }
 
+    // Walks the slots from the hash's home as probe does, changing none: nothing at the
+    // first empty slot.
+    template <typename Match>
+    std::optional<std::uint32_t> lookUp(std::uint64_t hash, Match match) const
+    {
+        for (std::size_t at = home(hash);; at = at + 1 == m_slots.size() ? 0 : at + 1) {
+            const Slot& slot = m_slots[at];
+            if (slot == Slot{})
+                return std::nullopt;
+            if (const std::optional<std::uint32_t> id = match(slot))
+                return id;
+        }
+    }
+
 private:
     // The low half of the hash scaled to the number of slots.
     std::size_t home(std::uint64_t hash) const
@@ -124,17 +138,30 @@ public:
     std::optional<std::uint32_t> findOrInsert(std::string_view, std::uint64_t hash,
                                               std::uint32_t id, SameKey sameKey)
     {
-        constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
-        const std::uint64_t tag = hash & kTagBits;
-        return probe(hash, tag | (std::uint64_t(id) + 1),
-                     [&](std::uint64_t slot) -> std::optional<std::uint32_t> {
-                         if ((slot & kTagBits) != tag)
-                             return std::nullopt;
-                         const auto stored = static_cast<std::uint32_t>((slot & ~kTagBits) - 1);
-                         if (!sameKey(stored))
-                             return std::nullopt;
-                         return stored;
-                     });
+        return probe(hash, (hash & kTagBits) | (std::uint64_t(id) + 1), matcher(hash, sameKey));
+    }
+
+    // The id stored for a key equal to this one, storing nothing.
+    template <typename SameKey>
+    std::optional<std::uint32_t> find(std::uint64_t hash, SameKey sameKey) const
+    {
+        return lookUp(hash, matcher(hash, sameKey));
+    }
+
+private:
+    static constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
+
+    template <typename SameKey> static auto matcher(std::uint64_t hash, SameKey& sameKey)
+    {
+        return
+            [tag = hash & kTagBits, &sameKey](std::uint64_t slot) -> std::optional<std::uint32_t> {
+                if ((slot & kTagBits) != tag)
+                    return std::nullopt;
+                const auto stored = static_cast<std::uint32_t>((slot & ~kTagBits) - 1);
+                if (!sameKey(stored))
+                    return std::nullopt;
+                return stored;
+            };
     }
 };
 

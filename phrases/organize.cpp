@@ -9,7 +9,7 @@
 
 namespace tovalune {
 
-std::vector<qsizetype> groupByText(PhraseLines& lines)
+std::vector<qsizetype> groupByText(PhraseLines& lines, CleanupMode mode)
 {
     struct Entry {
         // The text's first eight bytes, big-endian and padded with zeros, so that most
@@ -30,14 +30,14 @@ std::vector<qsizetype> groupByText(PhraseLines& lines)
 
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
-        if (!line.ends_with('\n') && isWellFormed(line))
+        if (!line.ends_with('\n') && keptFields(line, mode))
             lines.replace(i, std::string(line) + '\n');
     }
 
     std::vector<Entry> entries;
     detail::reserveLarge(entries, static_cast<std::size_t>(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (const auto fields = wellFormedFields(lines[i]))
+        if (const auto fields = keptFields(lines[i], mode))
             entries.push_back({prefixOf(fields->text), fields->text, i});
     }
     // Comparing UTF-8 bytes orders texts by code point; the lines of one text keep the

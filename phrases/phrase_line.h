@@ -23,6 +23,26 @@ inline bool isWellFormed(std::string_view line)
     return wellFormedFields(line).has_value();
 }
 
+// How the save clean-up treats lines the Rime engine reads as entries. OnePerCode keeps
+// one well-formed line per code; KeepAllEntries keeps every entry, also "text\tcode"
+// lines without a weight and several texts on one code, as Rime offers them all.
+enum class CleanupMode { OnePerCode, KeepAllEntries };
+
+// The fields of a line that the clean-up in `mode` keeps: a well-formed line, and with
+// KeepAllEntries also a line that, trimmed and split at TAB, gives two fields and is not
+// a comment (does not start with "#"); its weight is then empty.
+std::optional<PhraseFields> keptFields(std::string_view line, CleanupMode mode);
+
+// A line as the Rime engine reads it: not a comment, and trimmed and split at TAB it
+// gives at least two fields with a non-empty text and code. `fieldCount` is 2, 3, or 4
+// for four or more.
+struct RimeEntry {
+    std::string_view text;
+    std::string_view code;
+    int fieldCount;
+};
+std::optional<RimeEntry> rimeEntry(std::string_view line);
+
 // The line trimmed and cut at its first TAB (the whole trimmed line without a TAB).
 std::string_view firstField(std::string_view line);
 

@@ -49,6 +49,48 @@ std::vector<qsizetype> removeDuplicates(PhraseLines& lines)
     return kept;
 }
 
+std::vector<qsizetype> removeRepeatedEntries(PhraseLines& lines)
+{
+    // "text\tcode", the start of the trimmed line, names the entry as Rime keys it.
+    const auto entryOf = [&lines](qsizetype i) -> std::optional<std::string_view> {
+        const auto fields = keptFields(lines[i], CleanupMode::KeepAllEntries);
+        if (!fields)
+            return std::nullopt;
+        return std::string_view(fields->text.data(), static_cast<std::size_t>(fields->code.data() -
+                                                                              fields->text.data()) +
+                                                         fields->code.size());
+    };
+    std::vector<qsizetype> kept;
+    detail::reserveLarge(kept, static_cast<std::size_t>(lines.size()));
+    {
+        detail::KeyIndex slotOfEntry(static_cast<std::size_t>(lines.size()));
+        detail::visitKeys(slotOfEntry, lines.size(), entryOf,
+                          [&](qsizetype i, std::string_view entry, std::uint64_t hash) {
+                              const auto sameEntry = [&](std::uint32_t slot) {
+                                  return *entryOf(kept[slot]) == entry;
+                              };
+                              const auto found = slotOfEntry.findOrInsert(
+                                  entry, hash, static_cast<std::uint32_t>(kept.size()), sameEntry);
+                              if (found)
+                                  kept[*found] = i;
+                              else
+                                  kept.push_back(i);
+                          });
+    }
+    lines.keepOnly(kept);
+    return kept;
+}
+
+std::vector<qsizetype> cleanUpForSave(PhraseLines& lines, CleanupMode mode)
+{
+    const std::vector<qsizetype> nonBlank = removeEmptyLines(lines);
+    std::vector<qsizetype> kept = mode == CleanupMode::KeepAllEntries ? removeRepeatedEntries(lines)
+                                                                      : removeDuplicates(lines);
+    for (qsizetype& position : kept)
+        position = nonBlank[static_cast<std::size_t>(position)];
+    return kept;
+}
+
 PhraseCounts countPhrases(const PhraseLines& lines)
 {
     detail::KeyIndex firstFields(static_cast<std::size_t>(lines.size()));

@@ -34,6 +34,13 @@ public:
     std::function<void(const Message&)> onMessage;
     // Runs while the save dialog is "open".
     std::function<void()> onSaveDialog;
+    // "文件已被其他程序修改：{path}": the questions asked and the answers to give; with no
+    // answer queued the question counts as cancelled.
+    QStringList fileChangedQuestions;
+    std::deque<FileChangedAnswer> fileChangedAnswers;
+    // The restore list: what it was shown and the row to choose (none: cancelled).
+    std::vector<QList<BackupChoice>> backupLists;
+    std::deque<std::optional<qsizetype>> backupAnswers;
 
     void showMessage(QWidget* parent, MessageKind kind, const QString& text) override
     {
@@ -68,6 +75,27 @@ public:
             return -1; // an unexpected list counts as cancelled
         const int answer = itemAnswers.front();
         itemAnswers.pop_front();
+        return answer;
+    }
+
+    FileChangedAnswer askFileChanged(QWidget*, const QString& text) override
+    {
+        fileChangedQuestions.append(text);
+        if (fileChangedAnswers.empty())
+            return FileChangedAnswer::Cancel;
+        const FileChangedAnswer answer = fileChangedAnswers.front();
+        fileChangedAnswers.pop_front();
+        return answer;
+    }
+
+    std::optional<qsizetype> chooseBackup(QWidget*, const QString&,
+                                          const QList<BackupChoice>& backups) override
+    {
+        backupLists.push_back(backups);
+        if (backupAnswers.empty())
+            return std::nullopt;
+        const std::optional<qsizetype> answer = backupAnswers.front();
+        backupAnswers.pop_front();
         return answer;
     }
 

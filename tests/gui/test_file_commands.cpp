@@ -367,6 +367,9 @@ protected:
         path = writeInFolder(u"rime"_s, kMessyEntries);
         importFile(path);
         broken.breakPath(dir.path(u"rime"_s), path);
+        // A file gone or replaced is a change by another program: the user chooses to
+        // write all the same, and the write fails.
+        dialogs->fileChangedAnswers.push_back(FileChangedAnswer::Overwrite);
         dialogs->onMessage = [this](const FakeDialogs::Message&) {
             if (!statusAtFirstBox)
                 statusAtFirstBox = statusText();
@@ -379,6 +382,8 @@ protected:
 
     void expectErrorBoxThenFailureMarkThenDialog() const
     {
+        EXPECT_EQ(dialogs->fileChangedQuestions,
+                  QStringList{u"文件已被其他程序修改：%1"_s.arg(path)});
         ASSERT_GE(dialogs->messages.size(), 1u);
         EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Error);
         EXPECT_TRUE(dialogs->messages[0].text.startsWith(u"保存文件时出错："_s))

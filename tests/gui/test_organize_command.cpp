@@ -188,6 +188,8 @@ TEST_F(OrganizeCommandTest, UnwritableFileShowsTheFailureBeforeTheLogLine)
         startInFolder(QByteArrayLiteral("A\tk1\t1\r\nB\tk1\t1\r\nA\tk2\t1\r\nmalformed\r\n"));
     ASSERT_EQ(window->current_file_path(), std::optional<QString>(path));
     ASSERT_TRUE(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+    // The file is gone: asked first, the user writes all the same.
+    dialogs->fileChangedAnswers.push_back(FileChangedAnswer::Overwrite);
     const qsizetype logStart = logText().size();
 
     // What the user sees at each box and dialog, in order.
@@ -206,6 +208,7 @@ TEST_F(OrganizeCommandTest, UnwritableFileShowsTheFailureBeforeTheLogLine)
 
     click("organize_button");
 
+    EXPECT_EQ(dialogs->fileChangedQuestions.size(), 1);
     EXPECT_EQ(seen, (std::vector<std::string>{"error box mark=✓", "save dialog mark=✗"}));
     // The save's clean-up ran before the write failed, and the log counts after it.
     EXPECT_EQ(phrases(), (std::vector<std::string>{"B\tk1\t1\n", "A\tk2\t1\n"}));

@@ -48,7 +48,8 @@ protected:
                 QStringLiteral(TOVALUNE_SOURCE_DIR "/resources/3232.ico"),
                 dir.path(QStringLiteral("custom_phrase.txt")),
                 QDir(dir.path(QString())),
-                rimeEnvironment};
+                rimeEnvironment,
+                dir.path(QStringLiteral("backups"))};
     }
 
     // Writes a phrase file with the standard header followed by `entries`.

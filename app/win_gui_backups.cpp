@@ -1,0 +1,117 @@
+// Backups of the phrase file before every write that replaces it, and 恢复备份….
+
+#include "app/win_gui.h"
+#include "base/app_logging.h"
+#include "base/atomic_file.h"
+#include "base/backup_store.h"
+#include "base/failure.h"
+#include "base/settings_file.h"
+#include "phrases/entry_comparison.h"
+#include "phrases/phrase_file.h"
+
+#include <QFileInfo>
+
+namespace tovalune {
+
+namespace {
+
+constexpr char kBackupCountKey[] = "backup_count";
+
+} // namespace
+
+BackupStore WinGUI::backup_store() const
+{
+    int keepCount = BackupStore::kDefaultKeepCount;
+    if (QFileInfo::exists(config_file)) {
+        try {
+            keepCount = settings::readInt(config_file, kBackupCountKey, keepCount);
+        } catch (const std::exception&) {
+            // An unreadable settings file is reported at start-up; keep the default.
+        }
+    }
+    if (m_environment.backupFolder.isEmpty())
+        keepCount = 0;
+    return BackupStore(m_environment.backupFolder, keepCount);
+}
+
+std::optional<QString> WinGUI::back_up_before_write(const QString& path, QString& failureNotice)
+{
+    try {
+        return backup_store().backupBeforeWrite(path);
+    } catch (const std::exception& failure) {
+        const QString error = describeFailure(failure);
+        logging::error(QStringLiteral("备份文件失败：%1：%2").arg(path, error));
+        if (!m_backupFailureShown) {
+            m_backupFailureShown = true;
+            failureNotice = QStringLiteral("无法备份 %1：%2（保存照常进行）").arg(path, error);
+        }
+        return std::nullopt;
+    }
+}
+
+void WinGUI::choose_backup()
+{
+    try {
+        if (!current_file) {
+            show_notice(QStringLiteral("还没有打开短语文件，没有可恢复的备份"));
+            return;
+        }
+        const QString file = *current_file;
+        const QList<BackupEntry> entries =
+            m_environment.backupFolder.isEmpty() ? QList<BackupEntry>() : backup_store().list(file);
+        QList<BackupChoice> choices;
+        QStringList paths;
+        const EntrySet now(phrases);
+        for (const BackupEntry& entry : entries) {
+            try {
+                const EntryDifference difference = now.compare(readPhraseFile(entry.path));
+                choices.append(
+                    {entry.time, difference.entries, difference.added, difference.removed});
+                paths.append(entry.path);
+            } catch (const std::exception& failure) {
+                logging::error(QStringLiteral("读取备份失败：%1：%2")
+                                   .arg(entry.path, describeFailure(failure)));
+            }
+        }
+        if (choices.isEmpty()) {
+            show_notice(QStringLiteral("%1 还没有备份").arg(file));
+            return;
+        }
+        const std::optional<qsizetype> chosen =
+            m_dialogs->chooseBackup(dialog_parent(), file, choices);
+        if (chosen && *chosen >= 0 && *chosen < paths.size())
+            restore_backup(paths[*chosen]);
+    } catch (const std::exception& failure) {
+        const QString message = QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure));
+        logging::error(message);
+        show_message(MessageKind::Error, message);
+        show_status(false);
+    }
+}
+
+void WinGUI::restore_backup(const QString& backupPath)
+{
+    try {
+        if (!check_file_unchanged())
+            return;
+        PhraseLines restored = readPhraseFile(backupPath);
+        header_lines = fixedHeaderLines();
+        phrases = std::move(restored);
+        // The entry being edited belonged to the table that was just replaced.
+        current_edit_index.reset();
+        update_listbox();
+        update_phrase_count();
+        const QString target = current_file.value_or(QString());
+        logging::info(QStringLiteral("恢复备份：%1 -> %2").arg(backupPath, target));
+        // Shown before the save, so that a report of what the save removed follows it.
+        show_notice(QStringLiteral("已恢复备份 %1").arg(QFileInfo(backupPath).fileName()));
+        save_phrases();
+    } catch (const std::exception& failure) {
+        const QString message = QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure));
+        logging::error(message);
+        show_message(MessageKind::Error, message);
+        show_status(false);
+    }
+}
+
+} // namespace tovalune

@@ -1,0 +1,217 @@
+#include "base/backup_store.h"
+#include "base/failure.h"
+#include "base/file_fingerprint.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace tovalune;
+using tovalune::testing::TempDir;
+
+namespace {
+
+QStringList contentsOf(const QList<BackupEntry>& entries)
+{
+    QStringList contents;
+    for (const BackupEntry& entry : entries)
+        contents.append(QString::fromUtf8(TempDir::read(entry.path)));
+    return contents;
+}
+
+} // namespace
+
+TEST(BackupStore, CopiesTheFileIntoAFolderOfItsOwnNamedByTime)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("custom_phrase.txt"), "old content");
+    const BackupStore store(dir.path(QStringLiteral("backups")), 50);
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+
+    const std::optional<QString> copy = store.backupBeforeWrite(file);
+
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(TempDir::read(*copy), "old content");
+    EXPECT_EQ(TempDir::read(file), "old content") << "the original is not touched";
+    const QFileInfo info(*copy);
+    EXPECT_EQ(info.absolutePath(), QDir(store.folderFor(file)).absolutePath());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^custom_phrase\\.txt-[0-9a-f]{8}$"))
+                    .match(QFileInfo(store.folderFor(file)).fileName())
+                    .hasMatch())
+        << store.folderFor(file).toStdString();
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d{3}\\.txt$"))
+                    .match(info.fileName())
+                    .hasMatch())
+        << info.fileName().toStdString();
+    const QList<BackupEntry> listed = store.list(file);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].path, info.absoluteFilePath());
+    EXPECT_GE(listed[0].time, before);
+    EXPECT_LE(listed[0].time, QDateTime::currentDateTime());
+    // Only the copy is there: no temporary file left behind.
+    EXPECT_EQ(QDir(store.folderFor(file)).entryList(QDir::Files).size(), 1);
+}
+
+TEST(BackupStore, FilesOfOneNameInTwoFoldersKeepApart)
+{
+    TempDir dir;
+    QDir().mkpath(dir.path(QStringLiteral("a")));
+    QDir().mkpath(dir.path(QStringLiteral("b")));
+    const QString first = dir.write(QStringLiteral("a/custom_phrase.txt"), "a");
+    const QString second = dir.write(QStringLiteral("b/custom_phrase.txt"), "b");
+    const BackupStore store(dir.path(QStringLiteral("backups")), 50);
+    store.backupBeforeWrite(first);
+    store.backupBeforeWrite(second);
+    EXPECT_NE(store.folderFor(first), store.folderFor(second));
+    EXPECT_EQ(contentsOf(store.list(first)), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(contentsOf(store.list(second)), QStringList{QStringLiteral("b")});
+}
+
+TEST(BackupStore, ACopyIdenticalToTheNewestIsNotMadeAgain)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("t.txt"), "same");
+    const BackupStore store(dir.path(QStringLiteral("backups")), 50);
+    const std::optional<QString> first = store.backupBeforeWrite(file);
+    const std::optional<QString> again = store.backupBeforeWrite(file);
+    EXPECT_EQ(again, first) << "the newest copy already holds this content";
+    EXPECT_EQ(store.list(file).size(), 1);
+
+    dir.write(QStringLiteral("t.txt"), "changed");
+    store.backupBeforeWrite(file);
+    dir.write(QStringLiteral("t.txt"), "same");
+    store.backupBeforeWrite(file);
+    // Only the newest copy counts: going back to older content is a new copy.
+    EXPECT_EQ(
+        contentsOf(store.list(file)),
+        (QStringList{QStringLiteral("same"), QStringLiteral("changed"), QStringLiteral("same")}));
+}
+
+TEST(BackupStore, KeepsTheNewestCopiesNewestFirst)
+{
+    TempDir dir;
+    const QString file = dir.path(QStringLiteral("t.txt"));
+    const BackupStore store(dir.path(QStringLiteral("backups")), 3);
+    // Faster than the clock's millisecond: copies of one millisecond keep their order.
+    for (int i = 1; i <= 5; ++i) {
+        dir.write(QStringLiteral("t.txt"), QByteArray::number(i));
+        ASSERT_TRUE(store.backupBeforeWrite(file));
+    }
+    EXPECT_EQ(contentsOf(store.list(file)),
+              (QStringList{QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3")}));
+    EXPECT_EQ(QDir(store.folderFor(file)).entryList(QDir::Files).size(), 3);
+}
+
+TEST(BackupStore, NothingToCopyOrBackupsOff)
+{
+    TempDir dir;
+    const BackupStore store(dir.path(QStringLiteral("backups")), 50);
+    EXPECT_EQ(store.backupBeforeWrite(dir.path(QStringLiteral("missing.txt"))), std::nullopt);
+    QDir().mkpath(dir.path(QStringLiteral("folder.txt")));
+    EXPECT_EQ(store.backupBeforeWrite(dir.path(QStringLiteral("folder.txt"))), std::nullopt);
+
+    const QString file = dir.write(QStringLiteral("t.txt"), "x");
+    const BackupStore off(dir.path(QStringLiteral("backups")), 0);
+    EXPECT_EQ(off.backupBeforeWrite(file), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(dir.path(QStringLiteral("backups"))));
+}
+
+TEST(BackupStore, AFolderThatCannotBeCreatedFailsAndLeavesTheFile)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("t.txt"), "keep me");
+    // The backups root is a file, so no folder can be made below it.
+    dir.write(QStringLiteral("backups"), "not a folder");
+    const BackupStore store(dir.path(QStringLiteral("backups")), 50);
+    try {
+        store.backupBeforeWrite(file);
+        FAIL() << "expected a failure";
+    } catch (const Failure& failure) {
+        EXPECT_TRUE(failure.description().contains(QStringLiteral("无法创建备份文件夹")))
+            << failure.description().toStdString();
+    }
+    EXPECT_EQ(TempDir::read(file), "keep me");
+    EXPECT_TRUE(store.list(file).isEmpty());
+}
+
+#ifdef Q_OS_LINUX
+TEST(BackupStore, ACopyThatCannotBeWrittenFails)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("t.txt"), "keep me");
+    const BackupStore store(dir.path(QStringLiteral("backups")), 50);
+    // A folder where no file can be created, whatever the rights of the test: writes
+    // fail there as on a full disk.
+    QDir().mkpath(dir.path(QStringLiteral("backups")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self"), store.folderFor(file)));
+    EXPECT_THROW(store.backupBeforeWrite(file), Failure);
+    EXPECT_EQ(TempDir::read(file), "keep me");
+}
+#endif
+
+// --- Fingerprints ---
+
+TEST(FileFingerprint, NoticesChangesByOtherPrograms)
+{
+    const struct {
+        const char* name;
+        void (*change)(const TempDir& dir, const QString& file);
+        bool matches;
+    } cases[] = {
+        {"untouched", [](const TempDir&, const QString&) {}, true},
+        {"touched, same bytes",
+         [](const TempDir&, const QString& file) {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                           QFileDevice::FileModificationTime);
+         },
+         true},
+        {"rewritten with the same size",
+         [](const TempDir& dir, const QString& file) {
+             dir.write(QFileInfo(file).fileName(), "other");
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                           QFileDevice::FileModificationTime);
+         },
+         false},
+        {"grown",
+         [](const TempDir& dir, const QString& file) {
+             dir.write(QFileInfo(file).fileName(), "content and more");
+         },
+         false},
+        {"deleted", [](const TempDir&, const QString& file) { ASSERT_TRUE(QFile::remove(file)); },
+         false},
+        {"replaced by a folder",
+         [](const TempDir&, const QString& file) {
+             ASSERT_TRUE(QFile::remove(file));
+             ASSERT_TRUE(QDir().mkdir(file));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString file = dir.write(QStringLiteral("t.txt"), "first");
+        FileFingerprint fingerprint = FileFingerprint::stat(file);
+        fingerprint.setContent(QByteArrayView("first"));
+        c.change(dir, file);
+        EXPECT_EQ(fingerprint.matches(file), c.matches);
+    }
+}
+
+TEST(FileFingerprint, AFileThatWasMissingMatchesWhileItStaysMissing)
+{
+    TempDir dir;
+    const QString file = dir.path(QStringLiteral("t.txt"));
+    const FileFingerprint fingerprint = FileFingerprint::stat(file);
+    EXPECT_TRUE(fingerprint.matches(file));
+    dir.write(QStringLiteral("t.txt"), "");
+    EXPECT_FALSE(fingerprint.matches(file));
+}
