@@ -1,10 +1,11 @@
 #include "app/win_gui.h"
 
+#include "app/phrase_list_model.h"
+#include "app/plain_text.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
-#include "app/phrase_list_model.h"
-#include "base/settings_file.h"
 #include "base/failure.h"
+#include "base/settings_file.h"
 #include "phrases/phrase_file.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     config_file = QFileInfo(m_environment.configFile).absoluteFilePath();
     const QString startupFile = get_last_file_path();
     hide();
-    setWindowTitle(QStringLiteral("Tovalune - %1").arg(startupFile));
+    setWindowTitle(windowTitleFor(startupFile));
     place_window();
     set_window_icon();
     init_components();

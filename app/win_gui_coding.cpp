@@ -1,11 +1,11 @@
 // The five coding buttons and "添加本条所有键码".
 
-#include "base/app_logging.h"
 #include "app/editor_widgets.h"
 #include "app/win_gui.h"
+#include "base/app_logging.h"
 #include "base/failure.h"
-#include "phrases/phrase_line.h"
 #include "base/unicode_text.h"
+#include "phrases/phrase_line.h"
 #include "wubi/coding_rules.h"
 
 #include <QLabel>
@@ -123,12 +123,13 @@ void WinGUI::add_all_codes()
             show_status(false);
             return;
         }
-        m_countLabel->setText(
-            QStringLiteral("共 %1 条短语 - 添加了 %2 种编码").arg(phrases.size()).arg(added));
+        m_countLabel->setText(QStringLiteral("共 %1 条短语 - 添加了 %2 种编码")
+                                  .arg(QString::number(phrases.size()), QString::number(added)));
         show_status(true);
         save_phrases();
         clear_editor();
-        logging::info(QStringLiteral("为文本 '%1' 添加了 %2 种编码").arg(typed).arg(added));
+        logging::info(
+            QStringLiteral("为文本 '%1' 添加了 %2 种编码").arg(typed, QString::number(added)));
     } catch (const std::exception& failure) {
         const QString message =
             QStringLiteral("添加所有编码失败：%1").arg(describeFailure(failure));

@@ -1,8 +1,9 @@
 // Import, Save and Save As: the main window's commands that move the phrase table
 // between a file and `phrases`.
 
-#include "base/app_logging.h"
+#include "app/plain_text.h"
 #include "app/win_gui.h"
+#include "base/app_logging.h"
 #include "base/failure.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
@@ -31,7 +32,7 @@ void WinGUI::open_phrase_file(const QString& path)
     current_edit_index.reset();
     update_listbox();
     current_file = path;
-    setWindowTitle(QStringLiteral("Tovalune - %1").arg(path));
+    setWindowTitle(windowTitleFor(path));
     update_phrase_count();
 }
 
@@ -60,7 +61,8 @@ void WinGUI::update_phrase_count()
 {
     const PhraseCounts counts = countPhrases(phrases);
     m_countLabel->setText(
-        QStringLiteral("共 %1 条短语，不重复内容 %2 条").arg(counts.total).arg(counts.distinct));
+        QStringLiteral("共 %1 条短语，不重复内容 %2 条")
+            .arg(QString::number(counts.total), QString::number(counts.distinct)));
 }
 
 void WinGUI::import_phrases()
@@ -71,7 +73,8 @@ void WinGUI::import_phrases()
     try {
         open_phrase_file(path);
         show_message(MessageKind::Information, QStringLiteral("短语导入成功！"));
-        logging::info(QStringLiteral("导入文件：%1，共 %2 条短语").arg(path).arg(phrases.size()));
+        logging::info(QStringLiteral("导入文件：%1，共 %2 条短语")
+                          .arg(path, QString::number(phrases.size())));
     } catch (const std::exception& failure) {
         const QString message = QStringLiteral("导入文件时出错：%1").arg(describeFailure(failure));
         logging::error(message);
@@ -98,8 +101,8 @@ void WinGUI::save_phrases()
         update_phrase_count();
         show_status(true);
         save_last_file_path();
-        logging::info(
-            QStringLiteral("保存文件：%1，共 %2 条短语").arg(*current_file).arg(phrases.size()));
+        logging::info(QStringLiteral("保存文件：%1，共 %2 条短语")
+                          .arg(*current_file, QString::number(phrases.size())));
     } catch (const std::exception& failure) {
         // The clean-up has already changed `phrases`: show the rows as they now are, so
         // that no row stands for another line while the user decides where to save.
@@ -120,7 +123,7 @@ void WinGUI::save_as_phrases()
     try {
         save_to(path);
         current_file = path;
-        setWindowTitle(QStringLiteral("Tovalune - %1").arg(path));
+        setWindowTitle(windowTitleFor(path));
         update_listbox();
         update_phrase_count();
         show_status(true);

@@ -1,8 +1,8 @@
 // Organize: the command behind "一键整理".
 
-#include "base/app_logging.h"
 #include "app/phrase_list_model.h"
 #include "app/win_gui.h"
+#include "base/app_logging.h"
 #include "base/failure.h"
 #include "phrases/organize.h"
 
@@ -100,8 +100,7 @@ void WinGUI::sort_by_content()
         show_status(true);
         save_phrases();
         logging::info(QStringLiteral("整理短语：原 %1 条，整理后 %2 条，已清空行")
-                          .arg(before)
-                          .arg(phrases.size()));
+                          .arg(QString::number(before), QString::number(phrases.size())));
         update_listbox();
         input.showPendingRedraws();
     } catch (const std::exception& failure) {
