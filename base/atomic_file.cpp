@@ -43,12 +43,33 @@ TemporaryNameTemplate temporaryNameTemplate(const QString& fileName)
     return {fileName + u'.', kShortestRun, QString()};
 }
 
+bool isLowerAscii(QChar c)
+{
+    return c >= u'a' && c <= u'z';
+}
+
+bool isUpperAscii(QChar c)
+{
+    return c >= u'A' && c <= u'Z';
+}
+
 bool isAsciiLetter(QChar c)
 {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    return isLowerAscii(c) || isUpperAscii(c);
 }
 
 #ifdef Q_OS_UNIX
+
+// Qt draws the case of each letter at random; six letters in lower case, in upper case,
+// or a capital and five lower-case ones ("backup", "BACKUP", "Backup") are far more
+// likely a copy the user named. Such a leftover (one in 21) is kept.
+bool looksNamedByAPerson(QStringView letters)
+{
+    return std::all_of(letters.begin(), letters.end(), isLowerAscii) ||
+           std::all_of(letters.begin(), letters.end(), isUpperAscii) ||
+           (isUpperAscii(letters.front()) &&
+            std::all_of(letters.begin() + 1, letters.end(), isLowerAscii));
+}
 
 // Only what this user's own program can have left: a regular file (not a link, a folder
 // or a device) that belongs to the user and has no other name.
@@ -66,11 +87,19 @@ void removeInterruptedWriteLeftovers(const QString& target)
 {
     const QFileInfo info(target);
     const QString fileName = info.fileName();
+    // Where six 'X' in the name itself are the placeholder, names of every kind fit the
+    // template ("XXXXXX.txt" fits "phrase.txt"): nothing is removed there.
+    const TemporaryNameTemplate name = temporaryNameTemplate(fileName);
+    if (name.prefix != fileName + u'.')
+        return;
     QDirIterator entries(info.absolutePath(),
                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         const QString path = entries.next();
-        if (!isInterruptedWriteLeftover(fileName, entries.fileName()) || !isOwnPlainFile(path))
+        const QString candidate = entries.fileName();
+        if (!isInterruptedWriteLeftover(fileName, candidate) ||
+            looksNamedByAPerson(QStringView(candidate).sliced(name.prefix.size())) ||
+            !isOwnPlainFile(path))
             continue;
         if (QFile::remove(path))
             logging::info(QStringLiteral("已删除上次保存中断时留下的副本：%1").arg(path));

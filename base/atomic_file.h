@@ -19,8 +19,10 @@ enum class NewFileAccess {
 // leaves the old file whole. A path that is a symbolic link is written through to its
 // target and stays a link; an existing file keeps its permissions; a file that may not
 // be written is refused. On POSIX the folder is synced after the rename, and copies that
-// an interrupted earlier write of the same file left beside it are removed first (see
-// isInterruptedWriteLeftover). Throws Failure with the platform's description.
+// an interrupted earlier write of the same file left beside it are removed first and
+// logged: plain files of this user's with a leftover's name (isInterruptedWriteLeftover),
+// except names a person would give ("….backup") and where the file's own name holds the
+// template's "XXXXXX". Throws Failure with the platform's description.
 void writeFileAtomically(const QString& path, const QByteArray& bytes,
                          NewFileAccess access = NewFileAccess::Default);
 

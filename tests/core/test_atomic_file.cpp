@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ using tovalune::NewFileAccess;
 using tovalune::writeFileAtomically;
 using tovalune::testing::TempDir;
 namespace logging = tovalune::logging;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -95,6 +97,14 @@ TEST(InterruptedWriteLeftovers, QtsOwnTemporaryNamesAreRecognised)
 
 namespace {
 
+// A name of Qt's whose random part a person could also have typed ("backup") is kept
+// on purpose; tests that need one removed draw again.
+bool readsAsAWord(const QString& name)
+{
+    static const QRegularExpression word(u"\\.([a-z]{6}|[A-Z]{6}|[A-Z][a-z]{5})$"_s);
+    return word.match(name).hasMatch();
+}
+
 class AtomicWriteTest : public ::testing::Test {
 protected:
     ~AtomicWriteTest() override
@@ -134,14 +144,20 @@ TEST_F(AtomicWriteTest, ASaveRemovesTheLeftoversOfThatFileAndNothingElse)
 {
     logging::setup(QDir(m_dir.path(QString())), QDate(2026, 12, 17));
     const QString target = m_dir.write(QStringLiteral("custom_phrase.txt"), "old\r\n");
-    const QString qtNamed = qtTemporaryNameFor(target);
+    QString qtNamed = qtTemporaryNameFor(target);
+    while (readsAsAWord(qtNamed)) {
+        QFile::remove(m_dir.path(qtNamed));
+        qtNamed = qtTemporaryNameFor(target);
+    }
     m_dir.write(qtNamed, "copy\r\n");
     const QStringList leftovers = {qtNamed, QStringLiteral("custom_phrase.txt.AbCdEf")};
     m_dir.write(leftovers[1], "copy\r\n");
 
     QStringList kept = {
-        QStringLiteral("custom_phrase.txt.bak"), QStringLiteral("custom_phrase.txt.AbCdE"),
-        QStringLiteral("custom_phrase.txt.Ab1dEf"), QStringLiteral("other.txt.AbCdEf")};
+        QStringLiteral("custom_phrase.txt.bak"),    QStringLiteral("custom_phrase.txt.backup"),
+        QStringLiteral("custom_phrase.txt.BACKUP"), QStringLiteral("custom_phrase.txt.Backup"),
+        QStringLiteral("custom_phrase.txt.AbCdE"),  QStringLiteral("custom_phrase.txt.Ab1dEf"),
+        QStringLiteral("other.txt.AbCdEf")};
     for (const QString& name : kept)
         m_dir.write(name, "mine\r\n");
     // Not plain files of this user's: a folder, a link, a file with a second name.
@@ -173,6 +189,21 @@ TEST_F(AtomicWriteTest, ASaveRemovesTheLeftoversOfThatFileAndNothingElse)
             << name.toStdString();
     EXPECT_EQ(TempDir::read(outside), "outside\r\n");
     EXPECT_FALSE(logText().contains(QStringLiteral("custom_phrase.txt.bak")));
+}
+
+// Where the file's own name holds six 'X', any name of the same shape fits Qt's template:
+// nothing beside it is taken for a leftover.
+TEST_F(AtomicWriteTest, NothingIsRemovedBesideAFileWhoseNameHoldsTheTemplate)
+{
+    const QString target = m_dir.write(QStringLiteral("tableXXXXXX.txt"), "old\r\n");
+    const QString other = m_dir.write(QStringLiteral("tableQwErTy.txt"), "mine\r\n");
+    ASSERT_TRUE(isInterruptedWriteLeftover(QStringLiteral("tableXXXXXX.txt"),
+                                           QStringLiteral("tableQwErTy.txt")));
+
+    writeFileAtomically(target, "new\r\n");
+
+    EXPECT_EQ(TempDir::read(target), "new\r\n");
+    EXPECT_EQ(TempDir::read(other), "mine\r\n");
 }
 
 // The copies lie beside the file that is written, which for a link is its target.

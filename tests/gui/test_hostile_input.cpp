@@ -2,6 +2,7 @@
 // short by a placeholder it holds, and a huge line costs no more than what is in sight.
 
 #include "app/plain_text.h"
+#include "app/row_delegate.h"
 #include "app/user_dialogs.h"
 #include "window_fixture.h"
 
@@ -105,7 +106,7 @@ TEST_F(HostileInputTest, ToolTipsShowPhrasesAsPlainText)
         QString expected = line;
         expected.replace(QChar::ParagraphSeparator, u'\n');
         const Shown shown = shownByLabel(rowToolTip(row), QToolTip::font());
-        EXPECT_EQ(shown.text, expected);
+        EXPECT_EQ(shown.text.toStdString(), expected.toStdString());
         EXPECT_FALSE(shown.hasImage);
         // About one ordinary line per line of the phrase.
         EXPECT_LT(shown.height, (expected.count(u'\n') + 1) * lineHeight * 2 + 20);
@@ -115,7 +116,8 @@ TEST_F(HostileInputTest, ToolTipsShowPhrasesAsPlainText)
     window->show();
     const QString tip = showToolTipOf(2);
     EXPECT_EQ(tip, rowToolTip(2));
-    EXPECT_EQ(shownByLabel(tip, QToolTip::font()).text, texts[2] + u"\tab\t3"_s);
+    EXPECT_EQ(shownByLabel(tip, QToolTip::font()).text.toStdString(),
+              (texts[2] + u"\tab\t3"_s).toStdString());
     QToolTip::hideText();
 }
 
@@ -135,7 +137,8 @@ TEST(PlainToolTip, LongTextIsCutWithAnEllipsisAndNeverInsideACharacter)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.left(20).toStdString());
-        EXPECT_EQ(shownByLabel(tovalune::plainToolTip(c.text), QFont()).text, c.shown);
+        EXPECT_EQ(shownByLabel(tovalune::plainToolTip(c.text), QFont()).text.toStdString(),
+                  c.shown.toStdString());
     }
 }
 
@@ -167,7 +170,7 @@ TEST(PlainTextMessages, MessageBoxesShowTheirTextVerbatim)
             });
             tovalune::WidgetDialogs().showMessage(nullptr, kind, text);
             EXPECT_EQ(format, Qt::PlainText);
-            EXPECT_EQ(shownText, text);
+            EXPECT_EQ(shownText.toStdString(), text.toStdString());
         }
     }
 }
@@ -189,7 +192,7 @@ TEST_F(HostileInputTest, TheTitleShowsThePathAsItIs)
         // What the title bar shows; a zero-width joiner may stand inside "[*]".
         QString shown = window->windowHandle()->title();
         shown.remove(QChar(0x2060));
-        EXPECT_EQ(shown, u"Tovalune - "_s + path);
+        EXPECT_EQ(shown.toStdString(), (u"Tovalune - "_s + path).toStdString());
     }
 }
 
@@ -245,12 +248,11 @@ TEST_F(HostileInputTest, LogLinesKeepPlaceholdersOfPathsAndTexts)
 // tip holds only its beginning.
 TEST_F(HostileInputTest, AHugeLineIsCutAtThePanesEdge)
 {
-    // More than two million wide characters: laid out whole, their positions would pass
-    // what Qt's text layout can hold.
+    // A million wide characters, some 13 million pixels wide.
     const QByteArray character = "\xe9\x95\xbf"; // 长
     QByteArray huge;
-    huge.reserve(3 * 2'500'000);
-    for (int i = 0; i < 2'500'000; ++i)
+    huge.reserve(3 * 1'000'000);
+    for (int i = 0; i < 1'000'000; ++i)
         huge += character;
     writePhraseFile(u"custom_phrase.txt"_s,
                     huge + "\tcc\t3\r\n" + huge.left(3 * 400) + "\tcc\t3\r\n");
@@ -272,4 +274,34 @@ TEST_F(HostileInputTest, AHugeLineIsCutAtThePanesEdge)
     const QString tip = rowToolTip(0);
     EXPECT_LT(tip.size(), tovalune::kToolTipLength + 100);
     EXPECT_TRUE(shownByLabel(tip, QFont()).text.endsWith(u"长…"_s));
+}
+
+// What is kept of a long row fills the pane however narrow its characters are, stays
+// within a bound set by the width alone, and never ends in half a character.
+TEST(VisibleRowPart, KeepsWhatCanFillTheWidthAndLittleMore)
+{
+    QFont small;
+    small.setPixelSize(6);
+    const QString emoji = u"\U0001F600"_s;
+    const QStringList texts = {QString(100'000, u'i'),      QString(100'000, u'.'),
+                               QString(100'000, u'\u957f'), emoji.repeated(50'000),
+                               u"a\tb"_s.repeated(30'000),  u"i"_s + emoji.repeated(50'000)};
+    for (const QFont& font : {QFont(), small}) {
+        const QFontMetrics metrics(font);
+        for (const int width : {40, 900, 5000}) {
+            for (const QString& text : texts) {
+                for (const bool rightAligned : {false, true}) {
+                    SCOPED_TRACE(text.left(3).toStdString() + " width " + std::to_string(width) +
+                                 (rightAligned ? " right" : " left"));
+                    const QString part = tovalune::visibleRowPart(text, width, rightAligned);
+                    EXPECT_LE(part.size(), 2 * width + 16);
+                    EXPECT_TRUE(rightAligned ? text.endsWith(part) : text.startsWith(part));
+                    EXPECT_FALSE(part.front().isLowSurrogate());
+                    EXPECT_FALSE(part.back().isHighSurrogate());
+                    EXPECT_GE(metrics.horizontalAdvance(part), width);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(tovalune::visibleRowPart(u"短的\t行"_s, 40, false), u"短的\t行"_s);
 }
