@@ -21,24 +21,43 @@ QString rowDisplayText(QString text)
     return text;
 }
 
+namespace {
+
+// The first `count` code units of `text`, or the last ones, never half of a surrogate
+// pair.
+QString rowEnd(const QString& text, qsizetype count, bool fromEnd)
+{
+    if (text.size() <= count)
+        return text;
+    qsizetype start = fromEnd ? text.size() - count : 0;
+    if (fromEnd && text.at(start).isLowSurrogate()) {
+        ++start;
+        --count;
+    } else if (!fromEnd && text.at(count - 1).isHighSurrogate()) {
+        --count;
+    }
+    return text.sliced(start, count);
+}
+
+QStaticText laidOutRow(const QString& text, const QFont& font, const QTransform& transform)
+{
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    QTextOption layout;
+    layout.setWrapMode(QTextOption::NoWrap);
+    laidOut.setTextOption(layout);
+    laidOut.prepare(transform, font);
+    return laidOut;
+}
+
+} // namespace
+
 QString visibleRowPart(const QString& text, int width, bool rightAligned)
 {
     // No glyph that shows advances less than half a pixel; what lies beyond that many
     // code units from the near edge is past the far one. (Marks that advance nothing
     // make the cut come early, which only a line built of little else would show.)
-    const qsizetype most = 2 * qsizetype(std::max(width, 0)) + 16;
-    if (text.size() <= most)
-        return text;
-    qsizetype start = rightAligned ? text.size() - most : 0;
-    qsizetype length = most;
-    // Never half of a surrogate pair at the cut.
-    if (rightAligned && text.at(start).isLowSurrogate()) {
-        ++start;
-        --length;
-    } else if (!rightAligned && text.at(length - 1).isHighSurrogate()) {
-        --length;
-    }
-    return text.sliced(start, length);
+    return rowEnd(text, 2 * qsizetype(std::max(width, 0)) + 16, rightAligned);
 }
 
 void RowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
@@ -58,10 +77,10 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect area = row.rect.adjusted(margin, 0, -margin, 0);
     const bool rightAligned = (row.displayAlignment & Qt::AlignRight) != 0;
-    const QString text = rowDisplayText(visibleRowPart(row.text, area.width(), rightAligned));
 
     // The style draws the background, the selection and the hover mark; the text is drawn
     // here on one line, cut at the area's edge, where the style would wrap or elide it.
+    const QString text = row.text;
     row.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
     if (text.isEmpty())
@@ -75,12 +94,24 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QColor textColour = row.palette.color(
         group, (row.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text);
 
-    QStaticText laidOut(text);
-    laidOut.setTextFormat(Qt::PlainText);
-    QTextOption layout;
-    layout.setWrapMode(QTextOption::NoWrap);
-    laidOut.setTextOption(layout);
-    laidOut.prepare(painter->transform(), row.font);
+    // Only the part of a long row that reaches past the area's far edge (by a little, so
+    // the last glyph in sight is shaped with its neighbours) is laid out: a first guess
+    // from the font's average width, doubled while it falls short, never more than
+    // visibleRowPart allows. The rows in sight are laid out again on every repaint:
+    // keeping their layouts saved about 0.4 ms of processor time per refresh
+    // (update_listbox and update_listbox_long_rows in bench/), far below a frame.
+    const QFontMetrics metrics(row.font);
+    const qreal reach = area.width() + 2 * metrics.height();
+    const QString visible = visibleRowPart(text, area.width(), rightAligned);
+    qsizetype take = area.width() / std::max(metrics.averageCharWidth(), 1) + 16;
+    QStaticText laidOut;
+    for (;;) {
+        laidOut = laidOutRow(rowDisplayText(rowEnd(visible, take, rightAligned)), row.font,
+                             painter->transform());
+        if (take >= visible.size() || laidOut.size().width() >= reach)
+            break;
+        take *= 2;
+    }
     const QSizeF size = laidOut.size();
     const QPointF position(rightAligned ? area.right() + 1 - size.width() : area.left(),
                            area.top() + (area.height() - size.height()) / 2);

@@ -248,28 +248,44 @@ TEST_F(HostileInputTest, LogLinesKeepPlaceholdersOfPathsAndTexts)
 // tip holds only its beginning.
 TEST_F(HostileInputTest, AHugeLineIsCutAtThePanesEdge)
 {
-    // A million wide characters, some 13 million pixels wide.
-    const QByteArray character = "\xe9\x95\xbf"; // 长
-    QByteArray huge;
-    huge.reserve(3 * 1'000'000);
-    for (int i = 0; i < 1'000'000; ++i)
-        huge += character;
-    writePhraseFile(u"custom_phrase.txt"_s,
-                    huge + "\tcc\t3\r\n" + huge.left(3 * 400) + "\tcc\t3\r\n");
+    // Lines of megabytes, wide and narrow characters, each followed by a row that holds
+    // only its first 1,000 repeats, which reach far past the pane's edge.
+    const QList<QByteArray> patterns = {"\xe9\x95\xbf", "i", "i.\xe9\x95\xbf"}; // 长
+    QByteArray entries;
+    for (const QByteArray& pattern : patterns) {
+        entries += pattern.repeated(3'000'000 / pattern.size()) + "\tcc\t3\r\n";
+        entries += pattern.repeated(1'000) + "\tcc\t3\r\n";
+    }
+    writePhraseFile(u"custom_phrase.txt"_s, entries);
     start();
     window->show();
     QTableView* list = phraseList();
-    ASSERT_EQ(list->model()->rowCount(), 2);
+    ASSERT_EQ(list->model()->rowCount(), 2 * patterns.size());
 
-    // The huge row looks exactly like a row of its first 400 characters.
+    // Each huge row looks exactly like the row of its beginning.
     const QImage image = list->viewport()->grab().toImage();
-    const QRect first = list->visualRect(list->model()->index(0, 0));
-    const QRect second = list->visualRect(list->model()->index(1, 0));
-    ASSERT_GT(QFontMetrics(list->font()).horizontalAdvance(QString(400, u'长')),
-              list->viewport()->width());
-    EXPECT_EQ(image.copy(first), image.copy(second));
-    EXPECT_NE(image.copy(first),
-              image.copy(QRect(first.left(), second.bottom() + 1, first.width(), first.height())));
+    const auto rowImage = [&](int row) {
+        return image.copy(list->visualRect(list->model()->index(row, 0)));
+    };
+    for (int i = 0; i < patterns.size(); ++i) {
+        SCOPED_TRACE(patterns[i].toStdString());
+        ASSERT_GT(QFontMetrics(list->font())
+                      .horizontalAdvance(QString::fromUtf8(patterns[i].repeated(1'000))),
+                  2 * list->viewport()->width());
+        EXPECT_EQ(rowImage(2 * i), rowImage(2 * i + 1));
+        // and is drawn up to the pane's edge.
+        const QImage drawn = rowImage(2 * i);
+        int inkRight = -1;
+        for (int x = 0; x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                if (qGray(drawn.pixel(x, y)) < 128)
+                    inkRight = x;
+        EXPECT_GT(inkRight, drawn.width() - 20);
+    }
+    EXPECT_NE(rowImage(0), rowImage(2));
+    EXPECT_NE(rowImage(0),
+              image.copy(QRect(0, list->visualRect(list->model()->index(5, 0)).bottom() + 1,
+                               image.width(), rowImage(0).height())));
 
     const QString tip = rowToolTip(0);
     EXPECT_LT(tip.size(), tovalune::kToolTipLength + 100);
