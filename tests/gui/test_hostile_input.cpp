@@ -249,17 +249,21 @@ TEST_F(HostileInputTest, LogLinesKeepPlaceholdersOfPathsAndTexts)
 TEST_F(HostileInputTest, AHugeLineIsCutAtThePanesEdge)
 {
     // Lines of megabytes, wide and narrow characters, each followed by a row that holds
-    // only its first 1,000 repeats, which reach far past the pane's edge.
-    const QList<QByteArray> patterns = {"\xe9\x95\xbf", "i", "i.\xe9\x95\xbf"}; // 长
+    // only its first 2,000 repeats, which reach far past the pane's edge.
+    // (长; i with a combining acute, two code units for a narrow glyph; a mix.)
+    const QList<QByteArray> patterns = {"\xe9\x95\xbf", "i\xcc\x81", "i.\xe9\x95\xbf"};
     QByteArray entries;
     for (const QByteArray& pattern : patterns) {
         entries += pattern.repeated(3'000'000 / pattern.size()) + "\tcc\t3\r\n";
-        entries += pattern.repeated(1'000) + "\tcc\t3\r\n";
+        entries += pattern.repeated(2'000) + "\tcc\t3\r\n";
     }
     writePhraseFile(u"custom_phrase.txt"_s, entries);
     start();
     window->show();
+    window->resize(2000, window->height());
+    QCoreApplication::processEvents();
     QTableView* list = phraseList();
+    ASSERT_GT(list->viewport()->width(), 400);
     ASSERT_EQ(list->model()->rowCount(), 2 * patterns.size());
 
     // Each huge row looks exactly like the row of its beginning.
@@ -270,7 +274,7 @@ TEST_F(HostileInputTest, AHugeLineIsCutAtThePanesEdge)
     for (int i = 0; i < patterns.size(); ++i) {
         SCOPED_TRACE(patterns[i].toStdString());
         ASSERT_GT(QFontMetrics(list->font())
-                      .horizontalAdvance(QString::fromUtf8(patterns[i].repeated(1'000))),
+                      .horizontalAdvance(QString::fromUtf8(patterns[i].repeated(2'000))),
                   2 * list->viewport()->width());
         EXPECT_EQ(rowImage(2 * i), rowImage(2 * i + 1));
         // and is drawn up to the pane's edge.
