@@ -1,5 +1,6 @@
 #include "app/phrase_list_model.h"
 
+#include "app/plain_text.h"
 #include "base/unicode_text.h"
 
 namespace tovalune {
@@ -32,7 +33,14 @@ QVariant PhraseListModel::data(const QModelIndex& index, int role) const
         index.row() >= m_lines.size())
         return {};
     const std::string_view line = m_lines[index.row()];
-    return text::fromUtf8(m_rowText == RowText::Trimmed ? text::trimmed(line) : line);
+    const std::string_view shown = m_rowText == RowText::Trimmed ? text::trimmed(line) : line;
+    if (role == Qt::ToolTipRole) {
+        // Only what the tip can show is decoded: four bytes at most per UTF-16 unit, and
+        // one unit more tells that the line goes on.
+        constexpr std::size_t kMostBytes = 4 * (kToolTipLength + 1);
+        return plainToolTip(text::fromUtf8(shown.substr(0, kMostBytes)));
+    }
+    return text::fromUtf8(shown);
 }
 
 void PhraseListModel::refresh(RowText rowText)

@@ -21,6 +21,8 @@ RestoreDialog::RestoreDialog(const QString& file, const QList<BackupChoice>& bac
                                   "现在的文件也会先备份。")
                        .arg(file),
                    this);
+    // The path is the user's: shown as it is, never as markup.
+    intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 

@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyle>
+#include <QTextOption>
+
+#include <algorithm>
 
 namespace tovalune {
 
@@ -17,62 +21,49 @@ QString rowDisplayText(QString text)
     return text;
 }
 
+namespace {
+
+// The first `count` code units of `text`, or the last ones, never half of a surrogate
+// pair.
+QString rowEnd(const QString& text, qsizetype count, bool fromEnd)
+{
+    if (text.size() <= count)
+        return text;
+    qsizetype start = fromEnd ? text.size() - count : 0;
+    if (fromEnd && text.at(start).isLowSurrogate()) {
+        ++start;
+        --count;
+    } else if (!fromEnd && text.at(count - 1).isHighSurrogate()) {
+        --count;
+    }
+    return text.sliced(start, count);
+}
+
+QStaticText laidOutRow(const QString& text, const QFont& font, const QTransform& transform)
+{
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    QTextOption layout;
+    layout.setWrapMode(QTextOption::NoWrap);
+    laidOut.setTextOption(layout);
+    laidOut.prepare(transform, font);
+    return laidOut;
+}
+
+} // namespace
+
+QString visibleRowPart(const QString& text, int width, bool rightAligned)
+{
+    // No glyph that shows advances less than half a pixel; what lies beyond that many
+    // code units from the near edge is past the far one. (Marks that advance nothing
+    // make the cut come early, which only a line built of little else would show.)
+    return rowEnd(text, 2 * qsizetype(std::max(width, 0)) + 16, rightAligned);
+}
+
 void RowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     option->state &= ~QStyle::State_HasFocus;
-}
-
-const QStaticText& RowDelegate::laidOut(const QString& text, const QFont& font) const
-{
-    if (font != m_font) {
-        m_texts.clear();
-        m_font = font;
-    }
-    if (const QStaticText* cached = m_texts.object(text))
-        return *cached;
-    auto* staticText = new QStaticText(text);
-    staticText->setTextFormat(Qt::PlainText);
-    QTextOption layout;
-    layout.setWrapMode(QTextOption::NoWrap);
-    staticText->setTextOption(layout);
-    staticText->prepare(QTransform(), font);
-    m_texts.insert(text, staticText);
-    return *staticText;
-}
-
-const RowDelegate::RenderedRow* RowDelegate::rendered(const QString& text,
-                                                      const QStaticText& staticText,
-                                                      const RenderContext& context,
-                                                      const QPointF& textPosition) const
-{
-    if (context != m_context) {
-        m_rendered.clear();
-        m_context = context;
-    }
-    if (const RenderedRow* cached = m_rendered.object(text))
-        return cached;
-
-    // Only the part of the text inside the row's text area is kept. A row too large to
-    // keep several of (a very wide pane at a high pixel ratio) is drawn directly.
-    const QRect box = QRectF(textPosition, staticText.size())
-                          .intersected(QRectF(QPointF(0, 0), QSizeF(context.areaSize)))
-                          .toAlignedRect();
-    const qreal pixels = box.width() * box.height() * context.pixelRatio * context.pixelRatio;
-    if (box.isEmpty() || pixels * 4 > m_rendered.maxCost() / 16)
-        return nullptr;
-    auto* row = new RenderedRow{QPixmap(box.size() * context.pixelRatio), box.topLeft()};
-    row->pixmap.setDevicePixelRatio(context.pixelRatio);
-    row->pixmap.fill(context.baseColour);
-    {
-        QPainter painter(&row->pixmap);
-        painter.setFont(context.font);
-        painter.setPen(context.textColour);
-        painter.drawStaticText(textPosition - QPointF(box.topLeft()), staticText);
-    }
-    const qint64 bytes = qint64(row->pixmap.width()) * row->pixmap.height() * 4;
-    m_rendered.insert(text, row, bytes);
-    return m_rendered.object(text);
 }
 
 void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -80,57 +71,56 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 {
     QStyleOptionViewItem row = option;
     initStyleOption(&row, index);
-    const QString text = rowDisplayText(row.text);
-    row.text.clear();
     const QWidget* widget = option.widget;
     const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    // The same text margin as the style's own item drawing.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect area = row.rect.adjusted(margin, 0, -margin, 0);
+    const bool rightAligned = (row.displayAlignment & Qt::AlignRight) != 0;
+
+    // The style draws the background, the selection and the hover mark; the text is drawn
+    // here on one line, cut at the area's edge, where the style would wrap or elide it.
+    const QString text = row.text;
+    row.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
+    if (text.isEmpty())
+        return;
 
     QPalette::ColorGroup group = QPalette::Normal;
     if (!(row.state & QStyle::State_Enabled))
         group = QPalette::Disabled;
     else if (!(row.state & QStyle::State_Active))
         group = QPalette::Inactive;
-
-    // A plain row (not selected, not under the pointer, no background of its own) shows
-    // the view's base colour behind its text, and the style draws nothing for it: such a
-    // row is drawn whole from a kept image. Any other row is drawn by the style without
-    // its text (background, selection, hover), then the text from its kept layout.
-    const QBrush& base = row.palette.brush(group, QPalette::Base);
-    const bool plain = !(row.state & (QStyle::State_Selected | QStyle::State_MouseOver)) &&
-                       row.backgroundBrush.style() == Qt::NoBrush &&
-                       !(row.features & QStyleOptionViewItem::Alternate) &&
-                       base.style() == Qt::SolidPattern;
-    if (!plain)
-        style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
-    if (text.isEmpty())
-        return;
-
     const QColor textColour = row.palette.color(
         group, (row.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text);
-    // The same text margin as the style's own item drawing.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect area = row.rect.adjusted(margin, 0, -margin, 0);
-    const bool rightAligned = (row.displayAlignment & Qt::AlignRight) != 0;
-    const QStaticText& staticText = laidOut(text, row.font);
-    const QSizeF size = staticText.size();
-    // Where the text stands inside the area.
-    const QPointF textPosition(rightAligned ? area.width() - size.width() : 0,
-                               (area.height() - size.height()) / 2);
 
-    if (plain) {
-        const RenderContext context{row.font,     textColour,
-                                    base.color(), area.size(),
-                                    rightAligned, painter->device()->devicePixelRatioF()};
-        if (const RenderedRow* image = rendered(text, staticText, context, textPosition)) {
-            painter->drawPixmap(area.topLeft() + image->offset, image->pixmap);
-            return;
-        }
+    // Only the part of a long row that reaches past the area's far edge (by a little, so
+    // the last glyph in sight is shaped with its neighbours) is laid out: a first guess
+    // from the font's average width, doubled while it falls short, never more than
+    // visibleRowPart allows. The rows in sight are laid out again on every repaint:
+    // keeping their layouts saved about 0.4 ms of processor time per refresh
+    // (update_listbox and update_listbox_long_rows in bench/), far below a frame.
+    const QFontMetrics metrics(row.font);
+    const qreal reach = area.width() + 2 * metrics.height();
+    const QString visible = visibleRowPart(text, area.width(), rightAligned);
+    qsizetype take = area.width() / std::max(metrics.averageCharWidth(), 1) + 16;
+    QStaticText laidOut;
+    for (;;) {
+        laidOut = laidOutRow(rowDisplayText(rowEnd(visible, take, rightAligned)), row.font,
+                             painter->transform());
+        if (take >= visible.size() || laidOut.size().width() >= reach)
+            break;
+        take *= 2;
     }
+    const QSizeF size = laidOut.size();
+    const QPointF position(rightAligned ? area.right() + 1 - size.width() : area.left(),
+                           area.top() + (area.height() - size.height()) / 2);
+
     painter->save();
     painter->setClipRect(area, Qt::IntersectClip);
     painter->setFont(row.font);
     painter->setPen(textColour);
-    painter->drawStaticText(QPointF(area.topLeft()) + textPosition, staticText);
+    painter->drawStaticText(position, laidOut);
     painter->restore();
 }
 

@@ -11,17 +11,25 @@ namespace tovalune {
 
 void WidgetDialogs::showMessage(QWidget* parent, MessageKind kind, const QString& text)
 {
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QString title = QStringLiteral("错误");
     switch (kind) {
     case MessageKind::Error:
-        QMessageBox::critical(parent, QStringLiteral("错误"), text);
         break;
     case MessageKind::Warning:
-        QMessageBox::warning(parent, QStringLiteral("警告"), text);
+        icon = QMessageBox::Warning;
+        title = QStringLiteral("警告");
         break;
     case MessageKind::Information:
-        QMessageBox::information(parent, QStringLiteral("成功"), text);
+        icon = QMessageBox::Information;
+        title = QStringLiteral("成功");
         break;
     }
+    // A message quotes paths, phrases and system error texts: plain text, or a path
+    // holding "<img src=…>" would be drawn as markup and make the box read that file.
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 QString WidgetDialogs::getOpenFileName(QWidget* parent, const QStringList& filters)
@@ -58,6 +66,7 @@ FileChangedAnswer WidgetDialogs::askFileChanged(QWidget* parent, const QString& 
     QPushButton* reload = box.addButton(QStringLiteral("重新载入"), QMessageBox::AcceptRole);
     QPushButton* overwrite = box.addButton(QStringLiteral("覆盖"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();

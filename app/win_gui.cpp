@@ -1,6 +1,7 @@
 #include "app/win_gui.h"
 
 #include "app/phrase_list_model.h"
+#include "app/plain_text.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
 #include "base/failure.h"
@@ -217,7 +218,7 @@ void WinGUI::show_status(bool success, int duration)
 
 void WinGUI::show_file_in_title(const QString& path)
 {
-    setWindowTitle(QStringLiteral("Tovalune - ") + path);
+    setWindowTitle(windowTitleFor(path));
 }
 
 void WinGUI::report_failure(const QString& message)

@@ -125,12 +125,13 @@ void WinGUI::add_all_codes()
             show_status(false);
             return;
         }
-        m_countLabel->setText(
-            QStringLiteral("共 %1 条短语 - 添加了 %2 种编码").arg(phrases.size()).arg(added));
+        m_countLabel->setText(QStringLiteral("共 %1 条短语 - 添加了 %2 种编码")
+                                  .arg(QString::number(phrases.size()), QString::number(added)));
         show_status(true);
         save_phrases();
         clear_editor();
-        logging::info(QStringLiteral("为文本 '%1' 添加了 %2 种编码").arg(typed).arg(added));
+        logging::info(
+            QStringLiteral("为文本 '%1' 添加了 %2 种编码").arg(typed, QString::number(added)));
     } catch (const std::exception& failure) {
         report_failure(QStringLiteral("添加所有编码失败：%1").arg(describeFailure(failure)));
         show_status(false);

@@ -77,7 +77,8 @@ void WinGUI::update_phrase_count()
 {
     const PhraseCounts counts = countPhrases(phrases);
     m_countLabel->setText(
-        QStringLiteral("共 %1 条短语，不重复内容 %2 条").arg(counts.total).arg(counts.distinct));
+        QStringLiteral("共 %1 条短语，不重复内容 %2 条")
+            .arg(QString::number(counts.total), QString::number(counts.distinct)));
 }
 
 void WinGUI::import_phrases()
@@ -93,7 +94,8 @@ void WinGUI::import_file(const QString& path)
     try {
         open_phrase_file(path);
         show_message(MessageKind::Information, QStringLiteral("短语导入成功！"));
-        logging::info(QStringLiteral("导入文件：%1，共 %2 条短语").arg(path).arg(phrases.size()));
+        logging::info(QStringLiteral("导入文件：%1，共 %2 条短语")
+                          .arg(path, QString::number(phrases.size())));
     } catch (const std::exception& failure) {
         report_failure(QStringLiteral("导入文件时出错：%1").arg(describeFailure(failure)));
     }
@@ -136,8 +138,8 @@ void WinGUI::save_phrases()
         update_phrase_count();
         show_status(true);
         save_last_file_path();
-        logging::info(
-            QStringLiteral("保存文件：%1，共 %2 条短语").arg(*current_file).arg(phrases.size()));
+        logging::info(QStringLiteral("保存文件：%1，共 %2 条短语")
+                          .arg(*current_file, QString::number(phrases.size())));
         rime_after_save();
     } catch (const std::exception& failure) {
         // The clean-up has already changed `phrases`: show the rows as they now are, so

@@ -103,8 +103,7 @@ void WinGUI::sort_by_content()
         show_status(true);
         save_phrases();
         logging::info(QStringLiteral("整理短语：原 %1 条，整理后 %2 条，已清空行")
-                          .arg(before)
-                          .arg(phrases.size()));
+                          .arg(QString::number(before), QString::number(phrases.size())));
         update_listbox();
         input.showPendingRedraws();
     } catch (const std::exception& failure) {

@@ -75,6 +75,8 @@ void WinGUI::init_rime_menus()
     // The schema check stays in view while deployment notices come and go beside it.
     m_rimeCheckLabel = new QLabel(statusBar());
     m_rimeCheckLabel->setObjectName(QStringLiteral("rime_check_label"));
+    // Schema and file names come from the user's files: plain text, never markup.
+    m_rimeCheckLabel->setTextFormat(Qt::PlainText);
     m_rimeEnableButton = new QPushButton(QStringLiteral("启用…"), statusBar());
     m_rimeEnableButton->setObjectName(QStringLiteral("rime_enable_button"));
     m_rimeEnableButton->setFocusPolicy(Qt::NoFocus);

@@ -114,12 +114,17 @@ QString setup(const QDir& workingDirectory, const QDate& today)
     const QString filePath = logDirectory + QStringLiteral("/tovalune_") +
                              today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
 
+    // The log holds phrase texts, which may be passwords or account numbers: a new log
+    // file and folder are for the user alone; an existing file keeps its permissions.
+    constexpr QFileDevice::Permissions kOwnerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QString problem;
-    if (!QFileInfo::exists(logDirectory) && !QDir().mkdir(logDirectory)) {
+    if (!QFileInfo::exists(logDirectory) &&
+        !QDir().mkdir(logDirectory, kOwnerOnly | QFileDevice::ExeOwner)) {
         problem = QStringLiteral("无法创建日志文件夹 %1，日志只写到控制台").arg(logDirectory);
     } else {
         auto file = std::make_unique<QFile>(filePath);
-        if (file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (file->open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly)) {
             const QMutexLocker locker(&log.mutex);
             log.file = std::move(file);
         } else {

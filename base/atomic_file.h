@@ -9,10 +9,28 @@ namespace tovalune {
 // be opened or read (a directory cannot).
 QByteArray readWholeFile(const QString& path);
 
+// Who may read a file that a write creates. A file that exists keeps its own permissions.
+enum class NewFileAccess {
+    Default,   // as the process's umask allows
+    OwnerOnly, // read and write for its owner alone (0600 on POSIX)
+};
+
 // Replaces the content of `path` with `bytes` atomically: a failed or interrupted write
 // leaves the old file whole. A path that is a symbolic link is written through to its
 // target and stays a link; an existing file keeps its permissions; a file that may not
-// be written is refused. Throws Failure with the platform's description.
-void writeFileAtomically(const QString& path, const QByteArray& bytes);
+// be written is refused. On POSIX the folder is synced after the rename, and copies that
+// an interrupted earlier write of the same file left beside it are removed first and
+// logged: plain files of this user's with a leftover's name (isInterruptedWriteLeftover),
+// except names a person would give ("….backup") and where the file's own name holds the
+// template's "XXXXXX". Throws Failure with the platform's description.
+void writeFileAtomically(const QString& path, const QByteArray& bytes,
+                         NewFileAccess access = NewFileAccess::Default);
+
+// Whether `candidateName`, in the folder of a file named `fileName`, has the name that an
+// atomic write of that file gives its complete copy just before renaming it over the
+// file: QSaveFile's temporary-name template, the last run of six or more 'X' in the name
+// (or ".XXXXXX" appended when there is none) filled with random ASCII letters. A process
+// killed between that link and the rename leaves the copy behind.
+bool isInterruptedWriteLeftover(const QString& fileName, const QString& candidateName);
 
 } // namespace tovalune

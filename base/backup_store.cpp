@@ -82,7 +82,8 @@ std::optional<QString> BackupStore::backupBeforeWrite(const QString& path) const
     const QString suffix = QFileInfo(path).suffix();
     const QString stem = QDateTime::currentDateTime().toString(kTimeFormat);
     const auto nameFor = [&](int counter) {
-        QString name = counter == 0 ? stem : QStringLiteral("%1_%2").arg(stem).arg(counter);
+        QString name =
+            counter == 0 ? stem : QStringLiteral("%1_%2").arg(stem, QString::number(counter));
         if (!suffix.isEmpty())
             name += u'.' + suffix;
         return QDir(folder).filePath(name);

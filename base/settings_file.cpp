@@ -84,7 +84,8 @@ void updateSettings(const QString& configPath, const char* key, Json value)
     // replaced by a file that lost the user's other keys.
     Json document = QFileInfo::exists(configPath) ? readSettings(configPath) : Json::object();
     document[key] = std::move(value);
-    writeFileAtomically(configPath, writtenForm(document));
+    // The file names the phrase table the user works on: theirs alone to read.
+    writeFileAtomically(configPath, writtenForm(document), NewFileAccess::OwnerOnly);
 }
 
 } // namespace

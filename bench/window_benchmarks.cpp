@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -31,6 +32,33 @@ void update_listbox(benchmark::State& state)
         startWindow(lines, QStringLiteral("listbox_%1").arg(lines));
     if (window->phrase_lines().size() == 0 && lines > 0)
         state.SkipWithError("the start-up file was not loaded");
+    for (auto _ : state) {
+        window->update_listbox();
+        QCoreApplication::processEvents();
+    }
+    countEntries(state, lines);
+}
+
+// The refresh of a list whose rows are all wider than the pane, as long multi-line
+// phrases are: each row in sight is laid out up to the pane's edge on every repaint.
+void update_listbox_long_rows(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const QString startupFile = workPath(QStringLiteral("long_rows_%1.txt").arg(lines));
+    QByteArray row;
+    while (row.size() < 4'000)
+        row += "\xe9\x95\xbf\xe7\x9f\xad\xe5\x8f\xa5 Latin words, "
+               "\xe2\x80\xa9\xe3\x80\x80\xe3\x80\x80"; // 长短句 ... U+2029, two U+3000
+    QFile file(startupFile);
+    if (!file.open(QIODevice::WriteOnly))
+        state.SkipWithError("the start-up file cannot be written");
+    for (qsizetype i = 0; i < lines; ++i)
+        file.write(row + "\tc" + QByteArray::number(i) + "\t3\r\n");
+    file.close();
+    auto window = std::make_unique<WinGUI>(
+        silentDialogs(),
+        windowEnvironment(workPath(QStringLiteral("long_rows_window_%1").arg(lines)), startupFile));
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         window->update_listbox();
         QCoreApplication::processEvents();
@@ -85,6 +113,7 @@ BENCHMARK(update_listbox)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(update_listbox_long_rows)->Arg(1'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(scroll_list)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(startup)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

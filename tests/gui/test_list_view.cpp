@@ -95,8 +95,7 @@ TEST_F(ListViewTest, AMultiLinePhraseIsDrawnOnOneLine)
               -1);
 }
 
-// Rows are drawn from kept images: what is drawn must still follow the row's text and the
-// width of the pane.
+// What is drawn follows the row's text and the width of the pane.
 TEST_F(ListViewTest, DrawnRowsFollowTheirTextAndThePaneWidth)
 {
     QByteArray longText;
@@ -125,7 +124,7 @@ TEST_F(ListViewTest, DrawnRowsFollowTheirTextAndThePaneWidth)
     EXPECT_NE(changed.copy(rowRect(list, 1)), wider.copy(rowRect(list, 1)));
     EXPECT_EQ(changed.copy(rowRect(list, 0)), wider.copy(rowRect(list, 0)));
 
-    // A row too wide to keep as an image is still drawn, to the pane's edge.
+    // In a very wide pane the row is still drawn to the pane's edge.
     window->resize(16000, window->height());
     QCoreApplication::processEvents();
     ASSERT_GT(list->viewport()->width(), 3200);

@@ -1,0 +1,283 @@
+#include "base/app_logging.h"
+#include "base/atomic_file.h"
+#include "base/settings_file.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using tovalune::isInterruptedWriteLeftover;
+using tovalune::NewFileAccess;
+using tovalune::writeFileAtomically;
+using tovalune::testing::TempDir;
+namespace logging = tovalune::logging;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The name Qt itself gives the temporary copy of `target`: QTemporaryFile and QSaveFile
+// share the template rule, and asking for the name links the copy under it.
+QString qtTemporaryNameFor(const QString& target)
+{
+    QTemporaryFile probe(target);
+    probe.setAutoRemove(false);
+    EXPECT_TRUE(probe.open()) << target.toStdString();
+    const QString name = QFileInfo(probe.fileName()).fileName();
+    probe.close();
+    return name;
+}
+
+} // namespace
+
+TEST(InterruptedWriteLeftovers, NamesFollowQtsTemplateExactly)
+{
+    const struct {
+        const char* file;
+        const char* candidate;
+        bool leftover;
+    } cases[] = {
+        {"custom_phrase.txt", "custom_phrase.txt.AbCdEf", true},
+        {"custom_phrase.txt", "custom_phrase.txt.zzzzzz", true},
+        {"custom_phrase.txt", "custom_phrase.txt", false},
+        {"custom_phrase.txt", "custom_phrase.txt.AbCdE", false},   // five letters
+        {"custom_phrase.txt", "custom_phrase.txt.AbCdEfG", false}, // seven
+        {"custom_phrase.txt", "custom_phrase.txt.AbC1Ef", false},  // Qt draws letters only
+        {"custom_phrase.txt", "custom_phrase.txt.Ab-dEf", false},
+        {"custom_phrase.txt", "custom_phrase.txt.AbCdé", false},
+        {"custom_phrase.txt", "custom_phrase.txtXAbCdEf", false},
+        {"custom_phrase.txt", "xcustom_phrase.txt.AbCdEf", false},
+        {"custom_phrase.txt", "other.txt.AbCdEf", false},
+        {"config.json", "config.json.QwErTy", true},
+        {"config.json", "custom_phrase.txt.QwErTy", false},
+        // Six or more 'X' in the name are the placeholder themselves; the last run counts.
+        {"tableXXXXXX.txt", "tableAbCdEf.txt", true},
+        {"tableXXXXXX.txt", "tableXXXXXX.txt.AbCdEf", false},
+        {"tableXXXXXXX", "tableAbCdEfG", true},
+        {"tableXXXXXXX", "tableAbCdEf", false},
+        {"XXXXXXaXXXXXX", "XXXXXXaQwErTy", true},
+        {"XXXXXXaXXXXXX", "QwErTyaXXXXXX", false},
+        {"tableXXXXX", "tableXXXXX.AbCdEf", true}, // five are not enough
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " / " + c.candidate);
+        EXPECT_EQ(
+            isInterruptedWriteLeftover(QString::fromUtf8(c.file), QString::fromUtf8(c.candidate)),
+            c.leftover);
+    }
+}
+
+// The rule above is checked against the names Qt really gives, so a Qt that changes its
+// template fails here rather than leaving copies behind.
+TEST(InterruptedWriteLeftovers, QtsOwnTemporaryNamesAreRecognised)
+{
+    TempDir dir;
+    for (const char* name : {"custom_phrase.txt", "config.json", "tableXXXXXX.txt", "XXXXX",
+                             "a b [c].txt", "短语.txt"}) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const QString fileName = QString::fromUtf8(name);
+            const QString temporary = qtTemporaryNameFor(dir.path(fileName));
+            EXPECT_TRUE(isInterruptedWriteLeftover(fileName, temporary))
+                << name << " -> " << temporary.toStdString();
+            QFile::remove(dir.path(temporary));
+        }
+    }
+}
+
+#ifdef Q_OS_UNIX
+
+namespace {
+
+// A name of Qt's whose random part a person could also have typed ("backup") is kept
+// on purpose; tests that need one removed draw again.
+bool readsAsAWord(const QString& name)
+{
+    static const QRegularExpression word(u"\\.([a-z]{6}|[A-Z]{6}|[A-Z][a-z]{5})$"_s);
+    return word.match(name).hasMatch();
+}
+
+class AtomicWriteTest : public ::testing::Test {
+protected:
+    ~AtomicWriteTest() override
+    {
+        logging::shutdown();
+        ::umask(m_umask);
+    }
+
+    static int modeOf(const QString& path)
+    {
+        struct stat status {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        return static_cast<int>(status.st_mode & 07777);
+    }
+
+    static void setMode(const QString& path, int mode)
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
+    }
+
+    QString logText() const
+    {
+        const QDir logs(m_dir.path(QStringLiteral("logs")));
+        const QStringList files = logs.entryList({QStringLiteral("tovalune_*.log")});
+        return files.isEmpty() ? QString()
+                               : QString::fromUtf8(TempDir::read(logs.filePath(files.first())));
+    }
+
+    TempDir m_dir;
+    // Tests run under a umask that would let others read what is created.
+    mode_t m_umask = ::umask(022);
+};
+
+} // namespace
+
+TEST_F(AtomicWriteTest, ASaveRemovesTheLeftoversOfThatFileAndNothingElse)
+{
+    logging::setup(QDir(m_dir.path(QString())), QDate(2026, 12, 17));
+    const QString target = m_dir.write(QStringLiteral("custom_phrase.txt"), "old\r\n");
+    QString qtNamed = qtTemporaryNameFor(target);
+    while (readsAsAWord(qtNamed)) {
+        QFile::remove(m_dir.path(qtNamed));
+        qtNamed = qtTemporaryNameFor(target);
+    }
+    m_dir.write(qtNamed, "copy\r\n");
+    const QStringList leftovers = {qtNamed, QStringLiteral("custom_phrase.txt.AbCdEf")};
+    m_dir.write(leftovers[1], "copy\r\n");
+
+    QStringList kept = {
+        QStringLiteral("custom_phrase.txt.bak"),    QStringLiteral("custom_phrase.txt.backup"),
+        QStringLiteral("custom_phrase.txt.BACKUP"), QStringLiteral("custom_phrase.txt.Backup"),
+        QStringLiteral("custom_phrase.txt.AbCdE"),  QStringLiteral("custom_phrase.txt.Ab1dEf"),
+        QStringLiteral("other.txt.AbCdEf")};
+    for (const QString& name : kept)
+        m_dir.write(name, "mine\r\n");
+    // Not plain files of this user's: a folder, a link, a file with a second name.
+    const QString outside = m_dir.write(QStringLiteral("outside.txt"), "outside\r\n");
+    ASSERT_TRUE(QDir(m_dir.path(QString())).mkdir(QStringLiteral("custom_phrase.txt.FoLdEr")));
+    ASSERT_TRUE(QFile::link(outside, m_dir.path(QStringLiteral("custom_phrase.txt.LiNkEd"))));
+    ASSERT_EQ(
+        ::link(
+            QFile::encodeName(outside).constData(),
+            QFile::encodeName(m_dir.path(QStringLiteral("custom_phrase.txt.HaRdLk"))).constData()),
+        0);
+    kept << QStringLiteral("custom_phrase.txt.FoLdEr") << QStringLiteral("custom_phrase.txt.LiNkEd")
+         << QStringLiteral("custom_phrase.txt.HaRdLk");
+    if (::geteuid() == 0) {
+        const QString foreign = m_dir.write(QStringLiteral("custom_phrase.txt.FoReIg"), "x");
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        kept << QStringLiteral("custom_phrase.txt.FoReIg");
+    }
+
+    writeFileAtomically(target, "new\r\n");
+
+    EXPECT_EQ(TempDir::read(target), "new\r\n");
+    for (const QString& name : leftovers) {
+        EXPECT_FALSE(QFileInfo::exists(m_dir.path(name))) << name.toStdString();
+        EXPECT_TRUE(logText().contains(m_dir.path(name))) << name.toStdString();
+    }
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo(m_dir.path(name)).exists() || QFileInfo(m_dir.path(name)).isSymLink())
+            << name.toStdString();
+    EXPECT_EQ(TempDir::read(outside), "outside\r\n");
+    EXPECT_FALSE(logText().contains(QStringLiteral("custom_phrase.txt.bak")));
+}
+
+// Where the file's own name holds six 'X', any name of the same shape fits Qt's template:
+// nothing beside it is taken for a leftover.
+TEST_F(AtomicWriteTest, NothingIsRemovedBesideAFileWhoseNameHoldsTheTemplate)
+{
+    const QString target = m_dir.write(QStringLiteral("tableXXXXXX.txt"), "old\r\n");
+    const QString other = m_dir.write(QStringLiteral("tableQwErTy.txt"), "mine\r\n");
+    ASSERT_TRUE(isInterruptedWriteLeftover(QStringLiteral("tableXXXXXX.txt"),
+                                           QStringLiteral("tableQwErTy.txt")));
+
+    writeFileAtomically(target, "new\r\n");
+
+    EXPECT_EQ(TempDir::read(target), "new\r\n");
+    EXPECT_EQ(TempDir::read(other), "mine\r\n");
+}
+
+// The copies lie beside the file that is written, which for a link is its target.
+TEST_F(AtomicWriteTest, LeftoversOfALinkedFileAreFoundBesideItsTarget)
+{
+    ASSERT_TRUE(QDir(m_dir.path(QString())).mkdir(QStringLiteral("real")));
+    const QString target = m_dir.write(QStringLiteral("real/custom_phrase.txt"), "old\r\n");
+    const QString link = m_dir.path(QStringLiteral("custom_phrase.txt"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString besideTarget = m_dir.write(QStringLiteral("real/custom_phrase.txt.AbCdEf"), "c");
+
+    writeFileAtomically(link, "new\r\n");
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(TempDir::read(target), "new\r\n");
+    EXPECT_FALSE(QFileInfo::exists(besideTarget));
+}
+
+TEST_F(AtomicWriteTest, ANewPrivateFileIsForItsOwnerAloneAndAnExistingFileKeepsItsMode)
+{
+    const struct {
+        const char* name;
+        NewFileAccess access;
+        int existingMode; // -1: the file does not exist yet
+        int expectedMode;
+    } cases[] = {
+        {"new_private", NewFileAccess::OwnerOnly, -1, 0600},
+        {"new_default", NewFileAccess::Default, -1, 0644},
+        {"existing_shared", NewFileAccess::OwnerOnly, 0644, 0644},
+        {"existing_group", NewFileAccess::OwnerOnly, 0640, 0640},
+        {"existing_private", NewFileAccess::Default, 0600, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m_dir.path(QString::fromLatin1(c.name));
+        if (c.existingMode >= 0) {
+            m_dir.write(QString::fromLatin1(c.name), "old");
+            setMode(path, c.existingMode);
+        }
+        writeFileAtomically(path, "new", c.access);
+        EXPECT_EQ(TempDir::read(path), "new");
+        EXPECT_EQ(modeOf(path), c.expectedMode);
+    }
+}
+
+TEST_F(AtomicWriteTest, TheSettingsFileIsCreatedForItsOwnerAlone)
+{
+    const QString created = m_dir.path(QStringLiteral("config.json"));
+    tovalune::settings::storeFormatMode(created, 2);
+    EXPECT_EQ(modeOf(created), 0600);
+
+    const QString existing = m_dir.write(QStringLiteral("shared.json"), "{}");
+    setMode(existing, 0664);
+    tovalune::settings::storeLastFile(existing, QStringLiteral("/x/custom_phrase.txt"));
+    EXPECT_EQ(modeOf(existing), 0664);
+    EXPECT_EQ(tovalune::settings::readLastFile(existing), QStringLiteral("/x/custom_phrase.txt"));
+}
+
+TEST_F(AtomicWriteTest, TheLogIsCreatedForItsOwnerAloneAndAnExistingLogKeepsItsMode)
+{
+    const QDir working(m_dir.path(QString()));
+    const QString created = logging::setup(working, QDate(2026, 12, 17));
+    ASSERT_FALSE(created.isEmpty());
+    EXPECT_EQ(modeOf(created), 0600);
+    EXPECT_EQ(modeOf(m_dir.path(QStringLiteral("logs"))), 0700);
+    logging::shutdown();
+
+    const QString existing = m_dir.write(QStringLiteral("logs/tovalune_20261218.log"), "old\r\n");
+    setMode(existing, 0640);
+    ASSERT_EQ(logging::setup(working, QDate(2026, 12, 18)), existing);
+    logging::info(QStringLiteral("appended"));
+    logging::shutdown();
+    EXPECT_EQ(modeOf(existing), 0640);
+    EXPECT_TRUE(TempDir::read(existing).startsWith("old\r\n"));
+}
+
+#endif
