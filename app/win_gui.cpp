@@ -7,7 +7,6 @@
 #include "base/failure.h"
 #include "base/settings_file.h"
 #include "phrases/phrase_file.h"
-#include "rime/config_backup.h"
 #include "rime/rime_install.h"
 
 #include <QApplication>
@@ -42,7 +41,7 @@ WinGUIEnvironment WinGUIEnvironment::standard()
             paths::resourceFile(QStringLiteral("3232.ico")),
             phraseFile,
             QDir::current(),
-            {platform, rime::standardBackupFolder()},
+            {platform},
             QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                 .filePath(QStringLiteral("backups"))};
 }

@@ -50,8 +50,6 @@ class PhraseTextBox;
 // user folder, no front end.
 struct RimeEnvironment {
     std::shared_ptr<const rime::RimePlatform> platform;
-    // Where old configuration files are copied before the window replaces them.
-    QString backupFolder;
     std::chrono::milliseconds deployTimeLimit = rime::DeployRunner::kDefaultTimeLimit;
 };
 

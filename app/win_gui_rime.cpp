@@ -3,9 +3,9 @@
 
 #include "app/win_gui.h"
 #include "base/app_logging.h"
+#include "base/backup_store.h"
 #include "base/failure.h"
 #include "base/settings_file.h"
-#include "rime/config_backup.h"
 #include "rime/phrase_patch.h"
 #include "rime/rime_install.h"
 #include "rime/schema_tables.h"
@@ -209,10 +209,13 @@ void WinGUI::enable_current_file_in_schema()
         return;
     try {
         const rime::RimeInstall install = rime::locateRime(*m_environment.rime.platform);
-        const QString backupFolder = m_environment.rime.backupFolder;
+        // The schema's old configuration goes where the phrase files' copies go, and is
+        // kept whatever backup_count says: its comments may be lost by the rewrite.
         const rime::EnableResult result = rime::enablePhraseFile(
-            install, m_rimeCheckSchema, *current_file, [&backupFolder](const QString& path) {
-                return rime::backupConfigFile(path, backupFolder);
+            install, m_rimeCheckSchema, *current_file, [this](const QString& path) {
+                return BackupStore(m_environment.backupFolder, BackupStore::kDefaultKeepCount)
+                    .backupBeforeWrite(path)
+                    .value_or(QString());
             });
         logging::info(
             QStringLiteral("启用短语表：%1，写入 %2").arg(*current_file, result.customFile));
@@ -222,10 +225,7 @@ void WinGUI::enable_current_file_in_schema()
                          QStringLiteral("%1 中的注释没有保留，原文件已备份为 %2")
                              .arg(result.customFile, result.backupFile));
     } catch (const std::exception& failure) {
-        const QString message =
-            QStringLiteral("启用短语表时出错：%1").arg(describeFailure(failure));
-        logging::error(message);
-        show_message(MessageKind::Error, message);
+        report_failure(QStringLiteral("启用短语表时出错：%1").arg(describeFailure(failure)));
         return;
     }
     deploy_rime();

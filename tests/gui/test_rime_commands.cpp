@@ -2,6 +2,7 @@
 // opening a phrase table of a deployed schema, deploying by hand and after a save, and
 // what the user sees when Rime's files or its front end let them down.
 
+#include "base/backup_store.h"
 #include "support/fake_deployer.h"
 #include "support/fake_rime_platform.h"
 #include "window_fixture.h"
@@ -29,7 +30,6 @@ protected:
         platform->realFiles = true;
         QDir().mkpath(userFolder());
         rimeEnvironment.platform = platform;
-        rimeEnvironment.backupFolder = dir.path(QStringLiteral("backups"));
     }
 
     QString userFolder() const { return dir.path(QStringLiteral("home/.local/share/fcitx5/rime")); }
@@ -200,9 +200,10 @@ TEST_F(RimeWindowTest, EnableTellsThatCommentsWereLostAfterABackup)
     QTest::mouseClick(enableButton(), Qt::LeftButton);
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Warning);
-    const QStringList backups = QDir(dir.path(QStringLiteral("backups"))).entryList(QDir::Files);
+    const QList<BackupEntry> backups =
+        BackupStore(dir.path(QStringLiteral("backups")), 1).list(custom);
     ASSERT_EQ(backups.size(), 1);
-    const QString backup = dir.path(QStringLiteral("backups/") + backups.constFirst());
+    const QString backup = backups.constFirst().path;
     EXPECT_EQ(TempDir::read(backup), old);
     EXPECT_EQ(dialogs->messages[0].text,
               QStringLiteral("%1 中的注释没有保留，原文件已备份为 %2").arg(custom, backup));

@@ -1,5 +1,5 @@
+#include "base/backup_store.h"
 #include "base/failure.h"
-#include "rime/config_backup.h"
 #include "rime/phrase_patch.h"
 #include "support/rime_folder.h"
 
@@ -194,11 +194,14 @@ protected:
     QString phraseFile() const { return rime.userFile(QStringLiteral("custom_phrase.txt")); }
     EnableResult enable()
     {
-        return enablePhraseFile(rime.install(), QStringLiteral("wubi86"), phraseFile(),
-                                [this](const QString& path) {
-                                    backedUp.append(path);
-                                    return backupConfigFile(path, backups.path(QString()));
-                                });
+        return enablePhraseFile(
+            rime.install(), QStringLiteral("wubi86"), phraseFile(), [this](const QString& path) {
+                backedUp.append(path);
+                return tovalune::BackupStore(backups.path(QString()),
+                                             tovalune::BackupStore::kDefaultKeepCount)
+                    .backupBeforeWrite(path)
+                    .value_or(QString());
+            });
     }
 
     RimeFolder rime;
@@ -223,10 +226,10 @@ TEST_F(EnablePhraseFile, BacksUpTheOldFileBeforeDroppingItsComments)
     EXPECT_TRUE(result.commentsLost);
     EXPECT_EQ(backedUp, QStringList{customFile()});
     EXPECT_EQ(TempDir::read(result.backupFile), old);
-    EXPECT_TRUE(QFileInfo(result.backupFile)
-                    .fileName()
-                    .contains(QRegularExpression(
-                        QStringLiteral("^wubi86\\.custom\\.yaml\\.\\d{8}-\\d{6}-\\d{3}\\.bak$"))));
+    // Kept with the copies of that file, where 恢复备份… keeps the phrase files' ones.
+    EXPECT_EQ(QFileInfo(result.backupFile).absolutePath(),
+              QDir(tovalune::BackupStore(backups.path(QString()), 1).folderFor(customFile()))
+                  .absolutePath());
     const YAML::Node root = YAML::Load(TempDir::read(customFile()).toStdString());
     EXPECT_EQ(root["patch"]["menu/page_size"].as<int>(), 9);
     expectLoadsCustomPhrase(root["patch"]);
@@ -275,20 +278,6 @@ TEST_F(EnablePhraseFile, ListsTheTranslatorOnlyOnce)
         phrasePatchFor(rime.install(), QStringLiteral("wubi86"), phraseFile());
     EXPECT_EQ(patch.translatorNamespace, QStringLiteral("custom_phrase"));
     EXPECT_FALSE(patch.addTranslator);
-}
-
-TEST(BackupConfigFile, KeepsEveryCopy)
-{
-    TempDir dir;
-    const QString file = dir.write(QStringLiteral("default.custom.yaml"), "a: 1\n");
-    const QString folder = dir.path(QStringLiteral("backups/deeper"));
-    const QString first = backupConfigFile(file, folder);
-    dir.write(QStringLiteral("default.custom.yaml"), "a: 2\n");
-    const QString second = backupConfigFile(file, folder);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(TempDir::read(first), QByteArray("a: 1\n"));
-    EXPECT_EQ(TempDir::read(second), QByteArray("a: 2\n"));
-    EXPECT_EQ(QFileInfo(first).absolutePath(), QDir(folder).absolutePath());
 }
 
 } // namespace

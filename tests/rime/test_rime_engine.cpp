@@ -2,9 +2,9 @@
 // with the stock Wubi-86 schema is not offered until the schema is made to load the file
 // and Rime is redeployed; then the engine offers it for its code.
 
+#include "base/backup_store.h"
 #include "editor/format_text.h"
 #include "phrases/phrase_file.h"
-#include "rime/config_backup.h"
 #include "rime/deploy_runner.h"
 #include "rime/phrase_patch.h"
 #include "rime/schema_tables.h"
@@ -144,7 +144,9 @@ TEST_P(RealRimeEngine, OffersASavedPhraseOnceTheSchemaLoadsTheFile)
     EXPECT_FALSE(candidates(install.userFolder, c.code).contains(text));
 
     rime::enablePhraseFile(install, check.schemaId, phraseFile, [this](const QString& path) {
-        return rime::backupConfigFile(path, backups.path(QString()));
+        return BackupStore(backups.path(QString()), BackupStore::kDefaultKeepCount)
+            .backupBeforeWrite(path)
+            .value_or(QString());
     });
     deploy();
 
