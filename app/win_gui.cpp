@@ -1,10 +1,10 @@
 #include "app/win_gui.h"
 
+#include "app/numbered_list.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
-#include "app/phrase_list_model.h"
-#include "base/settings_file.h"
 #include "base/failure.h"
+#include "base/settings_file.h"
 #include "phrases/phrase_file.h"
 
 #include <QApplication>
@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -179,10 +178,7 @@ WubiTable WinGUI::load_wubi_dict()
 
 void WinGUI::update_listbox()
 {
-    m_phraseModel->refresh();
-    m_lineNumberModel->setRowCount(phrases.size());
-    m_phraseList->scrollToTop();
-    line_numbers->scrollToTop();
+    m_numberedList->refresh();
 }
 
 void WinGUI::show_status(bool success, int duration)

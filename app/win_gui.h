@@ -22,7 +22,6 @@ class QTableView;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class QScrollBar;
 
 namespace tovalune {
 
@@ -32,8 +31,7 @@ inline constexpr QLatin1String kDefaultWeight("3");
 
 struct CodingRule;
 class FieldLineEdit;
-class LineNumberModel;
-class PhraseListModel;
+class NumberedList;
 class PhraseTextBox;
 
 // Where the window finds its files. `standard()` gives the installed program's places;
@@ -109,8 +107,6 @@ private:
     void init_menus();
     void init_left_frame(QWidget* leftFrame);
     void init_right_frame(QWidget* rightFrame);
-    void on_select();
-    void on_scroll(int value);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The phrase table.
@@ -153,14 +149,11 @@ private:
     int current_format_mode = 1;
     int format_var = 1;
     WubiTable wubi_dict;
-    bool m_programSelects = false;
 
     // Widgets.
-    PhraseListModel* m_phraseModel = nullptr;
-    LineNumberModel* m_lineNumberModel = nullptr;
-    QTableView* m_phraseList = nullptr;
+    // The phrase list with its gutter and scrollbar; `line_numbers` is its gutter view.
+    NumberedList* m_numberedList = nullptr;
     QTableView* line_numbers = nullptr;
-    QScrollBar* m_listScrollBar = nullptr;
     PhraseTextBox* m_textBox = nullptr;
     FieldLineEdit* m_codeBox = nullptr;
     FieldLineEdit* m_weightBox = nullptr;

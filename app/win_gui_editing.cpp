@@ -1,14 +1,14 @@
 // The editing workflow: loading a row into the editor, confirming, copying, deleting,
 // the weight auto-fill, and the format mode.
 
-#include "base/app_logging.h"
 #include "app/editor_widgets.h"
-#include "app/phrase_list_model.h"
+#include "app/numbered_list.h"
 #include "app/win_gui.h"
-#include "editor/format_text.h"
+#include "base/app_logging.h"
 #include "base/failure.h"
-#include "phrases/phrase_line.h"
 #include "base/unicode_text.h"
+#include "editor/format_text.h"
+#include "phrases/phrase_line.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -70,14 +70,12 @@ void WinGUI::show_context_menu(const QPoint& viewportPosition)
 {
     // Opening the menu is a convenience: whatever goes wrong here is passed over.
     try {
-        const int rows = m_phraseModel->rowCount();
-        if (rows == 0)
+        const std::optional<qsizetype> row = m_numberedList->positionNearest(viewportPosition.y());
+        if (!row)
             return;
-        QModelIndex index = m_phraseList->indexAt(QPoint(1, viewportPosition.y()));
-        if (!index.isValid())
-            index = m_phraseModel->index(viewportPosition.y() < 0 ? 0 : rows - 1);
-        select_row(index.row(), false);
-        context_menu->popup(m_phraseList->viewport()->mapToGlobal(viewportPosition));
+        select_row(*row, false);
+        context_menu->popup(
+            m_numberedList->phraseView()->viewport()->mapToGlobal(viewportPosition));
     } catch (...) {
     }
 }
@@ -173,7 +171,7 @@ void WinGUI::confirm_edit()
         if (current_edit_index && *current_edit_index < phrases.size()) {
             const qsizetype row = *current_edit_index;
             phrases.replace(row, line);
-            m_phraseModel->rowChanged(row);
+            m_numberedList->lineChanged(row);
             select_row(row, false);
             current_edit_index.reset();
             m_countLabel->setText(QStringLiteral("共 %1 条短语 - 修改成功").arg(phrases.size()));
@@ -182,8 +180,7 @@ void WinGUI::confirm_edit()
         } else {
             current_edit_index.reset();
             phrases.append(line);
-            m_phraseModel->rowAppended();
-            m_lineNumberModel->rowAppended();
+            m_numberedList->lineAppended();
             m_countLabel->setText(QStringLiteral("共 %1 条短语 - 添加成功").arg(phrases.size()));
             show_status(true);
             logging::info(QStringLiteral("添加短语：%1 -> %2 (权重：%3)").arg(text, code, weight));

@@ -1,8 +1,8 @@
 // Organize: the command behind "一键整理".
 
-#include "base/app_logging.h"
-#include "app/phrase_list_model.h"
+#include "app/numbered_list.h"
 #include "app/win_gui.h"
+#include "base/app_logging.h"
 #include "base/failure.h"
 #include "phrases/organize.h"
 
@@ -93,7 +93,7 @@ void WinGUI::sort_by_content()
         const qsizetype before = phrases.size();
         follow_rebuild(groupByText(phrases));
         // The grouped lines as stored, with the old numbering beside them for a moment.
-        m_phraseModel->refresh(PhraseListModel::RowText::AsStored);
+        m_numberedList->showLinesAsStored();
         input.showPendingRedraws();
         QThread::msleep(100);
         m_countLabel->setText(QStringLiteral("共 %1 条短语 - 整理完成").arg(phrases.size()));
