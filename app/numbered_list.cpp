@@ -1,10 +1,13 @@
 #include "app/numbered_list.h"
 
 #include "app/row_delegate.h"
+#include "phrases/phrase_search.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -88,12 +91,25 @@ QTableView* makeRowView(QWidget* parent, const QString& objectName)
 
 NumberedList::NumberedList(const PhraseLines& lines, QWidget* parent)
     : QWidget(parent)
+    , m_lines(lines)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(5);
+    m_findBox = new QLineEdit(this);
+    m_findBox->setObjectName(QStringLiteral("find_box"));
+    m_findBox->setPlaceholderText(QStringLiteral("查找文本或输入码（Ctrl+F）"));
+    m_findBox->setClearButtonEnabled(true);
+    m_findBox->installEventFilter(this);
+    outer->addWidget(m_findBox);
+    connect(m_findBox, &QLineEdit::textChanged, this, &NumberedList::applySearch);
 
-    m_lineNumberModel = new LineNumberModel(this);
+    auto* layout = new QHBoxLayout;
+    layout->setSpacing(0);
+    outer->addLayout(layout, 1);
+
+    m_phraseModel = new PhraseListModel(lines, this);
+    m_lineNumberModel = new LineNumberModel(*m_phraseModel, this);
     m_gutterView = makeRowView(this, QStringLiteral("line_numbers"));
     m_gutterView->setModel(m_lineNumberModel);
     m_gutterView->setFrameShape(QFrame::NoFrame);
@@ -108,7 +124,6 @@ NumberedList::NumberedList(const PhraseLines& lines, QWidget* parent)
     m_gutterView->setFixedWidth(m_gutterView->fontMetrics().horizontalAdvance(u'0') * 4 +
                                 2 * textMargin + 2);
 
-    m_phraseModel = new PhraseListModel(lines, this);
     m_phraseView = makeRowView(this, QStringLiteral("phrase_list"));
     m_phraseView->setModel(m_phraseModel);
 
@@ -144,28 +159,70 @@ NumberedList::NumberedList(const PhraseLines& lines, QWidget* parent)
     connect(m_phraseView, &QTableView::doubleClicked, this, &NumberedList::rowDoubleClicked);
 }
 
+void NumberedList::focusFindBox()
+{
+    m_findBox->setFocus(Qt::ShortcutFocusReason);
+    m_findBox->selectAll();
+}
+
+std::optional<std::vector<qsizetype>> NumberedList::searchResult(bool narrowing) const
+{
+    const std::string needle = m_findBox->text().toStdString();
+    if (needle.empty())
+        return std::nullopt;
+    if (narrowing && m_phraseModel->isFiltered() && m_shownCurrent &&
+        needle.find(m_shownNeedle) != std::string::npos)
+        return findLines(m_lines, needle, m_phraseModel->shownPositions());
+    return findLines(m_lines, needle);
+}
+
 void NumberedList::refresh()
 {
-    m_phraseModel->refresh();
+    m_phraseModel->refresh(PhraseListModel::RowText::Trimmed, searchResult(false));
+    m_shownNeedle = m_findBox->text().toStdString();
+    m_shownCurrent = true;
     m_lineNumberModel->setRowCount(m_phraseModel->rowCount());
     m_phraseView->scrollToTop();
     m_gutterView->scrollToTop();
 }
 
+void NumberedList::applySearch()
+{
+    // The entry the user picked stays picked when it is still shown.
+    const std::optional<qsizetype> picked = selectedPosition();
+    m_phraseModel->refresh(PhraseListModel::RowText::Trimmed, searchResult(true));
+    m_shownNeedle = m_findBox->text().toStdString();
+    m_shownCurrent = true;
+    m_lineNumberModel->setRowCount(m_phraseModel->rowCount());
+    m_phraseView->scrollToTop();
+    m_gutterView->scrollToTop();
+    if (picked && m_phraseModel->rowOfPosition(*picked) >= 0)
+        selectPosition(*picked, true);
+}
+
 void NumberedList::showLinesAsStored()
 {
-    m_phraseModel->refresh(PhraseListModel::RowText::AsStored);
+    m_phraseModel->refresh(PhraseListModel::RowText::AsStored, searchResult(false));
+    m_shownCurrent = true;
+    // Without a search the gutter keeps the numbers from before until the next refresh.
+    if (m_phraseModel->isFiltered())
+        m_lineNumberModel->setRowCount(m_phraseModel->rowCount());
 }
 
 void NumberedList::lineChanged(qsizetype position)
 {
+    m_shownCurrent = false;
     m_phraseModel->rowChanged(position);
 }
 
 void NumberedList::lineAppended()
 {
-    m_phraseModel->rowAppended();
-    m_lineNumberModel->rowAppended();
+    m_shownCurrent = false;
+    const std::string needle = m_findBox->text().toStdString();
+    const bool shown = needle.empty() || lineMatches(m_lines[m_lines.size() - 1], needle);
+    m_phraseModel->rowAppended(shown);
+    if (shown)
+        m_lineNumberModel->rowAppended();
 }
 
 std::optional<qsizetype> NumberedList::selectedPosition() const
@@ -176,17 +233,23 @@ std::optional<qsizetype> NumberedList::selectedPosition() const
     int row = selected.constFirst().row();
     for (const QModelIndex& index : selected)
         row = std::min(row, index.row());
-    return row;
+    const qsizetype position = m_phraseModel->positionOfRow(row);
+    return position < 0 ? std::nullopt : std::optional<qsizetype>(position);
 }
 
 void NumberedList::selectPosition(qsizetype position, bool alsoGutter)
 {
     const QScopedValueRollback guard(m_programSelects, true);
-    const QModelIndex index = m_phraseModel->index(static_cast<int>(position));
+    const int row = m_phraseModel->rowOfPosition(position);
+    if (row < 0) {
+        m_phraseView->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_phraseModel->index(row);
     m_phraseView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     m_phraseView->scrollTo(index);
     if (alsoGutter) {
-        const QModelIndex number = m_lineNumberModel->index(static_cast<int>(position));
+        const QModelIndex number = m_lineNumberModel->index(row);
         m_gutterView->selectionModel()->setCurrentIndex(number,
                                                         QItemSelectionModel::ClearAndSelect);
         m_gutterView->scrollTo(number);
@@ -199,13 +262,17 @@ std::optional<qsizetype> NumberedList::positionNearest(int viewportY) const
     if (rows == 0)
         return std::nullopt;
     const QModelIndex index = m_phraseView->indexAt(QPoint(1, viewportY));
-    if (index.isValid())
-        return index.row();
-    return viewportY < 0 ? 0 : rows - 1;
+    const int row = index.isValid() ? index.row() : viewportY < 0 ? 0 : rows - 1;
+    return m_phraseModel->positionOfRow(row);
 }
 
 bool NumberedList::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_findBox && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        m_findBox->clear();
+        return true;
+    }
     if (watched == m_phraseView->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {

@@ -44,6 +44,7 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     set_window_icon();
     init_components();
     wubi_dict = load_wubi_dict();
+    load_code_words();
     if (QFileInfo::exists(startupFile) || QFileInfo(startupFile).isSymLink())
         auto_load(startupFile);
     show();
@@ -179,6 +180,7 @@ WubiTable WinGUI::load_wubi_dict()
 void WinGUI::update_listbox()
 {
     m_numberedList->refresh();
+    schedule_code_preview();
 }
 
 void WinGUI::show_status(bool success, int duration)

@@ -5,6 +5,7 @@
 
 #include "app/user_dialogs.h"
 #include "phrases/phrase_lines.h"
+#include "wubi/code_words.h"
 #include "wubi/wubi_table.h"
 
 #include <QDir>
@@ -22,6 +23,8 @@ class QTableView;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QTimer;
+class QUndoStack;
 
 namespace tovalune {
 
@@ -88,6 +91,10 @@ public:
     void update_listbox();
     void show_status(bool success = true, int duration = 2000);
 
+    // The longest code of the selected Rime schema (`speller/max_code_length`), when it
+    // is known: the code preview warns about longer codes.
+    void set_schema_max_code_length(std::optional<int> length);
+
 private:
     // Start-up, settings and logging.
     void setup_logging();
@@ -105,6 +112,8 @@ private:
     // The menu bar (文件, 编辑, Rime, 设置) and the status bar. Each subsystem adds its
     // own entries to the menus it owns.
     void init_menus();
+    // 编辑: undo and redo, find, and the row commands with their keys.
+    void init_edit_menu();
     void init_left_frame(QWidget* leftFrame);
     void init_right_frame(QWidget* rightFrame);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,6 +129,21 @@ private:
     // Every rebuild of `phrases` reports the old positions it kept, in their new order;
     // a pending edit follows its entry there or is dropped with it.
     void follow_rebuild(const std::vector<qsizetype>& keptPositions);
+
+    // Undo and redo. A command that changed the table records it with the table from
+    // before; `saved` tells whether the change was saved when made (undo then saves too).
+    // Reading a file clears the history.
+    void clear_history();
+    void record_table_change(const QString& name, PhraseLines before, bool saved);
+    // The table was replaced as a whole (Organize, restoring a backup).
+    void record_table_replacement(const QString& name, PhraseLines before, PhraseLines after,
+                                  bool saved);
+    void apply_table_from_history(const PhraseLines& table, bool saved);
+
+    // The preview of what Rime offers for the code in the code box.
+    void load_code_words();
+    void schedule_code_preview();
+    void update_code_preview();
 
     // Coding and editing.
     std::optional<QString> apply_coding_rule(const CodingRule& rule);
@@ -149,6 +173,9 @@ private:
     int current_format_mode = 1;
     int format_var = 1;
     WubiTable wubi_dict;
+    WubiCodeWords m_codeWords;
+    std::optional<int> m_maxCodeLength;
+    QUndoStack* m_undoStack = nullptr;
 
     // Widgets.
     // The phrase list with its gutter and scrollbar; `line_numbers` is its gutter view.
@@ -159,6 +186,8 @@ private:
     FieldLineEdit* m_weightBox = nullptr;
     QLabel* m_countLabel = nullptr;
     QLabel* status_label = nullptr;
+    QLabel* m_codePreview = nullptr;
+    QTimer* m_previewTimer = nullptr;
     QMenu* context_menu = nullptr;
     QButtonGroup* m_formatButtons = nullptr;
     QRadioButton* rb_format1 = nullptr;

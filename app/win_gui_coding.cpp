@@ -1,11 +1,11 @@
 // The five coding buttons and "添加本条所有键码".
 
-#include "base/app_logging.h"
 #include "app/editor_widgets.h"
 #include "app/win_gui.h"
+#include "base/app_logging.h"
 #include "base/failure.h"
-#include "phrases/phrase_line.h"
 #include "base/unicode_text.h"
+#include "phrases/phrase_line.h"
 #include "wubi/coding_rules.h"
 
 #include <QLabel>
@@ -105,6 +105,7 @@ void WinGUI::add_all_codes()
         }
         const std::string textField = toUtf8(formatted);
         const qsizetype length = text::codePointCount(typed);
+        PhraseLines before = phrases;
         int added = 0;
         for (std::size_t i = 0; i < kCodingRules.size(); ++i) {
             if (length < kMinimumLength[i])
@@ -127,6 +128,7 @@ void WinGUI::add_all_codes()
             QStringLiteral("共 %1 条短语 - 添加了 %2 种编码").arg(phrases.size()).arg(added));
         show_status(true);
         save_phrases();
+        record_table_change(QStringLiteral("添加所有键码"), std::move(before), true);
         clear_editor();
         logging::info(QStringLiteral("为文本 '%1' 添加了 %2 种编码").arg(typed).arg(added));
     } catch (const std::exception& failure) {

@@ -44,6 +44,7 @@ QString WinGUI::format_text(const QString& text) const
 void WinGUI::change_format_mode()
 {
     current_format_mode = format_var;
+    schedule_code_preview();
     logging::info(QStringLiteral("切换格式化方案为: %1").arg(current_format_mode));
     save_format_mode();
 }
@@ -122,6 +123,7 @@ void WinGUI::delete_phrase()
     if (!row || *row >= phrases.size())
         return;
     const QString line = text::trimmed(phrases.toQString(*row)).toString();
+    PhraseLines before = phrases;
     phrases.removeAt(*row);
     if (current_edit_index) {
         if (*current_edit_index == *row)
@@ -130,6 +132,7 @@ void WinGUI::delete_phrase()
             --*current_edit_index;
     }
     update_listbox();
+    record_table_change(QStringLiteral("删除"), std::move(before), false);
     logging::info(QStringLiteral("删除短语：%1").arg(line));
 }
 
@@ -167,6 +170,8 @@ void WinGUI::confirm_edit()
             weight = kDefaultWeight;
         const std::string line =
             makePhraseLine(text.toStdString(), code.toStdString(), weight.toStdString());
+        PhraseLines before = phrases;
+        const bool changing = current_edit_index && *current_edit_index < phrases.size();
 
         if (current_edit_index && *current_edit_index < phrases.size()) {
             const qsizetype row = *current_edit_index;
@@ -189,6 +194,8 @@ void WinGUI::confirm_edit()
         m_codeBox->clear();
         m_weightBox->clear();
         save_phrases();
+        record_table_change(changing ? QStringLiteral("修改") : QStringLiteral("添加"),
+                            std::move(before), true);
     } catch (const std::exception& failure) {
         const QString message = QStringLiteral("操作失败：%1").arg(describeFailure(failure));
         logging::error(message);

@@ -1,8 +1,8 @@
 // Import, Save and Save As: the main window's commands that move the phrase table
 // between a file and `phrases`.
 
-#include "base/app_logging.h"
 #include "app/win_gui.h"
+#include "base/app_logging.h"
 #include "base/failure.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
@@ -27,8 +27,9 @@ void WinGUI::open_phrase_file(const QString& path)
     PhraseLines lines = readPhraseFile(path);
     header_lines = fixedHeaderLines();
     phrases = std::move(lines);
-    // The entry being edited belonged to the table that was just replaced.
+    // The entry being edited, and the history, belonged to the table just replaced.
     current_edit_index.reset();
+    clear_history();
     update_listbox();
     current_file = path;
     setWindowTitle(QStringLiteral("Tovalune - %1").arg(path));

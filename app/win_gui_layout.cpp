@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tovalune {
@@ -189,6 +190,19 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     m_weightBox = addField(QStringLiteral("权重"), QStringLiteral("weight_box"));
     fieldRow->addStretch(1);
 
+    // What Rime will offer for the code, updated once per event that changed a box.
+    m_codePreview = new QLabel(rightFrame);
+    m_codePreview->setObjectName(QStringLiteral("code_preview"));
+    m_codePreview->setTextFormat(Qt::PlainText);
+    input_frame->addSpacing(5);
+    input_frame->addWidget(m_codePreview);
+    m_previewTimer = new QTimer(this);
+    m_previewTimer->setSingleShot(true);
+    m_previewTimer->setInterval(0);
+    connect(m_previewTimer, &QTimer::timeout, this, &WinGUI::update_code_preview);
+    connect(m_codeBox, &QLineEdit::textChanged, this, &WinGUI::schedule_code_preview);
+    connect(m_weightBox, &QLineEdit::textChanged, this, &WinGUI::schedule_code_preview);
+
     auto* button_frame = new QHBoxLayout;
     button_frame->setSpacing(0);
     input_frame->addSpacing(10);
@@ -216,6 +230,7 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     m_textBox = new PhraseTextBox(rightFrame);
     m_textBox->setObjectName(QStringLiteral("text_box"));
     m_textBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(m_textBox, &QPlainTextEdit::textChanged, this, &WinGUI::schedule_code_preview);
     layout->addWidget(m_textBox, 1);
 }
 

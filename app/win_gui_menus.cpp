@@ -43,6 +43,7 @@ void WinGUI::init_menus()
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setShortcutContext(Qt::ApplicationShortcut);
 
+    init_edit_menu();
     statusBar()->setObjectName(QStringLiteral("status_bar"));
 }
 

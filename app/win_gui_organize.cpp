@@ -91,6 +91,7 @@ void WinGUI::sort_by_content()
     InputHold input;
     try {
         const qsizetype before = phrases.size();
+        PhraseLines tableBefore = phrases;
         follow_rebuild(groupByText(phrases));
         // The grouped lines as stored, with the old numbering beside them for a moment.
         m_numberedList->showLinesAsStored();
@@ -103,6 +104,7 @@ void WinGUI::sort_by_content()
                           .arg(before)
                           .arg(phrases.size()));
         update_listbox();
+        record_table_replacement(QStringLiteral("整理"), std::move(tableBefore), phrases, true);
         input.showPendingRedraws();
     } catch (const std::exception& failure) {
         const QString message = QStringLiteral("整理失败：%1").arg(describeFailure(failure));

@@ -1,0 +1,74 @@
+#include "wubi/code_words.h"
+
+#include "base/failure.h"
+#include "base/unicode_text.h"
+
+#include <QUtf8StringView>
+
+#include <algorithm>
+#include <charconv>
+
+namespace tovalune {
+
+WubiCodeWords WubiCodeWords::parse(QByteArray bytes)
+{
+    if (!QUtf8StringView(bytes.constData(), bytes.size()).isValidUtf8())
+        throw Failure(QStringLiteral("五笔码表不是有效的 UTF-8 文本"));
+    WubiCodeWords words;
+    words.m_bytes = std::move(bytes);
+    const std::string_view all(words.m_bytes.constData(),
+                               static_cast<std::size_t>(words.m_bytes.size()));
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = all.size();
+        const std::string_view line = all.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() || line.front() == '#')
+            continue;
+        const std::size_t firstTab = line.find('\t');
+        if (firstTab == std::string_view::npos || firstTab == 0)
+            continue;
+        const std::string_view rest = line.substr(firstTab + 1);
+        const std::size_t secondTab = rest.find('\t');
+        const std::string_view codeField = text::trimmed(rest.substr(0, secondTab));
+        if (codeField.empty())
+            continue;
+        qint64 weight = 0;
+        if (secondTab != std::string_view::npos) {
+            const std::string_view weightField = rest.substr(secondTab + 1);
+            std::from_chars(weightField.data(), weightField.data() + weightField.size(), weight);
+        }
+        words.m_entries.push_back({static_cast<qsizetype>(codeField.data() - all.data()),
+                                   static_cast<qsizetype>(line.data() - all.data()),
+                                   static_cast<int>(codeField.size()), static_cast<int>(firstTab),
+                                   weight});
+    }
+    std::stable_sort(words.m_entries.begin(), words.m_entries.end(),
+                     [&words](const Entry& a, const Entry& b) {
+                         const std::string_view ca = words.code(a);
+                         const std::string_view cb = words.code(b);
+                         return ca != cb ? ca < cb : a.weight > b.weight;
+                     });
+    return words;
+}
+
+std::string_view WubiCodeWords::code(const Entry& e) const
+{
+    return {m_bytes.constData() + e.codeOffset, static_cast<std::size_t>(e.codeSize)};
+}
+
+QStringList WubiCodeWords::wordsFor(std::string_view wanted) const
+{
+    const auto first =
+        std::lower_bound(m_entries.begin(), m_entries.end(), wanted,
+                         [this](const Entry& e, std::string_view c) { return code(e) < c; });
+    QStringList words;
+    for (auto it = first; it != m_entries.end() && code(*it) == wanted; ++it)
+        words.append(text::fromUtf8(std::string_view(m_bytes.constData() + it->textOffset,
+                                                     static_cast<std::size_t>(it->textSize))));
+    return words;
+}
+
+} // namespace tovalune
