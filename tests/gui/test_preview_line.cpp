@@ -15,6 +15,15 @@ const QByteArray kEntries = QByteArrayLiteral("甲\tjia\t1\r\n乙\tyi\t2\r\n丙\
 class PreviewLineTest : public WindowTest {
 protected:
     QLabel* preview() const { return widget<QLabel>("code_preview"); }
+
+    // The line is updated once the events of a change are handled. (QTRY_COMPARE reports
+    // to QtTest, which gtest does not hear; wait the same way, then check here.)
+    void expectPreview(const QString& expected) const
+    {
+        const bool shown = QTest::qWaitFor([&] { return preview()->text() == expected; }, 2000);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(preview()->text().toStdString(), expected.toStdString());
+    }
 };
 
 TEST_F(PreviewLineTest, FollowsTheEditorTheTableAndTheSchema)
@@ -73,7 +82,7 @@ TEST_F(PreviewLineTest, FollowsTheEditorTheTableAndTheSchema)
             doubleClickRow(*c.editRow);
         fillEditor(QString::fromUtf16(c.text), QString::fromUtf16(c.code),
                    QString::fromUtf16(c.weight));
-        QTRY_COMPARE(preview()->text(), QString::fromUtf16(c.line));
+        expectPreview(QString::fromUtf16(c.line));
     }
 }
 
@@ -82,14 +91,14 @@ TEST_F(PreviewLineTest, FollowsTheFormatModeAndChangesOfTheTable)
     writePhraseFile(QStringLiteral("custom_phrase.txt"), kEntries);
     start();
     fillEditor(u"第一\n第二"_s, u"yi"_s, u"5"_s);
-    QTRY_COMPARE(preview()->text(), u"Rime：1.【第一↵第二】　保存后不再有：乙"_s);
+    expectPreview(u"Rime：1.【第一↵第二】　保存后不再有：乙"_s);
     // Indented by mode 2; the text field starts after the first line's indentation.
     QTest::mouseClick(widget<QRadioButton>("rb_format2"), Qt::LeftButton);
-    QTRY_COMPARE(preview()->text(), u"Rime：1.【第一↵\u3000\u3000第二】　保存后不再有：乙"_s);
+    expectPreview(u"Rime：1.【第一↵\u3000\u3000第二】　保存后不再有：乙"_s);
     // Once 乙 is deleted, nothing is replaced.
     clickRow(1);
     window->delete_phrase();
-    QTRY_COMPARE(preview()->text(), u"Rime：1.【第一↵\u3000\u3000第二】"_s);
+    expectPreview(u"Rime：1.【第一↵\u3000\u3000第二】"_s);
 }
 
 } // namespace
