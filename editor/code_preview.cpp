@@ -143,6 +143,8 @@ QList<PreviewCandidate> rimeCandidates(const PhraseLines& sameCodeLines, qsizety
     struct Entry {
         std::string_view text;
         int weight;
+        // Rime ranks a weight it could not read a little below a written 0.
+        bool readable;
         bool edited;
     };
     std::vector<Entry> entries;
@@ -150,8 +152,8 @@ QList<PreviewCandidate> rimeCandidates(const PhraseLines& sameCodeLines, qsizety
         const std::optional<PhraseFields> fields = wellFormedFields(sameCodeLines[i]);
         if (!fields)
             continue;
-        const Entry entry{fields->text, rimeWeight(text::fromUtf8(fields->weight)).value_or(0),
-                          i == editedIndex};
+        const std::optional<int> weight = rimeWeight(text::fromUtf8(fields->weight));
+        const Entry entry{fields->text, weight.value_or(0), weight.has_value(), i == editedIndex};
         const auto same = std::find_if(entries.begin(), entries.end(),
                                        [&](const Entry& e) { return e.text == entry.text; });
         if (same != entries.end())
@@ -162,7 +164,11 @@ QList<PreviewCandidate> rimeCandidates(const PhraseLines& sameCodeLines, qsizety
     std::erase_if(entries, [](const Entry& e) { return e.weight < 0; });
     // UTF-8 byte order is code point order.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.weight != b.weight ? a.weight > b.weight : a.text < b.text;
+        if (a.weight != b.weight)
+            return a.weight > b.weight;
+        if (a.readable != b.readable)
+            return a.readable;
+        return a.text < b.text;
     });
     QList<PreviewCandidate> candidates;
     for (const Entry& e : entries)

@@ -5,12 +5,12 @@
 // and what in the code or the weight will not work as the user may expect.
 //
 // Rime reads the phrase file into a table keyed by code and text (the last line of a
-// pair wins), reads the weight as an integer (anything else counts as 0; a negative
-// weight marks an entry as deleted, so it is never offered) and sorts the candidates of
-// one code by weight, highest first. Candidates of equal weight keep the order of its
-// table, which is the order of their texts (code point order): the file's own order is
-// lost when Rime reads it. For more than 16 candidates of one code Rime's sort does not
-// keep even that order; such codes are not what a phrase table holds.
+// pair wins), reads the weight as an integer (anything else counts as 0, ranked just
+// below a written 0; a negative weight marks an entry as deleted, so it is never
+// offered) and sorts the candidates of one code by weight, highest first. Candidates of equal
+// weight keep the order of its table, which is the order of their texts (code point order): the
+// file's own order is lost when Rime reads it. For more than 16 candidates of one code Rime's sort
+// does not keep even that order; such codes are not what a phrase table holds.
 
 #include "phrases/phrase_lines.h"
 
