@@ -4,6 +4,7 @@
 // of their subsystem (phrases/, wubi/, editor/), its start-up and layout in app/.
 
 #include "app/user_dialogs.h"
+#include "editor/code_preview.h"
 #include "phrases/phrase_lines.h"
 #include "wubi/code_words.h"
 #include "wubi/wubi_table.h"
@@ -174,6 +175,7 @@ private:
     int format_var = 1;
     WubiTable wubi_dict;
     WubiCodeWords m_codeWords;
+    CodeLookup m_codeLookup;
     std::optional<int> m_maxCodeLength;
     QUndoStack* m_undoStack = nullptr;
 

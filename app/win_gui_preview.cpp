@@ -53,7 +53,8 @@ void WinGUI::update_code_preview()
         input.editedPosition = current_edit_index;
     input.maxCodeLength = m_maxCodeLength;
     const std::string codeUtf8 = code.toStdString();
-    const CodePreview preview = previewCode(phrases, linesWithCode(phrases, codeUtf8), input);
+    const CodePreview preview =
+        previewCode(phrases, m_codeLookup.linesWithCode(phrases, codeUtf8), input);
     m_codePreview->setText(previewLine(preview, m_codeWords.wordsFor(codeUtf8), m_maxCodeLength));
 }
 

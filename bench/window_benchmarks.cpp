@@ -109,6 +109,32 @@ void code_preview(benchmark::State& state)
     countEntries(state, 1);
 }
 
+// The same while codes are typed key by key: the first key of a code searches the whole
+// table, each further key only the lines found for the keys before it.
+void code_preview_typing(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const std::unique_ptr<WinGUI> window =
+        startWindow(lines, QStringLiteral("preview_typing_%1").arg(lines));
+    auto* codeBox = window->findChild<QLineEdit*>(QStringLiteral("code_box"));
+    auto* preview = window->findChild<QLabel*>(QStringLiteral("code_preview"));
+    window->findChild<QPlainTextEdit*>(QStringLiteral("text_box"))
+        ->setPlainText(QStringLiteral("我们的"));
+    QStringList keys;
+    for (const QString& code : {QStringLiteral("wtwu"), QStringLiteral("khlg"),
+                                QStringLiteral("qaqb"), QStringLiteral("rqyy")}) {
+        for (qsizetype length = 1; length <= code.size(); ++length)
+            keys.append(code.left(length));
+    }
+    qsizetype next = 0;
+    for (auto _ : state) {
+        codeBox->setText(keys[next++ % keys.size()]);
+        QCoreApplication::processEvents();
+        preview->repaint();
+    }
+    countEntries(state, 1);
+}
+
 // From creating the window to the window shown and painted, with the real Wubi table.
 void startup(benchmark::State& state)
 {
@@ -143,7 +169,8 @@ BENCHMARK(find_rows)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(code_preview)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(code_preview)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(code_preview_typing)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(startup)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace tovalune::bench

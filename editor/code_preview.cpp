@@ -39,23 +39,115 @@ QList<CodeWarning> warningsFor(const PreviewInput& input)
 
 } // namespace
 
+namespace {
+
+// Whether a line may start with whitespace: an ASCII whitespace byte, or the lead byte of
+// U+0085, U+00A0 (C2), U+1680 (E1), U+2000 to U+205F (E2) or U+3000 (E3).
+bool mayStartWithWhitespace(std::string_view line)
+{
+    if (line.empty())
+        return true;
+    const auto lead = static_cast<unsigned char>(line.front());
+    return (lead >= 0x09 && lead <= 0x0D) || (lead >= 0x1C && lead <= 0x20) || lead == 0xC2 ||
+           (lead >= 0xE1 && lead <= 0xE3);
+}
+
+} // namespace
+
 std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code)
 {
-    // A well-formed line with this code holds it between two TABs; only the few lines
-    // that do are split into fields.
+    // This runs on every keystroke in the editor, over the whole table. A line that does
+    // not start with whitespace has its code right after its first TAB: one search and
+    // one comparison settle it. Other lines hold the code between two TABs if they hold
+    // it at all. Only the few lines that pass are split into fields.
     std::string between;
     between.reserve(code.size() + 2);
     between.append(1, '\t').append(code).append(1, '\t');
     std::vector<qsizetype> found;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
-        if (line.find(between) == std::string_view::npos)
-            continue;
+        if (mayStartWithWhitespace(line)) {
+            if (line.find(between) == std::string_view::npos)
+                continue;
+        } else {
+            // The byte after the TAB rules out most lines before any comparison.
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string_view::npos || tab + between.size() > line.size() ||
+                line[tab + 1] != between[1] || line.compare(tab, between.size(), between) != 0)
+                continue;
+        }
         const std::optional<PhraseFields> fields = wellFormedFields(line);
         if (fields && fields->code == code)
             found.push_back(i);
     }
     return found;
+}
+
+namespace {
+
+// Whether a line may be a well-formed line whose code starts with `beginning`: its code
+// follows its first TAB unless it starts with whitespace (then the text may start after
+// a TAB), so most lines are settled by one search and one comparison.
+bool mayHaveCodeStartingWith(std::string_view line, std::string_view tabAndBeginning)
+{
+    if (mayStartWithWhitespace(line))
+        return line.find(tabAndBeginning) != std::string_view::npos;
+    const std::size_t tab = line.find('\t');
+    // The key after the TAB rules out most lines before any comparison.
+    return tab != std::string_view::npos && tab + tabAndBeginning.size() <= line.size() &&
+           (tabAndBeginning.size() < 2 || line[tab + 1] == tabAndBeginning[1]) &&
+           line.substr(tab).starts_with(tabAndBeginning);
+}
+
+void keepLinesWithCodeStartingWith(const PhraseLines& lines, std::string_view beginning,
+                                   const std::vector<qsizetype>* among,
+                                   std::vector<qsizetype>& found)
+{
+    std::string tabAndBeginning;
+    tabAndBeginning.reserve(beginning.size() + 1);
+    tabAndBeginning.append(1, '\t').append(beginning);
+    const auto check = [&](qsizetype i) {
+        const std::string_view line = lines[i];
+        if (!mayHaveCodeStartingWith(line, tabAndBeginning))
+            return;
+        const std::optional<PhraseFields> fields = wellFormedFields(line);
+        if (fields && fields->code.starts_with(beginning))
+            found.push_back(i);
+    };
+    if (among) {
+        for (const qsizetype i : *among)
+            check(i);
+    } else {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            check(i);
+    }
+}
+
+} // namespace
+
+std::vector<qsizetype> CodeLookup::linesWithCode(const PhraseLines& lines, std::string_view code)
+{
+    if (!m_valid || m_generation != lines.generation()) {
+        m_beginnings.clear();
+        m_generation = lines.generation();
+        m_valid = true;
+    }
+    while (!m_beginnings.empty() && !code.starts_with(m_beginnings.back().code))
+        m_beginnings.pop_back();
+    if (m_beginnings.empty() || m_beginnings.back().code != code) {
+        Beginning next{std::string(code), {}};
+        keepLinesWithCodeStartingWith(
+            lines, code, m_beginnings.empty() ? nullptr : &m_beginnings.back().positions,
+            next.positions);
+        m_beginnings.push_back(std::move(next));
+    }
+    std::vector<qsizetype> exact;
+    for (const qsizetype i : m_beginnings.back().positions) {
+        if (const std::optional<PhraseFields> fields = wellFormedFields(lines[i]);
+            fields && fields->code == code)
+            exact.push_back(i);
+    }
+    return exact;
 }
 
 std::optional<int> rimeWeight(QStringView weight)

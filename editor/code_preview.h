@@ -67,6 +67,26 @@ struct PreviewInput {
 // The positions, in table order, of the well-formed lines whose code field is `code`.
 std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code);
 
+// linesWithCode for one code after another, as a code is typed key by key: while the
+// table is unchanged, the lines whose code starts with a typed beginning are kept, so a
+// further key looks only at them, and text or weight typed under one code needs no
+// search at all. A code that starts anew searches the whole table once.
+class CodeLookup {
+public:
+    std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code);
+
+private:
+    struct Beginning {
+        std::string code;
+        // Well-formed lines whose code starts with `code`, in table order.
+        std::vector<qsizetype> positions;
+    };
+    quint64 m_generation = 0;
+    bool m_valid = false;
+    // Each beginning extends the one before it.
+    std::vector<Beginning> m_beginnings;
+};
+
 // The weight Rime reads from a weight field: an integer in the range of int, optionally
 // signed, and nothing else; `std::nullopt` when it reads 0 because the field is no such
 // integer.

@@ -20,9 +20,10 @@ WubiCodeWords WubiCodeWords::parse(QByteArray bytes)
                                static_cast<std::size_t>(words.m_bytes.size()));
     std::size_t start = 0;
     while (start < all.size()) {
-        std::size_t end = all.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = all.size();
+        // A plain loop: find_first_of("\r\n") searches the set once per byte.
+        std::size_t end = start;
+        while (end < all.size() && all[end] != '\n' && all[end] != '\r')
+            ++end;
         const std::string_view line = all.substr(start, end - start);
         start = end + 1;
         if (line.empty() || line.front() == '#')

@@ -165,9 +165,42 @@ TEST(CodePreview, WarnsWithoutBlocking)
 
 TEST(CodePreview, LinesWithCodeFindOnlyWellFormedLinesOfExactlyThatCode)
 {
-    const PhraseLines table{"甲\tab\t1\n", "乙\tabc\t1\n",   "\tab\t丙\t1\n",
-                            "丁\tab\t\n",  "戊\tx\tab\t1\n", "己\tab\t2"};
-    EXPECT_EQ(linesWithCode(table, "ab"), (std::vector<qsizetype>{0, 5}));
+    const PhraseLines table{
+        "甲\tab\t1\n",             // 0
+        "乙\tabc\t1\n",            // 1: a longer code
+        "\tab\t丙\t1\n",           // 2: trimmed, its code is 丙
+        "丁\tab\t\n",              // 3: two fields
+        "戊\tx\tab\t1\n",          // 4: four fields
+        "己\tab\t2",               // 5: no line end
+        "\u3000\u3000庚\tab\t1\n", // 6: indented
+        "\t辛\tab\t1\n",           // 7: a TAB before the text
+        " 壬\tab\t1\t\n",          // 8: a space before, a TAB after
+        "癸\tAB\t1\n",             // 9: codes compare exactly
+    };
+    EXPECT_EQ(linesWithCode(table, "ab"), (std::vector<qsizetype>{0, 5, 6, 7, 8}));
+    EXPECT_EQ(linesWithCode(table, "丙"), (std::vector<qsizetype>{2}));
+}
+
+TEST(CodePreview, ALookupKeyByKeyFindsWhatAWholeSearchFinds)
+{
+    PhraseLines table{"甲\tab\t1\n",  "乙\tabc\t1\n", "\u3000丙\tab\t1\n", "丁\ta\t1\n",
+                      "戊\tabd\t1\n", "己\tx\t1\n",   "\t庚\tabc\t1\n",    "辛\tab\t1\t2\n"};
+    CodeLookup lookup;
+    const auto expectSame = [&](const char* code) {
+        EXPECT_EQ(lookup.linesWithCode(table, code), linesWithCode(table, code)) << code;
+    };
+    // Keys typed, taken back, a code started anew, and back to an earlier beginning.
+    for (const char* code : {"a", "ab", "abc", "ab", "abd", "x", "a", "ab", "abc"})
+        expectSame(code);
+    // A changed table is searched again, also under a code looked up before.
+    table.append("壬\tab\t1\n");
+    expectSame("ab");
+    table.replace(0, "甲\tabc\t1\n");
+    expectSame("abc");
+    expectSame("ab");
+    table.removeAt(1);
+    expectSame("abc");
+    EXPECT_EQ(lookup.linesWithCode(table, "abc"), (std::vector<qsizetype>{0, 5}));
 }
 
 TEST(CodePreview, TheLineNamesCandidatesTableWordsAndWarnings)
