@@ -22,6 +22,7 @@ void WinGUI::load_code_words()
     } catch (const std::exception&) {
         m_codeWords = WubiCodeWords();
     }
+    schedule_code_preview();
 }
 
 void WinGUI::set_schema_max_code_length(std::optional<int> length)
@@ -39,6 +40,9 @@ void WinGUI::schedule_code_preview()
 
 void WinGUI::update_code_preview()
 {
+    // The look-up array follows every change of the table here, right after the refresh
+    // that showed it, rather than on the next keystroke.
+    m_codeLookup.prepare(phrases);
     const QString code = text::trimmed(m_codeBox->text()).toString();
     if (code.isEmpty()) {
         m_codePreview->clear();

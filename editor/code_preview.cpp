@@ -5,6 +5,7 @@
 #include "phrases/table_cleanup.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace tovalune {
@@ -85,69 +86,63 @@ std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view 
 
 namespace {
 
-// Whether a line may be a well-formed line whose code starts with `beginning`: its code
-// follows its first TAB unless it starts with whitespace (then the text may start after
-// a TAB), so most lines are settled by one search and one comparison.
-bool mayHaveCodeStartingWith(std::string_view line, std::string_view tabAndBeginning)
+quint64 packedKey(std::string_view code)
 {
-    if (mayStartWithWhitespace(line))
-        return line.find(tabAndBeginning) != std::string_view::npos;
-    const std::size_t tab = line.find('\t');
-    // The key after the TAB rules out most lines before any comparison.
-    return tab != std::string_view::npos && tab + tabAndBeginning.size() <= line.size() &&
-           (tabAndBeginning.size() < 2 || line[tab + 1] == tabAndBeginning[1]) &&
-           line.substr(tab).starts_with(tabAndBeginning);
+    quint64 key = 0;
+    std::memcpy(&key, code.data(), std::min<std::size_t>(code.size(), sizeof key));
+    return key;
 }
 
-void keepLinesWithCodeStartingWith(const PhraseLines& lines, std::string_view beginning,
-                                   const std::vector<qsizetype>* among,
-                                   std::vector<qsizetype>& found)
+// The code field a line would have if it is well-formed: for a line that does not start
+// with whitespace, what lies between its first two TABs.
+std::optional<std::string_view> likelyCode(std::string_view line)
 {
-    std::string tabAndBeginning;
-    tabAndBeginning.reserve(beginning.size() + 1);
-    tabAndBeginning.append(1, '\t').append(beginning);
-    const auto check = [&](qsizetype i) {
-        const std::string_view line = lines[i];
-        if (!mayHaveCodeStartingWith(line, tabAndBeginning))
-            return;
-        const std::optional<PhraseFields> fields = wellFormedFields(line);
-        if (fields && fields->code.starts_with(beginning))
-            found.push_back(i);
-    };
-    if (among) {
-        for (const qsizetype i : *among)
-            check(i);
-    } else {
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            check(i);
+    if (mayStartWithWhitespace(line)) {
+        if (const std::optional<PhraseFields> fields = wellFormedFields(line))
+            return fields->code;
+        return std::nullopt;
     }
+    const std::size_t first = line.find('\t');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t second = line.find('\t', first + 1);
+    if (second == std::string_view::npos)
+        return std::nullopt;
+    return line.substr(first + 1, second - first - 1);
 }
 
 } // namespace
 
+void CodeLookup::prepare(const PhraseLines& lines)
+{
+    if (m_valid && m_generation == lines.generation())
+        return;
+    m_entries.clear();
+    m_entries.reserve(static_cast<std::size_t>(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const std::optional<std::string_view> code = likelyCode(lines[i]))
+            m_entries.push_back(
+                {packedKey(*code), static_cast<quint32>(i), static_cast<quint32>(code->size())});
+    }
+    m_generation = lines.generation();
+    m_valid = true;
+}
+
 std::vector<qsizetype> CodeLookup::linesWithCode(const PhraseLines& lines, std::string_view code)
 {
-    if (!m_valid || m_generation != lines.generation()) {
-        m_beginnings.clear();
-        m_generation = lines.generation();
-        m_valid = true;
+    prepare(lines);
+    const quint64 key = packedKey(code);
+    const auto length = static_cast<quint32>(code.size());
+    std::vector<qsizetype> found;
+    for (const Entry& entry : m_entries) {
+        if (entry.key != key || entry.length != length)
+            continue;
+        // Codes longer than eight bytes, and lines of more fields, are settled by the line.
+        const std::optional<PhraseFields> fields = wellFormedFields(lines[entry.position]);
+        if (fields && fields->code == code)
+            found.push_back(entry.position);
     }
-    while (!m_beginnings.empty() && !code.starts_with(m_beginnings.back().code))
-        m_beginnings.pop_back();
-    if (m_beginnings.empty() || m_beginnings.back().code != code) {
-        Beginning next{std::string(code), {}};
-        keepLinesWithCodeStartingWith(
-            lines, code, m_beginnings.empty() ? nullptr : &m_beginnings.back().positions,
-            next.positions);
-        m_beginnings.push_back(std::move(next));
-    }
-    std::vector<qsizetype> exact;
-    for (const qsizetype i : m_beginnings.back().positions) {
-        if (const std::optional<PhraseFields> fields = wellFormedFields(lines[i]);
-            fields && fields->code == code)
-            exact.push_back(i);
-    }
-    return exact;
+    return found;
 }
 
 std::optional<int> rimeWeight(QStringView weight)

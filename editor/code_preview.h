@@ -67,24 +67,29 @@ struct PreviewInput {
 // The positions, in table order, of the well-formed lines whose code field is `code`.
 std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code);
 
-// linesWithCode for one code after another, as a code is typed key by key: while the
-// table is unchanged, the lines whose code starts with a typed beginning are kept, so a
-// further key looks only at them, and text or weight typed under one code needs no
-// search at all. A code that starts anew searches the whole table once.
+// linesWithCode for one code after another, on every keystroke: the code of every line
+// is kept in one small array, built in one pass over the table whenever the table has
+// changed, so that a look-up reads that array in order instead of the lines spread over
+// the table's memory.
 class CodeLookup {
 public:
+    // Builds the array now if the table has changed since (after a save, say), so that
+    // the next keystroke does not.
+    void prepare(const PhraseLines& lines);
     std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code);
 
 private:
-    struct Beginning {
-        std::string code;
-        // Well-formed lines whose code starts with `code`, in table order.
-        std::vector<qsizetype> positions;
+    // The first eight bytes of a line's code field (as its first two TABs cut it, or as
+    // the line's fields give it for a line that starts with whitespace), and its length.
+    struct Entry {
+        quint64 key;
+        quint32 position;
+        quint32 length;
     };
+
     quint64 m_generation = 0;
     bool m_valid = false;
-    // Each beginning extends the one before it.
-    std::vector<Beginning> m_beginnings;
+    std::vector<Entry> m_entries;
 };
 
 // The weight Rime reads from a weight field: an integer in the range of int, optionally

@@ -7,8 +7,33 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace tovalune {
+
+namespace {
+
+quint64 packedKey(std::string_view code)
+{
+    quint64 key = 0;
+    std::memcpy(&key, code.data(), std::min<std::size_t>(code.size(), sizeof key));
+    return key;
+}
+
+// -1, 0 or 1 as (a, ka) is before, with or after (b, kb) in the order of codes.
+int compareCodes(quint64 ka, std::string_view a, quint64 kb, std::string_view b)
+{
+    if (ka != kb)
+        return ka < kb ? -1 : 1;
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    if (a.size() <= sizeof ka)
+        return 0;
+    const int bytes = a.compare(b);
+    return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
+}
+
+} // namespace
 
 WubiCodeWords WubiCodeWords::parse(QByteArray bytes)
 {
@@ -41,16 +66,15 @@ WubiCodeWords WubiCodeWords::parse(QByteArray bytes)
             const std::string_view weightField = rest.substr(secondTab + 1);
             std::from_chars(weightField.data(), weightField.data() + weightField.size(), weight);
         }
-        words.m_entries.push_back({static_cast<qsizetype>(codeField.data() - all.data()),
-                                   static_cast<qsizetype>(line.data() - all.data()),
-                                   static_cast<int>(codeField.size()), static_cast<int>(firstTab),
-                                   weight});
+        words.m_entries.push_back(
+            {packedKey(codeField), static_cast<qsizetype>(codeField.data() - all.data()),
+             static_cast<qsizetype>(line.data() - all.data()), static_cast<int>(codeField.size()),
+             static_cast<int>(firstTab), weight});
     }
     std::stable_sort(words.m_entries.begin(), words.m_entries.end(),
                      [&words](const Entry& a, const Entry& b) {
-                         const std::string_view ca = words.code(a);
-                         const std::string_view cb = words.code(b);
-                         return ca != cb ? ca < cb : a.weight > b.weight;
+                         const int order = compareCodes(a.key, words.code(a), b.key, words.code(b));
+                         return order != 0 ? order < 0 : a.weight > b.weight;
                      });
     return words;
 }
@@ -62,11 +86,14 @@ std::string_view WubiCodeWords::code(const Entry& e) const
 
 QStringList WubiCodeWords::wordsFor(std::string_view wanted) const
 {
-    const auto first =
-        std::lower_bound(m_entries.begin(), m_entries.end(), wanted,
-                         [this](const Entry& e, std::string_view c) { return code(e) < c; });
+    const quint64 key = packedKey(wanted);
+    const auto first = std::lower_bound(m_entries.begin(), m_entries.end(), wanted,
+                                        [this, key](const Entry& e, std::string_view c) {
+                                            return compareCodes(e.key, code(e), key, c) < 0;
+                                        });
     QStringList words;
-    for (auto it = first; it != m_entries.end() && code(*it) == wanted; ++it)
+    for (auto it = first;
+         it != m_entries.end() && compareCodes(it->key, code(*it), key, wanted) == 0; ++it)
         words.append(text::fromUtf8(std::string_view(m_bytes.constData() + it->textOffset,
                                                      static_cast<std::size_t>(it->textSize))));
     return words;

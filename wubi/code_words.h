@@ -30,6 +30,9 @@ public:
 
 private:
     struct Entry {
+        // The code's first eight bytes: most comparisons of the sort and the look-up
+        // need not read the file's bytes, which lie all over it.
+        quint64 key;
         qsizetype codeOffset;
         qsizetype textOffset;
         int codeSize;
@@ -37,6 +40,9 @@ private:
         qint64 weight;
     };
     std::string_view code(const Entry& e) const;
+    // The order of codes (not the alphabet's): by key, length, then bytes.
+    bool codeBefore(const Entry& e, quint64 key, std::string_view code) const;
+    bool codeAfter(const Entry& e, quint64 key, std::string_view code) const;
 
     QByteArray m_bytes;
     // Sorted by code, then as wordsFor gives them.

@@ -181,7 +181,7 @@ TEST(CodePreview, LinesWithCodeFindOnlyWellFormedLinesOfExactlyThatCode)
     EXPECT_EQ(linesWithCode(table, "丙"), (std::vector<qsizetype>{2}));
 }
 
-TEST(CodePreview, ALookupKeyByKeyFindsWhatAWholeSearchFinds)
+TEST(CodePreview, AKeptLookupFindsWhatAWholeSearchFinds)
 {
     PhraseLines table{"甲\tab\t1\n",  "乙\tabc\t1\n", "\u3000丙\tab\t1\n", "丁\ta\t1\n",
                       "戊\tabd\t1\n", "己\tx\t1\n",   "\t庚\tabc\t1\n",    "辛\tab\t1\t2\n"};
@@ -189,9 +189,12 @@ TEST(CodePreview, ALookupKeyByKeyFindsWhatAWholeSearchFinds)
     const auto expectSame = [&](const char* code) {
         EXPECT_EQ(lookup.linesWithCode(table, code), linesWithCode(table, code)) << code;
     };
-    // Keys typed, taken back, a code started anew, and back to an earlier beginning.
-    for (const char* code : {"a", "ab", "abc", "ab", "abd", "x", "a", "ab", "abc"})
+    // Keys typed, taken back, codes of more than eight bytes that share their first eight.
+    table.append("癸\tabcdefghij\t1\n");
+    table.append("子\tabcdefghik\t1\n");
+    for (const char* code : {"a", "ab", "abc", "ab", "abd", "x", "abcdefghij", "abcdefgh"})
         expectSame(code);
+    EXPECT_EQ(lookup.linesWithCode(table, "abcdefghik"), (std::vector<qsizetype>{9}));
     // A changed table is searched again, also under a code looked up before.
     table.append("壬\tab\t1\n");
     expectSame("ab");
@@ -201,6 +204,8 @@ TEST(CodePreview, ALookupKeyByKeyFindsWhatAWholeSearchFinds)
     table.removeAt(1);
     expectSame("abc");
     EXPECT_EQ(lookup.linesWithCode(table, "abc"), (std::vector<qsizetype>{0, 5}));
+    table.clear();
+    EXPECT_TRUE(lookup.linesWithCode(table, "abc").empty());
 }
 
 TEST(CodePreview, TheLineNamesCandidatesTableWordsAndWarnings)
