@@ -173,7 +173,7 @@ void WinGUI::confirm_edit()
         PhraseLines before = phrases;
         const bool changing = current_edit_index && *current_edit_index < phrases.size();
 
-        if (current_edit_index && *current_edit_index < phrases.size()) {
+        if (changing) {
             const qsizetype row = *current_edit_index;
             phrases.replace(row, line);
             m_numberedList->lineChanged(row);
