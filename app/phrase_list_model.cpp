@@ -3,6 +3,8 @@
 #include "app/plain_text.h"
 #include "base/unicode_text.h"
 
+#include <algorithm>
+
 namespace tovalune {
 
 PhraseListModel::PhraseListModel(const PhraseLines& lines, QObject* parent)
@@ -27,12 +29,14 @@ int PhraseListModel::rowCount(const QModelIndex& parent) const
 
 QVariant PhraseListModel::data(const QModelIndex& index, int role) const
 {
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid())
+        return {};
     // The list may be rebuilt while a message box repaints the old rows; a row past its
     // end shows nothing until the refresh that follows.
-    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
-        index.row() >= m_lines.size())
+    const qsizetype position = positionOfRow(index.row());
+    if (position < 0 || position >= m_lines.size())
         return {};
-    const std::string_view line = m_lines[index.row()];
+    const std::string_view line = m_lines[position];
     const std::string_view shown = m_rowText == RowText::Trimmed ? text::trimmed(line) : line;
     if (role == Qt::ToolTipRole) {
         // Only what the tip can show is decoded: four bytes at most per UTF-16 unit, and
@@ -43,31 +47,60 @@ QVariant PhraseListModel::data(const QModelIndex& index, int role) const
     return text::fromUtf8(shown);
 }
 
-void PhraseListModel::refresh(RowText rowText)
+void PhraseListModel::refresh(RowText rowText, std::optional<std::vector<qsizetype>> shown)
 {
     beginResetModel();
     m_rowText = rowText;
-    m_rows = m_lines.size();
+    m_shown = std::move(shown);
+    m_rows = m_shown ? static_cast<qsizetype>(m_shown->size()) : m_lines.size();
     endResetModel();
 }
 
-void PhraseListModel::rowChanged(qsizetype row)
+void PhraseListModel::rowChanged(qsizetype position)
 {
-    const QModelIndex changed = index(static_cast<int>(row));
-    Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
+    const QModelIndex changed = index(rowOfPosition(position));
+    if (changed.isValid())
+        Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
-void PhraseListModel::rowAppended()
+void PhraseListModel::rowAppended(bool shown)
 {
+    if (m_shown && !shown)
+        return;
     const int row = static_cast<int>(m_rows);
     beginInsertRows({}, row, row);
+    if (m_shown)
+        m_shown->push_back(m_lines.size() - 1);
     ++m_rows;
     endInsertRows();
 }
 
-QString LineNumberModel::numberText(qsizetype row)
+qsizetype PhraseListModel::positionOfRow(int row) const
 {
-    return u' ' + QString::number(row + 1).rightJustified(3, u' ');
+    if (row < 0 || row >= m_rows)
+        return -1;
+    return m_shown ? (*m_shown)[static_cast<std::size_t>(row)] : row;
+}
+
+int PhraseListModel::rowOfPosition(qsizetype position) const
+{
+    if (!m_shown)
+        return position < m_rows ? static_cast<int>(position) : -1;
+    const auto found = std::lower_bound(m_shown->begin(), m_shown->end(), position);
+    if (found == m_shown->end() || *found != position)
+        return -1;
+    return static_cast<int>(found - m_shown->begin());
+}
+
+LineNumberModel::LineNumberModel(const PhraseListModel& rows, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_listRows(rows)
+{
+}
+
+QString LineNumberModel::numberText(qsizetype position)
+{
+    return u' ' + QString::number(position + 1).rightJustified(3, u' ');
 }
 
 QModelIndex LineNumberModel::index(int row, int column, const QModelIndex& parent) const
@@ -86,8 +119,13 @@ QVariant LineNumberModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole)
-        return numberText(index.row());
+    if (role == Qt::DisplayRole) {
+        // Without a search the gutter may briefly show more rows than the list (Organize
+        // shows its grouped lines beside the numbers from before).
+        const qsizetype position =
+            m_listRows.isFiltered() ? m_listRows.positionOfRow(index.row()) : index.row();
+        return position < 0 ? QVariant() : QVariant(numberText(position));
+    }
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return {};

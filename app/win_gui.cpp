@@ -1,5 +1,6 @@
 #include "app/win_gui.h"
 
+#include "app/numbered_list.h"
 #include "app/phrase_list_model.h"
 #include "app/plain_text.h"
 #include "base/app_logging.h"
@@ -61,6 +62,9 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     set_window_icon();
     init_components();
     wubi_dict = load_wubi_dict();
+    // The preview's words of each code are for later keystrokes: read them once the
+    // window is on screen.
+    QTimer::singleShot(0, this, &WinGUI::load_code_words);
     if (QFileInfo::exists(startupFile) || QFileInfo(startupFile).isSymLink())
         auto_load(startupFile);
     show();
@@ -195,10 +199,8 @@ WubiTable WinGUI::load_wubi_dict()
 
 void WinGUI::update_listbox()
 {
-    m_phraseModel->refresh();
-    m_lineNumberModel->setRowCount(phrases.size());
-    m_phraseList->scrollToTop();
-    line_numbers->scrollToTop();
+    m_numberedList->refresh();
+    schedule_code_preview();
 }
 
 void WinGUI::show_status(bool success, int duration)

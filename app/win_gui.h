@@ -5,10 +5,12 @@
 
 #include "app/user_dialogs.h"
 #include "base/file_fingerprint.h"
+#include "editor/code_preview.h"
 #include "phrases/phrase_line.h"
 #include "phrases/phrase_lines.h"
 #include "rime/deploy_runner.h"
 #include "rime/rime_platform.h"
+#include "wubi/code_words.h"
 #include "wubi/wubi_table.h"
 
 #include <QDir>
@@ -30,7 +32,8 @@ class QTableView;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class QScrollBar;
+class QTimer;
+class QUndoStack;
 
 namespace tovalune {
 
@@ -42,8 +45,7 @@ inline constexpr QLatin1String kDefaultWeight("3");
 
 struct CodingRule;
 class FieldLineEdit;
-class LineNumberModel;
-class PhraseListModel;
+class NumberedList;
 class PhraseTextBox;
 
 // How the window reaches Rime. Without a platform the window knows no Rime at all: no
@@ -125,6 +127,10 @@ public:
     void update_listbox();
     void show_status(bool success = true, int duration = 2000);
 
+    // The longest code of the selected Rime schema (`speller/max_code_length`), when it
+    // is known: the code preview warns about longer codes.
+    void set_schema_max_code_length(std::optional<int> length);
+
 private:
     // Start-up, settings and logging.
     void setup_logging();
@@ -143,10 +149,10 @@ private:
     // own entries to the menus it owns.
     void init_menus();
     void init_rime_menus();
+    // 编辑: undo and redo, find, and the row commands with their keys.
+    void init_edit_menu();
     void init_left_frame(QWidget* leftFrame);
     void init_right_frame(QWidget* rightFrame);
-    void on_select();
-    void on_scroll(int value);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The phrase table.
@@ -191,6 +197,20 @@ private:
     bool check_file_unchanged();
     void remember_disk_state(const QString& path, const FileFingerprint& fingerprint);
     void on_file_changed_on_disk();
+    // Undo and redo. A command that changed the table records it with the table from
+    // before; `saved` tells whether the change was saved when made (undo then saves too).
+    // Reading a file clears the history.
+    void clear_history();
+    void record_table_change(const QString& name, PhraseLines before, bool saved);
+    // The table was replaced as a whole (Organize, restoring a backup).
+    void record_table_replacement(const QString& name, PhraseLines before, PhraseLines after,
+                                  bool saved);
+    void apply_table_from_history(const PhraseLines& table, bool saved);
+
+    // The preview of what Rime offers for the code in the code box.
+    void load_code_words();
+    void schedule_code_preview();
+    void update_code_preview();
 
     // Coding and editing.
     std::optional<QString> apply_coding_rule(const CodingRule& rule);
@@ -224,7 +244,10 @@ private:
     int current_format_mode = 1;
     int format_var = 1;
     WubiTable wubi_dict;
-    bool m_programSelects = false;
+    WubiCodeWords m_codeWords;
+    CodeLookup m_codeLookup;
+    std::optional<int> m_maxCodeLength;
+    QUndoStack* m_undoStack = nullptr;
 
     // Nothing lost.
     bool m_keepAllEntries = false;
@@ -248,16 +271,16 @@ private:
     bool m_backupFailureShown = false;
 
     // Widgets.
-    PhraseListModel* m_phraseModel = nullptr;
-    LineNumberModel* m_lineNumberModel = nullptr;
-    QTableView* m_phraseList = nullptr;
+    // The phrase list with its gutter and scrollbar; `line_numbers` is its gutter view.
+    NumberedList* m_numberedList = nullptr;
     QTableView* line_numbers = nullptr;
-    QScrollBar* m_listScrollBar = nullptr;
     PhraseTextBox* m_textBox = nullptr;
     FieldLineEdit* m_codeBox = nullptr;
     FieldLineEdit* m_weightBox = nullptr;
     QLabel* m_countLabel = nullptr;
     QLabel* status_label = nullptr;
+    QLabel* m_codePreview = nullptr;
+    QTimer* m_previewTimer = nullptr;
     QMenu* context_menu = nullptr;
     QButtonGroup* m_formatButtons = nullptr;
     QRadioButton* rb_format1 = nullptr;

@@ -95,6 +95,7 @@ void WinGUI::restore_backup(const QString& backupPath)
         if (!check_file_unchanged())
             return;
         PhraseLines restored = readPhraseFile(backupPath);
+        PhraseLines tableBefore = phrases;
         header_lines = fixedHeaderLines();
         phrases = std::move(restored);
         // The entry being edited belonged to the table that was just replaced.
@@ -106,10 +107,11 @@ void WinGUI::restore_backup(const QString& backupPath)
         // Shown before the save, so that a report of what the save removed follows it.
         show_notice(QStringLiteral("已恢复备份 %1").arg(QFileInfo(backupPath).fileName()));
         save_phrases();
+        // Undone like any other change of the table: the table before comes back and is
+        // saved again.
+        record_table_replacement(QStringLiteral("恢复备份"), std::move(tableBefore), phrases, true);
     } catch (const std::exception& failure) {
-        const QString message = QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure));
-        logging::error(message);
-        show_message(MessageKind::Error, message);
+        report_failure(QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure)));
         show_status(false);
     }
 }

@@ -95,6 +95,7 @@ void WinGUI::add_all_codes()
         const QString formatted = format_text(typed);
         const std::string textField = toUtf8(formatted);
         const qsizetype length = text::codePointCount(typed);
+        PhraseLines before = phrases;
         int added = 0;
         for (const CodingRule& rule : kCodingRules) {
             if (length < rule.minimumTextLength)
@@ -129,6 +130,7 @@ void WinGUI::add_all_codes()
                                   .arg(QString::number(phrases.size()), QString::number(added)));
         show_status(true);
         save_phrases();
+        record_table_change(QStringLiteral("添加所有键码"), std::move(before), true);
         clear_editor();
         logging::info(
             QStringLiteral("为文本 '%1' 添加了 %2 种编码").arg(typed, QString::number(added)));

@@ -2,7 +2,7 @@
 // the weight auto-fill, and the format mode.
 
 #include "app/editor_widgets.h"
-#include "app/phrase_list_model.h"
+#include "app/numbered_list.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/failure.h"
@@ -44,6 +44,7 @@ QString WinGUI::format_text(const QString& text) const
 void WinGUI::change_format_mode()
 {
     current_format_mode = format_var;
+    schedule_code_preview();
     logging::info(QStringLiteral("切换格式化方案为: %1").arg(current_format_mode));
     save_format_mode();
 }
@@ -70,14 +71,12 @@ void WinGUI::show_context_menu(const QPoint& viewportPosition)
 {
     // Opening the menu is a convenience: whatever goes wrong here is passed over.
     try {
-        const int rows = m_phraseModel->rowCount();
-        if (rows == 0)
+        const std::optional<qsizetype> row = m_numberedList->positionNearest(viewportPosition.y());
+        if (!row)
             return;
-        QModelIndex index = m_phraseList->indexAt(QPoint(1, viewportPosition.y()));
-        if (!index.isValid())
-            index = m_phraseModel->index(viewportPosition.y() < 0 ? 0 : rows - 1);
-        select_row(index.row(), false);
-        context_menu->popup(m_phraseList->viewport()->mapToGlobal(viewportPosition));
+        select_row(*row, false);
+        context_menu->popup(
+            m_numberedList->phraseView()->viewport()->mapToGlobal(viewportPosition));
     } catch (...) {
     }
 }
@@ -129,6 +128,7 @@ void WinGUI::delete_phrase()
     if (!row || *row >= phrases.size())
         return;
     const QString line = text::trimmed(phrases.toQString(*row)).toString();
+    PhraseLines before = phrases;
     phrases.removeAt(*row);
     if (current_edit_index) {
         if (*current_edit_index == *row)
@@ -137,6 +137,7 @@ void WinGUI::delete_phrase()
             --*current_edit_index;
     }
     update_listbox();
+    record_table_change(QStringLiteral("删除"), std::move(before), false);
     logging::info(QStringLiteral("删除短语：%1").arg(line));
     show_notice(QStringLiteral("已删除，下次保存时写入文件"));
 }
@@ -179,11 +180,13 @@ void WinGUI::confirm_edit()
             return;
         const std::string line =
             makePhraseLine(text.toStdString(), code.toStdString(), weight.toStdString());
+        PhraseLines before = phrases;
+        const bool changing = current_edit_index && *current_edit_index < phrases.size();
 
-        if (current_edit_index && *current_edit_index < phrases.size()) {
+        if (changing) {
             const qsizetype row = *current_edit_index;
             phrases.replace(row, line);
-            m_phraseModel->rowChanged(row);
+            m_numberedList->lineChanged(row);
             select_row(row, false);
             current_edit_index.reset();
             m_countLabel->setText(QStringLiteral("共 %1 条短语 - 修改成功").arg(phrases.size()));
@@ -192,8 +195,7 @@ void WinGUI::confirm_edit()
         } else {
             current_edit_index.reset();
             phrases.append(line);
-            m_phraseModel->rowAppended();
-            m_lineNumberModel->rowAppended();
+            m_numberedList->lineAppended();
             m_countLabel->setText(QStringLiteral("共 %1 条短语 - 添加成功").arg(phrases.size()));
             show_status(true);
             logging::info(QStringLiteral("添加短语：%1 -> %2 (权重：%3)").arg(text, code, weight));
@@ -202,6 +204,8 @@ void WinGUI::confirm_edit()
         m_codeBox->clear();
         m_weightBox->clear();
         save_phrases();
+        record_table_change(changing ? QStringLiteral("修改") : QStringLiteral("添加"),
+                            std::move(before), true);
     } catch (const std::exception& failure) {
         report_failure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
         show_status(false);

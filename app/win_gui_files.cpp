@@ -35,8 +35,9 @@ void WinGUI::open_phrase_file(const QString& path)
     PhraseLines lines = parsePhraseFile(std::move(bytes));
     header_lines = fixedHeaderLines();
     phrases = std::move(lines);
-    // The entry being edited belonged to the table that was just replaced.
+    // The entry being edited, and the history, belonged to the table just replaced.
     current_edit_index.reset();
+    clear_history();
     update_listbox();
     current_file = path;
     show_file_in_title(path);

@@ -1,98 +1,23 @@
 // The main window's widgets, their layout and their wiring.
 
 #include "app/editor_widgets.h"
-#include "app/phrase_list_model.h"
+#include "app/numbered_list.h"
 #include "app/proportional_splitter.h"
-#include "app/row_delegate.h"
 #include "app/win_gui.h"
 
-#include <QAction>
 #include <QButtonGroup>
-#include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopedValueRollback>
-#include <QScrollBar>
 #include <QSplitter>
-#include <QStyle>
-#include <QTableView>
-#include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace tovalune {
 
 namespace {
-
-QFont listFont()
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(10);
-    return font;
-}
-
-// Selected rows read white on blue in both lists, whether or not they have the focus.
-void setSelectionColours(QWidget* view)
-{
-    QPalette palette = view->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Highlight, QColor(0x00, 0x78, 0xD7));
-        palette.setColor(group, QPalette::HighlightedText, Qt::white);
-    }
-    view->setPalette(palette);
-}
-
-// The height of a row that holds Chinese as well as Latin text: the fixed-width font
-// has no Chinese glyphs, and the fallback font is taller.
-int rowHeight(const QFont& font)
-{
-    QTextLayout layout(QStringLiteral("中文Ag|"), font);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    return static_cast<int>(std::ceil(line.height())) + 2;
-}
-
-// A one-column table without headers or grid serves as a list: its rows have one fixed
-// height, so a refresh of a million rows does no per-row layout (a list view measures
-// and places every row), and the gutter's rows stay beside the list's.
-QTableView* makeRowView(QWidget* parent, const QString& objectName)
-{
-    auto* view = new QTableView(parent);
-    view->setObjectName(objectName);
-    view->setFont(listFont());
-    view->setShowGrid(false);
-    view->setWordWrap(false);
-    view->setCornerButtonEnabled(false);
-    // The column header stays "shown" at no height: a hidden header never hears that the
-    // view was resized, and the one column must follow the view's width.
-    view->horizontalHeader()->setFixedHeight(0);
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    QHeaderView* rows = view->verticalHeader();
-    rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(rowHeight(view->font()));
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Rows too long for the pane are cut at its edge, and the whole line is the row's
-    // tool tip: a horizontal scrollbar would put the list's rows out of step with the
-    // gutter's.
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setTextElideMode(Qt::ElideNone);
-    view->setItemDelegate(new RowDelegate(view));
-    setSelectionColours(view);
-    return view;
-}
 
 QPushButton* addButton(QBoxLayout* layout, QWidget* parent, const QString& text,
                        const QString& objectName, int sideMargin = 5)
@@ -157,59 +82,12 @@ void WinGUI::init_left_frame(QWidget* leftFrame)
     layout->addWidget(heading);
     layout->addSpacing(5);
 
-    auto* lists = new QHBoxLayout;
-    lists->setSpacing(0);
-    layout->addLayout(lists, 1);
-
-    m_lineNumberModel = new LineNumberModel(this);
-    line_numbers = makeRowView(leftFrame, QStringLiteral("line_numbers"));
-    line_numbers->setModel(m_lineNumberModel);
-    line_numbers->setFrameShape(QFrame::NoFrame);
-    QPalette gutterColours = line_numbers->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        gutterColours.setColor(group, QPalette::Base, QColor(0xf0, 0xf0, 0xf0));
-        gutterColours.setColor(group, QPalette::Text, QColor(0x60, 0x63, 0x66));
-    }
-    line_numbers->setPalette(gutterColours);
-    // Four characters plus the margins the style keeps around a row's text.
-    const int textMargin = line_numbers->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
-    line_numbers->setFixedWidth(line_numbers->fontMetrics().horizontalAdvance(u'0') * 4 +
-                                2 * textMargin + 2);
-
-    m_phraseModel = new PhraseListModel(phrases, this);
-    m_phraseList = makeRowView(leftFrame, QStringLiteral("phrase_list"));
-    m_phraseList->setModel(m_phraseModel);
-
-    // The gutter has no border; the same space above and below it as the list's border
-    // gives both the same visible rows, so they scroll over the same range.
-    auto* gutterBox = new QVBoxLayout;
-    const int frame = m_phraseList->frameWidth();
-    gutterBox->setContentsMargins(0, frame, 0, frame);
-    gutterBox->addWidget(line_numbers);
-    lists->addLayout(gutterBox);
-    m_phraseList->viewport()->installEventFilter(this);
-    lists->addWidget(m_phraseList, 1);
-
-    m_listScrollBar = new QScrollBar(Qt::Vertical, leftFrame);
-    m_listScrollBar->setObjectName(QStringLiteral("list_scrollbar"));
-    lists->addWidget(m_listScrollBar);
-
-    // The two lists always show the same rows: whichever scrolls (the list scrollbar,
-    // the wheel or the keyboard over either list), the other follows, and the list
-    // scrollbar mirrors them.
-    QScrollBar* listBar = m_phraseList->verticalScrollBar();
-    QScrollBar* gutterBar = line_numbers->verticalScrollBar();
-    connect(listBar, &QScrollBar::rangeChanged, m_listScrollBar, &QScrollBar::setRange);
-    connect(listBar, &QScrollBar::valueChanged, gutterBar, &QScrollBar::setValue);
-    connect(listBar, &QScrollBar::valueChanged, m_listScrollBar, &QScrollBar::setValue);
-    connect(gutterBar, &QScrollBar::valueChanged, listBar, &QScrollBar::setValue);
-    connect(m_listScrollBar, &QScrollBar::valueChanged, this, &WinGUI::on_scroll);
-    connect(listBar, &QScrollBar::rangeChanged, m_listScrollBar,
-            [this, listBar] { m_listScrollBar->setPageStep(listBar->pageStep()); });
-
-    connect(m_phraseList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &WinGUI::on_select);
-    connect(m_phraseList, &QTableView::doubleClicked, this, &WinGUI::on_double_click);
+    m_numberedList = new NumberedList(phrases, leftFrame);
+    m_numberedList->setObjectName(QStringLiteral("numbered_list"));
+    line_numbers = m_numberedList->gutterView();
+    layout->addWidget(m_numberedList, 1);
+    connect(m_numberedList, &NumberedList::rowDoubleClicked, this, &WinGUI::on_double_click);
+    connect(m_numberedList, &NumberedList::contextMenuRequested, this, &WinGUI::show_context_menu);
 }
 
 void WinGUI::init_right_frame(QWidget* rightFrame)
@@ -309,6 +187,19 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     m_weightBox = addField(QStringLiteral("权重"), QStringLiteral("weight_box"));
     fieldRow->addStretch(1);
 
+    // What Rime will offer for the code, updated once per event that changed a box.
+    m_codePreview = new QLabel(rightFrame);
+    m_codePreview->setObjectName(QStringLiteral("code_preview"));
+    m_codePreview->setTextFormat(Qt::PlainText);
+    input_frame->addSpacing(5);
+    input_frame->addWidget(m_codePreview);
+    m_previewTimer = new QTimer(this);
+    m_previewTimer->setSingleShot(true);
+    m_previewTimer->setInterval(0);
+    connect(m_previewTimer, &QTimer::timeout, this, &WinGUI::update_code_preview);
+    connect(m_codeBox, &QLineEdit::textChanged, this, &WinGUI::schedule_code_preview);
+    connect(m_weightBox, &QLineEdit::textChanged, this, &WinGUI::schedule_code_preview);
+
     auto* button_frame = new QHBoxLayout;
     button_frame->setSpacing(0);
     input_frame->addSpacing(10);
@@ -336,34 +227,12 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     m_textBox = new PhraseTextBox(rightFrame);
     m_textBox->setObjectName(QStringLiteral("text_box"));
     m_textBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(m_textBox, &QPlainTextEdit::textChanged, this, &WinGUI::schedule_code_preview);
     layout->addWidget(m_textBox, 1);
-}
-
-void WinGUI::on_select()
-{
-    if (m_programSelects)
-        return;
-    const std::optional<qsizetype> row = selected_row();
-    if (!row)
-        return;
-    select_row(*row, true);
-}
-
-void WinGUI::on_scroll(int value)
-{
-    m_phraseList->verticalScrollBar()->setValue(value);
-    line_numbers->verticalScrollBar()->setValue(value);
 }
 
 bool WinGUI::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_phraseList->viewport() && event->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::RightButton) {
-            show_context_menu(mouse->position().toPoint());
-            return true;
-        }
-    }
     if ((watched == m_textBox || watched == m_codeBox) && event->type() == QEvent::KeyRelease)
         check_auto_fill_weight();
     return QMainWindow::eventFilter(watched, event);
@@ -371,27 +240,12 @@ bool WinGUI::eventFilter(QObject* watched, QEvent* event)
 
 std::optional<qsizetype> WinGUI::selected_row() const
 {
-    const QModelIndexList selected = m_phraseList->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return std::nullopt;
-    int row = selected.constFirst().row();
-    for (const QModelIndex& index : selected)
-        row = std::min(row, index.row());
-    return row;
+    return m_numberedList->selectedPosition();
 }
 
 void WinGUI::select_row(qsizetype row, bool alsoGutter)
 {
-    const QScopedValueRollback guard(m_programSelects, true);
-    const QModelIndex index = m_phraseModel->index(static_cast<int>(row));
-    m_phraseList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    m_phraseList->scrollTo(index);
-    if (alsoGutter) {
-        const QModelIndex number = m_lineNumberModel->index(static_cast<int>(row));
-        line_numbers->selectionModel()->setCurrentIndex(number,
-                                                        QItemSelectionModel::ClearAndSelect);
-        line_numbers->scrollTo(number);
-    }
+    m_numberedList->selectPosition(row, alsoGutter);
 }
 
 } // namespace tovalune

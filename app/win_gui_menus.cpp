@@ -53,6 +53,7 @@ void WinGUI::init_menus()
     connect(m_keepAllAction, &QAction::triggered, this, &WinGUI::set_keep_all_entries);
     load_keep_all_entries();
 
+    init_edit_menu();
     statusBar()->setObjectName(QStringLiteral("status_bar"));
     init_rime_menus();
     init_file_watch();

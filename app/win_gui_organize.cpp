@@ -1,5 +1,6 @@
 // Organize: the command behind "一键整理".
 
+#include "app/numbered_list.h"
 #include "app/phrase_list_model.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
@@ -93,10 +94,11 @@ void WinGUI::sort_by_content()
     InputHold input;
     try {
         const qsizetype before = phrases.size();
+        PhraseLines tableBefore = phrases;
         m_cleanupBaseline = CleanupBaseline{phrases, QStringLiteral("整理时")};
         follow_rebuild(groupByText(phrases, cleanup_mode()));
         // The grouped lines as stored, with the old numbering beside them for a moment.
-        m_phraseModel->refresh(PhraseListModel::RowText::AsStored);
+        m_numberedList->showLinesAsStored();
         input.showPendingRedraws();
         QThread::msleep(100);
         m_countLabel->setText(QStringLiteral("共 %1 条短语 - 整理完成").arg(phrases.size()));
@@ -105,6 +107,7 @@ void WinGUI::sort_by_content()
         logging::info(QStringLiteral("整理短语：原 %1 条，整理后 %2 条，已清空行")
                           .arg(QString::number(before), QString::number(phrases.size())));
         update_listbox();
+        record_table_replacement(QStringLiteral("整理"), std::move(tableBefore), phrases, true);
         input.showPendingRedraws();
     } catch (const std::exception& failure) {
         m_cleanupBaseline.reset();

@@ -2,11 +2,13 @@
 // the input/output floor they are measured against.
 
 #include "bench_tables.h"
+#include "editor/code_preview.h"
 #include "editor/format_text.h"
 #include "phrases/organize.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
 #include "table_generator.h"
+#include "wubi/code_words.h"
 #include "wubi/wubi_table.h"
 
 #include <benchmark/benchmark.h>
@@ -141,6 +143,33 @@ void load_wubi_dict(benchmark::State& state)
     state.counters["characters"] = double(characters);
 }
 
+// The words of every code of the Wubi table, read once at start-up for the code preview.
+void load_code_words(benchmark::State& state)
+{
+    const QString path = wubiTablePath();
+    qsizetype entries = 0;
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("cannot open");
+        const WubiCodeWords words = WubiCodeWords::parse(file.readAll());
+        entries = words.size();
+    }
+    state.counters["entries"] = double(entries);
+}
+
+// The code preview's look-up array, built once after each change of the table.
+void code_lookup_prepare(benchmark::State& state)
+{
+    const PhraseLines& table = parsedLines(state.range(0));
+    for (auto _ : state) {
+        CodeLookup lookup;
+        lookup.prepare(table);
+        benchmark::DoNotOptimize(lookup.linesWithCode(table, "wtwu"));
+    }
+    countEntries(state, state.range(0));
+}
+
 } // namespace
 
 #define TOVALUNE_PER_TABLE_SIZE(name)                                                              \
@@ -166,5 +195,7 @@ BENCHMARK(format_text_long)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(load_wubi_dict)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(load_code_words)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(code_lookup_prepare)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace tovalune::bench

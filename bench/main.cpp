@@ -171,6 +171,12 @@ void printSummary(const SummaryReporter& results)
 
     const double wubi = results.ns("load_wubi_dict");
     addGoal("load_wubi_dict <= 30 ms", wubi < 0 ? -1 : wubi / 1e6, 30, "%.1f ms");
+    const double find = results.ns("find_rows", 1'000'000);
+    addGoal("find: one keystroke's search and repaint at 1,000,000 <= 100 ms",
+            find < 0 ? -1 : find / 1e6, 100, "%.1f ms");
+    const double preview = results.ns("code_preview", 1'000'000);
+    addGoal("code preview update at 1,000,000 <= 16 ms (one frame)",
+            preview < 0 ? -1 : preview / 1e6, 16, "%.1f ms");
     const double startup = results.ns("startup", kStartupLines);
     addGoal("start-up with 100,000 entries <= 300 ms (window reopened in one process)",
             startup < 0 ? -1 : startup / 1e6, 300, "%.1f ms");

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -86,6 +89,80 @@ void scroll_list(benchmark::State& state)
     countEntries(state, 1);
 }
 
+// One keystroke in the search field: the search over the whole table, the model reset
+// and the repaint of the rows found. No needle holds the one before it, so none only
+// narrows the rows of the last.
+void find_rows(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const std::unique_ptr<WinGUI> window = startWindow(lines, QStringLiteral("find_%1").arg(lines));
+    auto* findBox = window->findChild<QLineEdit*>(QStringLiteral("find_box"));
+    auto* list = window->findChild<QTableView*>(QStringLiteral("phrase_list"));
+    const QString needles[] = {QStringLiteral("k"), QStringLiteral("中"), QStringLiteral("gh"),
+                               QStringLiteral("人")};
+    std::size_t next = 0;
+    qint64 shown = 0;
+    for (auto _ : state) {
+        findBox->setText(needles[next++ % std::size(needles)]);
+        list->viewport()->repaint();
+        QCoreApplication::processEvents();
+        shown += list->model()->rowCount();
+    }
+    state.counters["rows_shown"] =
+        benchmark::Counter(double(shown), benchmark::Counter::kAvgIterations);
+    countEntries(state, lines);
+}
+
+// One keystroke in the code box with a phrase in the text box: the preview line of what
+// Rime will offer for the code, found over the whole table, and its repaint.
+void code_preview(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const std::unique_ptr<WinGUI> window =
+        startWindow(lines, QStringLiteral("preview_%1").arg(lines));
+    auto* codeBox = window->findChild<QLineEdit*>(QStringLiteral("code_box"));
+    auto* preview = window->findChild<QLabel*>(QStringLiteral("code_preview"));
+    window->findChild<QPlainTextEdit*>(QStringLiteral("text_box"))
+        ->setPlainText(QStringLiteral("我们的"));
+    const QString codes[] = {QStringLiteral("wtwu"), QStringLiteral("wtw"), QStringLiteral("q"),
+                             QStringLiteral("khlg")};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        codeBox->setText(codes[next++ % std::size(codes)]);
+        QCoreApplication::processEvents();
+        preview->repaint();
+    }
+    if (preview->text().isEmpty())
+        state.SkipWithError("no preview was shown");
+    countEntries(state, 1);
+}
+
+// The same while codes are typed key by key: the first key of a code searches the whole
+// table, each further key only the lines found for the keys before it.
+void code_preview_typing(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const std::unique_ptr<WinGUI> window =
+        startWindow(lines, QStringLiteral("preview_typing_%1").arg(lines));
+    auto* codeBox = window->findChild<QLineEdit*>(QStringLiteral("code_box"));
+    auto* preview = window->findChild<QLabel*>(QStringLiteral("code_preview"));
+    window->findChild<QPlainTextEdit*>(QStringLiteral("text_box"))
+        ->setPlainText(QStringLiteral("我们的"));
+    QStringList keys;
+    for (const QString& code : {QStringLiteral("wtwu"), QStringLiteral("khlg"),
+                                QStringLiteral("qaqb"), QStringLiteral("rqyy")}) {
+        for (qsizetype length = 1; length <= code.size(); ++length)
+            keys.append(code.left(length));
+    }
+    qsizetype next = 0;
+    for (auto _ : state) {
+        codeBox->setText(keys[next++ % keys.size()]);
+        QCoreApplication::processEvents();
+        preview->repaint();
+    }
+    countEntries(state, 1);
+}
+
 // From creating the window to the window shown and painted, with the real Wubi table.
 void startup(benchmark::State& state)
 {
@@ -115,6 +192,14 @@ BENCHMARK(update_listbox)
     ->UseRealTime();
 BENCHMARK(update_listbox_long_rows)->Arg(1'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(scroll_list)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(find_rows)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(code_preview)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(code_preview_typing)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(startup)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace tovalune::bench

@@ -7,6 +7,17 @@
 
 namespace tovalune {
 
+namespace {
+
+quint64 nextGeneration()
+{
+    // One thread changes the lines; the counter only has to differ from every earlier one.
+    static quint64 last = 0;
+    return ++last;
+}
+
+} // namespace
+
 PhraseLines::PhraseLines(std::initializer_list<std::string_view> lines)
 {
     for (std::string_view line : lines)
@@ -19,11 +30,13 @@ PhraseLines::PhraseLines(QByteArray bytes, std::vector<Span> spans)
 {
     for (const Span& span : m_spans)
         m_liveBytes += span.size;
+    m_generation = nextGeneration();
 }
 
 PhraseLines::PhraseLines(const PhraseLines& other)
     : m_bytes(other.m_bytes)
     , m_liveBytes(other.m_liveBytes)
+    , m_generation(other.m_generation)
 {
     detail::reserveLarge(m_spans, other.m_spans.size());
     m_spans.assign(other.m_spans.begin(), other.m_spans.end());
@@ -47,6 +60,7 @@ void PhraseLines::append(std::string_view line)
     m_spans.push_back({m_bytes.size(), size});
     m_bytes.append(line.data(), size);
     m_liveBytes += size;
+    m_generation = nextGeneration();
 }
 
 void PhraseLines::replace(qsizetype i, std::string_view line)
@@ -56,6 +70,7 @@ void PhraseLines::replace(qsizetype i, std::string_view line)
     span = {m_bytes.size(), static_cast<qsizetype>(line.size())};
     m_bytes.append(line.data(), span.size);
     m_liveBytes += span.size;
+    m_generation = nextGeneration();
     compactIfWasteful();
 }
 
@@ -63,6 +78,7 @@ void PhraseLines::removeAt(qsizetype i)
 {
     m_liveBytes -= m_spans[static_cast<std::size_t>(i)].size;
     m_spans.erase(m_spans.begin() + i);
+    m_generation = nextGeneration();
     compactIfWasteful();
 }
 
@@ -71,6 +87,7 @@ void PhraseLines::clear()
     m_bytes.clear();
     m_spans.clear();
     m_liveBytes = 0;
+    m_generation = nextGeneration();
 }
 
 void PhraseLines::keepOnly(const std::vector<qsizetype>& positions)
@@ -97,6 +114,7 @@ void PhraseLines::keepOnly(const std::vector<qsizetype>& positions)
         m_spans = std::move(kept);
     }
     m_liveBytes = liveBytes;
+    m_generation = nextGeneration();
     compactIfWasteful();
 }
 

@@ -36,6 +36,9 @@ public:
     ~PhraseLines() = default;
 
     qsizetype size() const { return static_cast<qsizetype>(m_spans.size()); }
+    // A number that changes with every change of the lines and is kept by a copy: what
+    // was worked out from one content can be kept while the number stays.
+    quint64 generation() const { return m_generation; }
     bool isEmpty() const { return m_spans.empty(); }
 
     // A view that stays valid until the list is next changed.
@@ -65,6 +68,7 @@ private:
     QByteArray m_bytes;
     std::vector<Span> m_spans;
     qsizetype m_liveBytes = 0;
+    quint64 m_generation = 0;
 };
 
 // Where the line that stood at `oldPosition` stands after a rebuild that kept

@@ -151,7 +151,12 @@ SchemaCheck checkSelectedSchema(const RimeInstall& install, const QString& phras
     if (file.suffix() == u"txt") {
         loads = loadedUserDicts(schema).contains(file.completeBaseName());
     }
-    return {schemaId, schemaName(schema, schemaId), loads};
+    std::optional<int> maxCodeLength;
+    const YAML::Node limit = schema["speller"]["max_code_length"];
+    int length = 0;
+    if (limit.IsScalar() && YAML::convert<int>::decode(limit, length) && length > 0)
+        maxCodeLength = length;
+    return {schemaId, schemaName(schema, schemaId), loads, maxCodeLength};
 }
 
 } // namespace tovalune::rime

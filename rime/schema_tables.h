@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace tovalune::rime {
@@ -33,6 +34,9 @@ struct SchemaCheck {
     QString schemaId;
     QString schemaName;
     bool loadsFile = false;
+    // speller/max_code_length, where the schema sets it: codes longer than this are
+    // never typed in full.
+    std::optional<int> maxCodeLength;
 };
 
 // Reads the selected schema from user.yaml (the first of the schema list when none was

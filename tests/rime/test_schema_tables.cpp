@@ -99,6 +99,31 @@ TEST(SelectedSchema, IsTheFirstOfTheListUntilTheUserPicksOne)
     EXPECT_EQ(check.schemaId, QStringLiteral("luna_pinyin"));
     EXPECT_EQ(check.schemaName, QStringLiteral("朙月拼音"));
     EXPECT_TRUE(check.loadsFile);
+    EXPECT_EQ(check.maxCodeLength, std::nullopt);
+}
+
+// The longest code the schema's speller takes, for the code preview's warning.
+TEST(SelectedSchema, TellsTheLongestCodeItsSpellerTakes)
+{
+    const struct {
+        const char* speller;
+        std::optional<int> expected;
+    } cases[] = {
+        {"speller:\n  max_code_length: 4\n", 4},
+        {"speller:\n  auto_select: true\n", std::nullopt},
+        {"speller:\n  max_code_length: many\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speller);
+        RimeFolder rime;
+        rime.write(QStringLiteral("user.yaml"), "var:\n  previously_selected_schema: wubi86\n");
+        rime.write(QStringLiteral("build/wubi86.schema.yaml"),
+                   QByteArray("schema:\n  schema_id: wubi86\n") + c.speller);
+        const SchemaCheck check =
+            checkSelectedSchema(rime.install(), rime.userFile(QStringLiteral("custom_phrase.txt")));
+        EXPECT_EQ(check.maxCodeLength, c.expected);
+    }
 }
 
 struct BadCase {

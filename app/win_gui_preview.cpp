@@ -1,0 +1,65 @@
+// The line under the code and weight boxes: what Rime will offer for the code in the
+// code box once the entry is confirmed, what the Wubi table gives that code, and what
+// in the code or weight will not work as expected.
+
+#include "app/editor_widgets.h"
+#include "app/win_gui.h"
+#include "base/atomic_file.h"
+#include "base/unicode_text.h"
+#include "editor/code_preview.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace tovalune {
+
+void WinGUI::load_code_words()
+{
+    // The Wubi table's own failures are reported when it is loaded; without it the
+    // preview only leaves out the table's words.
+    try {
+        m_codeWords = WubiCodeWords::parse(readWholeFile(m_environment.wubiTableFile));
+    } catch (const std::exception&) {
+        m_codeWords = WubiCodeWords();
+    }
+    schedule_code_preview();
+}
+
+void WinGUI::set_schema_max_code_length(std::optional<int> length)
+{
+    m_maxCodeLength = length;
+    schedule_code_preview();
+}
+
+void WinGUI::schedule_code_preview()
+{
+    // Several changes in one event (a row loaded into three boxes) give one update.
+    if (!m_previewTimer->isActive())
+        m_previewTimer->start();
+}
+
+void WinGUI::update_code_preview()
+{
+    // The look-up array follows every change of the table here, right after the refresh
+    // that showed it, rather than on the next keystroke.
+    m_codeLookup.prepare(phrases);
+    const QString code = text::trimmed(m_codeBox->text()).toString();
+    if (code.isEmpty()) {
+        m_codePreview->clear();
+        return;
+    }
+    const QString typed = text::trimmed(m_textBox->text()).toString();
+    PreviewInput input;
+    input.code = code;
+    input.text = typed.isEmpty() ? QString() : format_text(typed);
+    input.weight = text::trimmed(m_weightBox->text()).toString();
+    if (current_edit_index && *current_edit_index < phrases.size())
+        input.editedPosition = current_edit_index;
+    input.maxCodeLength = m_maxCodeLength;
+    const std::string codeUtf8 = code.toStdString();
+    const CodePreview preview =
+        previewCode(phrases, m_codeLookup.linesWithCode(phrases, codeUtf8), input);
+    m_codePreview->setText(previewLine(preview, m_codeWords.wordsFor(codeUtf8), m_maxCodeLength));
+}
+
+} // namespace tovalune

@@ -1,0 +1,116 @@
+#pragma once
+
+// What Rime will offer for a code once the entry in the editor is confirmed and saved:
+// the candidates of its custom-phrase translator for exactly that code, in its order,
+// and what in the code or the weight will not work as the user may expect.
+//
+// Rime reads the phrase file into a table keyed by code and text (the last line of a
+// pair wins), reads the weight as an integer (anything else counts as 0, ranked just
+// below a written 0; a negative weight marks an entry as deleted, so it is never
+// offered) and sorts the candidates of one code by weight, highest first. Candidates of equal
+// weight keep the order of its table, which is the order of their texts (code point order): the
+// file's own order is lost when Rime reads it. For more than 16 candidates of one code Rime's sort
+// does not keep even that order; such codes are not what a phrase table holds.
+
+#include "phrases/phrase_lines.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tovalune {
+
+struct PreviewCandidate {
+    QString text;
+    // The weight Rime reads.
+    int weight = 0;
+    // The entry in the editor.
+    bool edited = false;
+
+    friend bool operator==(const PreviewCandidate&, const PreviewCandidate&) = default;
+};
+
+enum class CodeWarning {
+    NotLowercaseLetters,
+    StartsWithZ,
+    LongerThanMaxCodeLength,
+    WeightNotInteger,
+    WeightNegative,
+};
+
+struct CodePreview {
+    // Rime's candidates for the code, in its order.
+    QList<PreviewCandidate> candidates;
+    // Texts of lines with this code that the save keeps no longer (it keeps one line per
+    // code, the later one); the entry in the editor, should it be one of them, in 【】.
+    QStringList replaced;
+    QList<CodeWarning> warnings;
+};
+
+struct PreviewInput {
+    // The code box, trimmed. Nothing is previewed for an empty code.
+    QString code;
+    // The text the confirm would store (formatted); empty when the text box is empty.
+    QString text;
+    // The weight box, trimmed; empty stands for the default weight.
+    QString weight;
+    // The position of the entry being edited, when an edit is pending.
+    std::optional<qsizetype> editedPosition;
+    // The schema's longest code, where it is known.
+    std::optional<int> maxCodeLength;
+};
+
+// The positions, in table order, of the well-formed lines whose code field is `code`.
+std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code);
+
+// linesWithCode for one code after another, on every keystroke: the code of every line
+// is kept in one small array, built in one pass over the table whenever the table has
+// changed, so that a look-up reads that array in order instead of the lines spread over
+// the table's memory.
+class CodeLookup {
+public:
+    // Builds the array now if the table has changed since (after a save, say), so that
+    // the next keystroke does not.
+    void prepare(const PhraseLines& lines);
+    std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code);
+
+private:
+    // The first eight bytes of a line's code field (as its first two TABs cut it, or as
+    // the line's fields give it for a line that starts with whitespace), and its length.
+    struct Entry {
+        quint64 key;
+        quint32 position;
+        quint32 length;
+    };
+
+    quint64 m_generation = 0;
+    bool m_valid = false;
+    std::vector<Entry> m_entries;
+};
+
+// The weight Rime reads from a weight field: an integer in the range of int, optionally
+// signed, and nothing else; `std::nullopt` when it reads 0 because the field is no such
+// integer.
+std::optional<int> rimeWeight(QStringView weight);
+
+// The candidates Rime offers from the lines of one code (in file order), in its order;
+// the line at `editedIndex` is marked as the entry in the editor.
+QList<PreviewCandidate> rimeCandidates(const PhraseLines& sameCodeLines, qsizetype editedIndex);
+
+// `sameCode` are the positions of the lines that hold `input.code` (linesWithCode, or
+// an index kept up to date).
+CodePreview previewCode(const PhraseLines& lines, const std::vector<qsizetype>& sameCode,
+                        const PreviewInput& input);
+
+// One line for the window: "Rime：1.甲 2.【乙】 …", "码表：…", the replaced texts and the
+// warnings, in this order, the parts that have something to say.
+QString previewLine(const CodePreview& preview, const QStringList& tableWords,
+                    std::optional<int> maxCodeLength);
+
+QString warningText(CodeWarning warning, std::optional<int> maxCodeLength);
+
+} // namespace tovalune
