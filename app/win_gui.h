@@ -5,7 +5,7 @@
 
 #include "app/user_dialogs.h"
 #include "base/file_fingerprint.h"
-#include "editor/code_preview.h"
+#include "phrases/code_preview.h"
 #include "phrases/phrase_line.h"
 #include "phrases/phrase_lines.h"
 #include "rime/deploy_runner.h"

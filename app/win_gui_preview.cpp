@@ -6,7 +6,7 @@
 #include "app/win_gui.h"
 #include "base/atomic_file.h"
 #include "base/unicode_text.h"
-#include "editor/code_preview.h"
+#include "phrases/code_preview.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -2,7 +2,7 @@
 // the input/output floor they are measured against.
 
 #include "bench_tables.h"
-#include "editor/code_preview.h"
+#include "phrases/code_preview.h"
 #include "editor/format_text.h"
 #include "phrases/organize.h"
 #include "phrases/phrase_file.h"

@@ -152,10 +152,13 @@ SchemaCheck checkSelectedSchema(const RimeInstall& install, const QString& phras
         loads = loadedUserDicts(schema).contains(file.completeBaseName());
     }
     std::optional<int> maxCodeLength;
-    const YAML::Node limit = schema["speller"]["max_code_length"];
-    int length = 0;
-    if (limit.IsScalar() && YAML::convert<int>::decode(limit, length) && length > 0)
-        maxCodeLength = length;
+    const YAML::Node speller = schema["speller"];
+    if (speller && speller.IsMap()) {
+        const YAML::Node limit = speller["max_code_length"];
+        int length = 0;
+        if (limit && limit.IsScalar() && YAML::convert<int>::decode(limit, length) && length > 0)
+            maxCodeLength = length;
+    }
     return {schemaId, schemaName(schema, schemaId), loads, maxCodeLength};
 }
 

@@ -1,4 +1,4 @@
-#include "editor/code_preview.h"
+#include "phrases/code_preview.h"
 #include "wubi/code_words.h"
 
 #include "base/failure.h"

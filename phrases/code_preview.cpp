@@ -1,4 +1,4 @@
-#include "editor/code_preview.h"
+#include "phrases/code_preview.h"
 
 #include "base/unicode_text.h"
 #include "phrases/phrase_line.h"
