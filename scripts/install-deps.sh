@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth xdotool x11-apps imagemagick
     fonts-noto-cjk
+    appstream desktop-file-utils
 )
 
 missing=()
