@@ -129,7 +129,7 @@ for suite in tovalune_core_tests tovalune_gui_tests tovalune_reliability_tests; 
 done
 
 stage "the real program under Wine"
-"$here/wine_window.sh" "$build/package/$name" || failed=1
+"$here/wine_window.sh" "$build/package/$name" "$build/wine-window.png" || failed=1
 
 stage "done"
 echo "package: $build/$name.zip"
