@@ -9,13 +9,16 @@ cache="${TOVALUNE_WIN_CACHE:-$HOME/.cache/tovalune-win}"
 qt_prefix="$cache/qt6-win64"
 jobs="${TOVALUNE_WIN_JOBS:-2}"
 
+mkdir -p "$cache"
+# One build at a time: a second call waits for the first and then finds Qt ready.
+exec 9>"$cache/.qt-build.lock"
+flock 9
 if [ -f "$qt_prefix/.complete" ]; then
     echo "Qt for Windows is ready in $qt_prefix"
     exit 0
 fi
 
 "$here/install-deps.sh"
-mkdir -p "$cache"
 "$here/write-toolchain.sh" "$cache/mingw-w64.cmake"
 
 # The source package of the very Qt the Linux build uses, so host tools and target

@@ -107,8 +107,11 @@ done < <(find "$stage_dir" -iname '*.exe' -o -iname '*.dll' |
 stage "made $build/$name.zip ($(du -k "$build/$name.zip" | cut -f1) KB)"
 
 stage "tests under Wine"
-export WINEPATH="$(winepath -w "$qt/bin" 2>/dev/null);$(winepath -w "$mingw_gcc");$(winepath -w "$mingw_lib");$(winepath -w "$deps/bin")"
-export QT_PLUGIN_PATH="$qt/plugins"
+WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$mingw_gcc");$(winepath -w "$mingw_lib")"
+WINEPATH+=";$(winepath -w "$deps/bin")"
+export WINEPATH
+QT_PLUGIN_PATH="$(winepath -w "$qt/plugins")"
+export QT_PLUGIN_PATH
 results="$build/wine-results"
 rm -rf "$results"
 mkdir -p "$results"
