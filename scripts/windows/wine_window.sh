@@ -65,7 +65,9 @@ if [ -n "$screenshot" ]; then
     xwd -root -silent | convert xwd:- "$screenshot" || true
 fi
 
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" || true
+# No window manager runs in Xvfb: the window gets the focus directly.
+xdotool windowfocus "$window" || true
+sleep 0.5
 xdotool key --clearmodifiers ctrl+s
 settings="$work/app/config.json"
 for _ in $(seq 1 60); do
