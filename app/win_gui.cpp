@@ -5,6 +5,7 @@
 #include "app/plain_text.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
+#include "base/console_text.h"
 #include "base/failure.h"
 #include "base/settings_file.h"
 #include "phrases/phrase_file.h"
@@ -84,9 +85,7 @@ void WinGUI::setup_logging()
 
 void WinGUI::write_stdout(const QString& line)
 {
-    const QByteArray utf8 = line.toUtf8() + '\n';
-    std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), stdout);
-    std::fflush(stdout);
+    console::write(stdout, line + u'\n');
 }
 
 QString WinGUI::get_last_file_path()

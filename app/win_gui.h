@@ -87,6 +87,10 @@ public:
     const WubiTable& wubi_table() const { return wubi_dict; }
     const QString& config_file_path() const { return config_file; }
 
+    // A notice that must not interrupt work: shown in the status bar until the next one
+    // (or for `timeoutMs`, when given).
+    void show_notice(const QString& text, int timeoutMs = 0);
+
     // Commands behind the buttons, the menu and the bound events.
     void import_phrases();
     void save_phrases();

@@ -1,5 +1,7 @@
 #include "base/app_logging.h"
 
+#include "base/console_text.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -29,10 +31,9 @@ LogState& state()
     return instance;
 }
 
-void writeToStderr(const QByteArray& bytes)
+void writeToStderr(const QString& text)
 {
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
+    console::write(stderr, text);
 }
 
 bool isOurCategory(const QMessageLogContext& context)
@@ -68,15 +69,15 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         break;
     }
 
-    const QByteArray record = formatRecord(QDateTime::currentDateTime(), level, message).toUtf8();
+    const QString record = formatRecord(QDateTime::currentDateTime(), level, message);
     {
         const QMutexLocker locker(&log.mutex);
         if (log.file) {
             // Flushed record by record, so a crash loses nothing that was logged.
-            log.file->write(record + "\r\n");
+            log.file->write(record.toUtf8() + "\r\n");
             log.file->flush();
         }
-        writeToStderr(record + '\n');
+        writeToStderr(record + u'\n');
     }
     // The default handler is what ends the program on a fatal record.
     if (type == QtFatalMsg && log.previousHandler != nullptr)
@@ -133,7 +134,7 @@ QString setup(const QDir& workingDirectory, const QDate& today)
         }
     }
     if (!problem.isEmpty())
-        writeToStderr(problem.toUtf8() + '\n');
+        writeToStderr(problem + u'\n');
 
     log.previousHandler = qInstallMessageHandler(handleMessage);
     log.installed = true;

@@ -15,6 +15,8 @@ packages=(
     # and fcitx5 with its Rime engine, for the test of its deploy call on a private bus.
     librime-dev librime-bin rime-data-wubi
     fcitx5 fcitx5-rime dbus-daemon dbus-bin
+    # Desktop entry and AppStream checks of the Linux package.
+    appstream desktop-file-utils
 )
 
 missing=()

@@ -23,6 +23,10 @@ run_tests() {
 scripts/build.sh build-test -DCMAKE_BUILD_TYPE=Debug -DTOVALUNE_WARNINGS_AS_ERRORS=ON
 run_tests build-test
 
+# The Debian package: a Release tree of the program alone, packed, installed with
+# apt-get, started from /usr/bin as an ordinary user under Xvfb, and removed again.
+tests/package/debian_package.sh build-deb
+
 if [ "${TOVALUNE_SKIP_SANITIZERS:-0}" != 1 ]; then
     # Any sanitizer report ends its test with a failure. Only leaks inside system
     # libraries (fontconfig, X11 and the like) are suppressed, never our own. The options

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 using tovalune::testing::TempDir;
@@ -19,28 +20,34 @@ class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const std::optional<QString>& value)
         : m_name(name)
-        , m_wasSet(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
+        , m_old(qEnvironmentVariableIsSet(name) ? std::optional(qEnvironmentVariable(name))
+                                                : std::nullopt)
     {
-        if (value)
-            qputenv(name, value->toUtf8());
-        else
-            qunsetenv(name);
+        assign(value);
     }
-    ~ScopedEnvironment()
-    {
-        if (m_wasSet)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
+    ~ScopedEnvironment() { assign(m_old); }
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
 private:
+    void assign(const std::optional<QString>& value) const
+    {
+        if (!value) {
+            qunsetenv(m_name);
+            return;
+        }
+#ifdef Q_OS_WIN
+        // qputenv hands bytes to the ANSI environment, whose code page cannot hold every
+        // Chinese user name; the wide one can.
+        _wputenv_s(reinterpret_cast<const wchar_t*>(QString::fromLatin1(m_name).utf16()),
+                   reinterpret_cast<const wchar_t*>(value->utf16()));
+#else
+        qputenv(m_name, value->toUtf8());
+#endif
+    }
+
     const char* m_name;
-    bool m_wasSet;
-    QByteArray m_old;
+    std::optional<QString> m_old;
 };
 
 } // namespace
@@ -56,7 +63,12 @@ TEST(PathsDefaultPhraseFile, JoinsUserProfile)
          QStringLiteral("/home/张三/AppData/Roaming/Rime/custom_phrase.txt")},
         {QStringLiteral("/home/zhang/"),
          QStringLiteral("/home/zhang/AppData/Roaming/Rime/custom_phrase.txt")},
+        {QStringLiteral("C:\\Users\\张 三"),
+         QStringLiteral("C:\\Users\\张 三/AppData/Roaming/Rime/custom_phrase.txt")},
+#ifndef Q_OS_WIN
+        // Windows keeps no empty variables: setting one to "" removes it.
         {QString(), QStringLiteral("AppData/Roaming/Rime/custom_phrase.txt")},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile.toStdString());

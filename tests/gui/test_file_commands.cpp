@@ -483,6 +483,8 @@ TEST_F(FileCommandFailingSave, ThenSaveAsFailingTooEndsWithoutAThirdAttempt)
 
 // --- Files as users keep them ---
 
+// Symbolic links as Rime users keep them in dotfiles are a POSIX matter.
+#ifdef Q_OS_UNIX
 TEST_F(FileCommandTest, SaveThroughASymbolicLinkWritesTheTargetAndKeepsTheLink)
 {
     start();
@@ -503,6 +505,7 @@ TEST_F(FileCommandTest, SaveThroughASymbolicLinkWritesTheTargetAndKeepsTheLink)
     EXPECT_EQ(window->windowTitle(), titleFor(link));
     EXPECT_EQ(storedLastFile(), link);
 }
+#endif // Q_OS_UNIX
 
 // --- A pending edit across the save clean-up and Import ---
 

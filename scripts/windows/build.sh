@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Cross-compiles Tovalune for 64-bit Windows on Debian 12 (mingw-w64, POSIX threads),
+# runs its core and window tests under Wine, starts the real program under Wine in
+# Xvfb, and packs tovalune-{version}-win64.zip.
+#
+# Qt 6 Base and GoogleTest are built once into the cache folder
+# (${TOVALUNE_WIN_CACHE:-~/.cache/tovalune-win}; Qt takes about half an hour on two
+# cores); later runs reuse them and rebuild only Tovalune.
+#
+# Usage: scripts/windows/build.sh [BUILD_DIR]    (default: build-win64)
+# Environment: TOVALUNE_WIN_CACHE, TOVALUNE_WIN_JOBS (default 2).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source_dir="$(cd "$here/../.." && pwd)"
+cache="${TOVALUNE_WIN_CACHE:-$HOME/.cache/tovalune-win}"
+jobs="${TOVALUNE_WIN_JOBS:-2}"
+build="$(mkdir -p "${1:-$source_dir/build-win64}" && cd "${1:-$source_dir/build-win64}" && pwd)"
+qt="$cache/qt6-win64"
+deps="$cache/deps-win64"
+toolchain="$cache/mingw-w64.cmake"
+started=$SECONDS
+
+stage() { echo "=== $* ($((SECONDS - started)) s)"; }
+
+stage "packages"
+"$here/install-deps.sh"
+"$here/write-toolchain.sh" "$toolchain"
+
+stage "Qt 6 Base for Windows"
+"$here/build-qt.sh"
+
+# GoogleTest from Debian's source, and the header-only nlohmann-json, in a prefix of
+# their own: nothing from /usr/include may reach the Windows compiler.
+gtest_version="$(dpkg-query -W -f='${Version}' googletest)"
+if [ "$(cat "$deps/.gtest-version" 2>/dev/null)" != "$gtest_version" ]; then
+    stage "GoogleTest for Windows"
+    rm -rf "$cache/gtest-build"
+    cmake -S /usr/src/googletest -B "$cache/gtest-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
+    cmake --build "$cache/gtest-build" --parallel "$jobs"
+    cmake --install "$cache/gtest-build" >/dev/null
+    rm -rf "$cache/gtest-build"
+    echo "$gtest_version" >"$deps/.gtest-version"
+fi
+mkdir -p "$deps/include" "$deps/share/cmake"
+rm -rf "$deps/include/nlohmann" "$deps/share/cmake/nlohmann_json"
+cp -r /usr/include/nlohmann "$deps/include/"
+cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
+
+stage "Tovalune"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR="$source_dir" CCACHE_NOHASHDIR=1
+"$qt/bin/qt-cmake" -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" \
+    -DTOVALUNE_WARNINGS_AS_ERRORS=ON \
+    -DGTest_DIR="$deps/lib/cmake/GTest" -Dnlohmann_json_DIR="$deps/share/cmake/nlohmann_json" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
+    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+cmake --build "$build" --parallel "$jobs" \
+    --target tovalune tovalune_core_tests tovalune_gui_tests tovalune_reliability_tests
+
+stage "package"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+name="tovalune-$version-win64"
+stage_dir="$build/package/$name"
+rm -rf "$build/package"
+cmake --install "$build" --prefix "$stage_dir" --strip >/dev/null
+mingw_gcc="$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")"
+mingw_lib=/usr/x86_64-w64-mingw32/lib
+runtime_dlls=("$mingw_gcc/libstdc++-6.dll" "$mingw_gcc/libgcc_s_seh-1.dll"
+    "$mingw_lib/libwinpthread-1.dll")
+cp "${runtime_dlls[@]}" "$qt"/bin/Qt6{Core,Gui,Widgets}.dll "$stage_dir/bin/"
+for plugin in platforms/qwindows.dll imageformats/qico.dll styles/qwindowsvistastyle.dll; do
+    mkdir -p "$stage_dir/bin/$(dirname "$plugin")"
+    cp "$qt/plugins/$plugin" "$stage_dir/bin/$plugin"
+done
+# Everything a user needs sits in one folder beside the executable.
+mv "$stage_dir/bin" "$build/package/bin" && rm -rf "$stage_dir" && mv "$build/package/bin" "$stage_dir"
+x86_64-w64-mingw32-strip --strip-unneeded "$stage_dir"/*.dll "$stage_dir"/*/*.dll
+
+# Wine for the tests and the real program: its own prefix in the cache, no prompts for
+# Mono or Gecko, and the Qt and mingw runtime folders on its DLL search path.
+export WINEPREFIX="$cache/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+wine=/usr/lib/wine/wine64
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    stage "Wine prefix"
+    "$wine" wineboot --init >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -w || true
+fi
+
+# Every DLL the package names is in the package or part of Windows itself.
+stage "checking the package's DLLs"
+missing=0
+system32="$WINEPREFIX/drive_c/windows/system32"
+while read -r dll; do
+    if [ -z "$(find "$stage_dir" "$system32" -maxdepth 2 -iname "$dll" -print -quit)" ]; then
+        echo "missing DLL: $dll" >&2
+        missing=1
+    fi
+done < <(find "$stage_dir" -iname '*.exe' -o -iname '*.dll' |
+    xargs -d '\n' x86_64-w64-mingw32-objdump -p | sed -n 's/^\s*DLL Name: //p' | sort -u)
+((missing == 0)) || exit 1
+(cd "$build/package" && rm -f "../$name.zip" && zip -qr "../$name.zip" "$name")
+stage "made $build/$name.zip ($(du -k "$build/$name.zip" | cut -f1) KB)"
+
+stage "tests under Wine"
+WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$mingw_gcc");$(winepath -w "$mingw_lib")"
+WINEPATH+=";$(winepath -w "$deps/bin")"
+export WINEPATH
+QT_PLUGIN_PATH="$(winepath -w "$qt/plugins")"
+export QT_PLUGIN_PATH
+results="$build/wine-results"
+rm -rf "$results"
+mkdir -p "$results"
+failed=0
+for suite in tovalune_core_tests tovalune_gui_tests tovalune_reliability_tests; do
+    exe="$build/tests/$suite.exe"
+    log="$results/$suite.txt"
+    # Xvfb: without a display, Wine does not end a process that used the offscreen
+    # platform.
+    (cd "$results" && LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen timeout 900 \
+        xvfb-run -a "$wine" "$exe" --gtest_output="xml:$(winepath -w "$results/$suite.xml")" \
+        >"$log" 2>&1) || failed=1
+    passed_count=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log")
+    failed_count=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below:/\1/p' "$log")
+    skipped_count=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:/\1/p' "$log")
+    echo "$suite: ${passed_count:-0} passed, ${failed_count:-0} failed, ${skipped_count:-0} skipped"
+    grep '^\[  FAILED  \] [A-Za-z]' "$log" | sort -u || true
+done
+
+stage "the real program under Wine"
+"$here/wine_window.sh" "$build/package/$name" "$build/wine-window.png" || failed=1
+
+stage "done"
+echo "package: $build/$name.zip"
+if ((failed)); then
+    echo "some Windows checks failed; see $results and the output above" >&2
+    exit 1
+fi
+echo "every Windows check passed"

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Starts tovalune.exe under Wine in a virtual X server, as a Chinese Windows user would
+# meet it: a profile folder with Chinese characters and a space, a console code page
+# that is not UTF-8 (936), the phrase file in %USERPROFILE%\AppData\Roaming\Rime. It
+# checks the window title, saves with Ctrl+S, and checks the saved bytes (header, CR LF),
+# the settings file beside the program and the log file; then closes with Ctrl+Q.
+# Usage: scripts/windows/wine_window.sh PROGRAM_FOLDER [SCREENSHOT.png]
+# (WINEPREFIX set by the caller)
+set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$@"
+fi
+app="$(cd "$1" && pwd)"
+screenshot="${2:-}"
+wine=/usr/lib/wine/wine64
+: "${WINEPREFIX:?set WINEPREFIX}"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine names the profile folder after USER and takes the code pages from the locale:
+# zh_CN gives 936 (GBK), while Wine still reads Unix names and variables as UTF-8.
+export USER="测试 用户" LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
+unset QT_QPA_PLATFORM QT_PLUGIN_PATH WINEPATH
+
+profile_unix="$WINEPREFIX/drive_c/users/$USER"
+rime_unix="$profile_unix/AppData/Roaming/Rime"
+phrases_windows="C:\\users\\$USER\\AppData\\Roaming\\Rime\\custom_phrase.txt"
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$work" "$profile_unix"
+}
+trap cleanup EXIT
+rm -rf "$profile_unix"
+mkdir -p "$rime_unix" "$work/run"
+# The program runs from a copy: its settings file lands beside it, as on Windows.
+cp -r "$app" "$work/app"
+# Two entries with LF line ends and no header: a save must write the header and CR LF.
+printf '\xe4\xb8\xad\xe6\x96\x87\tkhyy\t3\n\xe4\xbd\xa0\xe5\xa5\xbd\twqvb\t3\n' \
+    >"$rime_unix/custom_phrase.txt"
+
+fail() {
+    echo "wine window: $1" >&2
+    echo "--- stderr:" >&2
+    cat "$work/stderr.txt" >&2 || true
+    exit 1
+}
+
+cd "$work/run"
+"$wine" "$work/app/tovalune.exe" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+pid=$!
+started=$SECONDS
+window=""
+while ((SECONDS - started < 90)); do
+    window=$(xdotool search --name "^Tovalune - " 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
+    sleep 0.5
+done
+[ -n "$window" ] || fail "no Tovalune window appeared"
+echo "window after $((SECONDS - started)) s: $(xdotool getwindowname "$window")"
+[ "$(xdotool getwindowname "$window")" = "Tovalune - $phrases_windows" ] ||
+    fail "unexpected title"
+if [ -n "$screenshot" ]; then
+    sleep 1
+    xwd -root -silent | convert xwd:- "$screenshot" || true
+fi
+
+# No window manager runs in Xvfb: the window gets the focus directly.
+xdotool windowfocus "$window" || true
+sleep 0.5
+xdotool key --clearmodifiers ctrl+s
+settings="$work/app/config.json"
+for _ in $(seq 1 60); do
+    grep -qs '"last_file"' "$settings" && break
+    sleep 0.5
+done
+json_path=${phrases_windows//\\/\\\\}
+grep -qsF "\"last_file\": \"$json_path\"" "$settings" || fail "the save was not recorded in config.json"
+expected=$(printf '\xe4\xb8\xad\xe6\x96\x87\tkhyy\t3\r\n\xe4\xbd\xa0\xe5\xa5\xbd\twqvb\t3\r\n' | od -An -tx1)
+[ "$(tail -n 2 "$rime_unix/custom_phrase.txt" | od -An -tx1)" = "$expected" ] ||
+    fail "the saved entries are not the two lines with CR LF"
+[ "$(head -c 2 "$rime_unix/custom_phrase.txt")" = "# " ] || fail "the saved file lacks its header"
+[ "$(grep -c $'\r$' "$rime_unix/custom_phrase.txt")" -eq 7 ] || fail "not every line ends in CR LF"
+
+logs=(logs/tovalune_*.log)
+[ -f "${logs[0]}" ] || fail "no log file below the working folder"
+grep -q ' - INFO - 程序启动' "${logs[0]}" || fail "no start-up record in the log"
+# Two entries saved: they can only have come from reading the file at start-up. The
+# path must be the UTF-8 of the Chinese name, not its code-page bytes.
+grep -qF "保存文件：$phrases_windows，共 2 条短语" "${logs[0]}" || fail "the save is not in the log"
+grep -qF "保存文件：$phrases_windows" "$work/stderr.txt" || fail "the save is not on the error stream"
+
+xdotool key --clearmodifiers ctrl+q
+for _ in $(seq 1 60); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+done
+kill -0 "$pid" 2>/dev/null && fail "the window did not close"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "under Wine the program read, saved and closed cleanly"
