@@ -229,9 +229,6 @@ private:
     void show_file_in_title(const QString& path);
     // A command's failure: logged at error level, then shown in the error box.
     void report_failure(const QString& message);
-    // A notice that must not interrupt work: shown in the status bar until the next one
-    // (or for `timeoutMs`, when given).
-    void show_notice(const QString& text, int timeoutMs = 0);
     QWidget* dialog_parent();
     void show_message(MessageKind kind, const QString& text);
     static void write_stdout(const QString& line);
