@@ -23,7 +23,8 @@ fail() {
 
 pid=""
 cd "$work/run"
-/usr/bin/tovalune >"$work/stdout.txt" 2>"$work/stderr.txt" &
+# A real window on the X server, whatever platform the test run chose for the rest.
+QT_QPA_PLATFORM=xcb /usr/bin/tovalune >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!
 window=""
 for _ in $(seq 1 150); do
