@@ -43,6 +43,25 @@ if [ "$(cat "$deps/.gtest-version" 2>/dev/null)" != "$gtest_version" ]; then
     rm -rf "$cache/gtest-build"
     echo "$gtest_version" >"$deps/.gtest-version"
 fi
+# yaml-cpp (Rime's configuration files) from Debian's source, a static library.
+yaml_version="$(dpkg-query -W -f='${Version}' libyaml-cpp-dev)"
+if [ "$(cat "$deps/.yaml-cpp-version" 2>/dev/null)" != "$yaml_version" ]; then
+    stage "yaml-cpp for Windows"
+    rm -rf "$cache/yaml-cpp-source" "$cache/yaml-cpp-build"
+    mkdir -p "$cache/yaml-cpp-source"
+    (cd "$cache/yaml-cpp-source" && apt-get source -qq yaml-cpp >/dev/null)
+    yaml_source=$(find "$cache/yaml-cpp-source" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+    cmake -S "$yaml_source" -B "$cache/yaml-cpp-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DYAML_CPP_BUILD_TESTS=OFF -DYAML_CPP_BUILD_TOOLS=OFF -DYAML_BUILD_SHARED_LIBS=OFF \
+        -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
+    cmake --build "$cache/yaml-cpp-build" --parallel "$jobs"
+    cmake --install "$cache/yaml-cpp-build" >/dev/null
+    rm -rf "$cache/yaml-cpp-source" "$cache/yaml-cpp-build"
+    echo "$yaml_version" >"$deps/.yaml-cpp-version"
+fi
+yaml_dir=$(dirname "$(find "$deps" -name 'yaml-cpp-config.cmake' | head -n 1)")
+
 mkdir -p "$deps/include" "$deps/share/cmake"
 rm -rf "$deps/include/nlohmann" "$deps/share/cmake/nlohmann_json"
 cp -r /usr/include/nlohmann "$deps/include/"
@@ -56,6 +75,7 @@ export CCACHE_BASEDIR="$source_dir" CCACHE_NOHASHDIR=1
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" \
     -DTOVALUNE_WARNINGS_AS_ERRORS=ON \
     -DGTest_DIR="$deps/lib/cmake/GTest" -Dnlohmann_json_DIR="$deps/share/cmake/nlohmann_json" \
+    -Dyaml-cpp_DIR="$yaml_dir" \
     -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 cmake --build "$build" --parallel "$jobs" \
