@@ -49,12 +49,14 @@ cp -r /usr/include/nlohmann "$deps/include/"
 cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
 
 stage "Tovalune"
+# Warnings are errors as on Linux, except GCC 12's false -Wrestrict inside
+# std::string's operator+ at -O2 (GCC bug 105329), which this Release build meets.
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR="$source_dir" CCACHE_NOHASHDIR=1
 "$qt/bin/qt-cmake" -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" \
-    -DTOVALUNE_WARNINGS_AS_ERRORS=ON \
+    -DTOVALUNE_WARNINGS_AS_ERRORS=ON -DCMAKE_CXX_FLAGS="-Wno-error=restrict" \
     -DGTest_DIR="$deps/lib/cmake/GTest" -Dnlohmann_json_DIR="$deps/share/cmake/nlohmann_json" \
     -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
@@ -96,6 +98,8 @@ stage "checking the package's DLLs"
 missing=0
 system32="$WINEPREFIX/drive_c/windows/system32"
 while read -r dll; do
+    # API sets (api-ms-win-*) are names the Windows loader maps to system DLLs.
+    [[ "${dll,,}" == api-ms-win-* || "${dll,,}" == ext-ms-* ]] && continue
     if [ -z "$(find "$stage_dir" "$system32" -maxdepth 2 -iname "$dll" -print -quit)" ]; then
         echo "missing DLL: $dll" >&2
         missing=1
@@ -111,13 +115,21 @@ WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$mingw_gcc");$(winepath -w "$m
 WINEPATH+=";$(winepath -w "$deps/bin")"
 export WINEPATH
 QT_PLUGIN_PATH="$(winepath -w "$qt/plugins")"
-export QT_PLUGIN_PATH
+# The offscreen platform on Windows reads fonts from one folder only: a CJK font and a
+# Latin one from Debian, so that rows of Chinese text draw as glyphs, not as boxes.
+fonts="$cache/offscreen-fonts"
+mkdir -p "$fonts"
+ln -sf "$(fc-match -f '%{file}' 'Noto Sans CJK SC')" "$fonts/cjk.ttc"
+ln -sf "$(fc-match -f '%{file}' 'DejaVu Sans')" "$fonts/latin.ttf"
+QT_QPA_FONTDIR="$(winepath -w "$fonts")"
+export QT_PLUGIN_PATH QT_QPA_FONTDIR
 results="$build/wine-results"
 rm -rf "$results"
 mkdir -p "$results"
 failed=0
 for suite in tovalune_core_tests tovalune_gui_tests tovalune_reliability_tests; do
-    exe="$build/tests/$suite.exe"
+    # Qt's project setup puts Windows executables at the top of the build tree.
+    exe="$(find "$build" -maxdepth 2 -name "$suite.exe" -print -quit)"
     log="$results/$suite.txt"
     # Xvfb: without a display, Wine does not end a process that used the offscreen
     # platform.
