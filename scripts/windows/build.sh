@@ -115,14 +115,7 @@ WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$mingw_gcc");$(winepath -w "$m
 WINEPATH+=";$(winepath -w "$deps/bin")"
 export WINEPATH
 QT_PLUGIN_PATH="$(winepath -w "$qt/plugins")"
-# The offscreen platform on Windows reads fonts from one folder only: a CJK font and a
-# Latin one from Debian, so that rows of Chinese text draw as glyphs, not as boxes.
-fonts="$cache/offscreen-fonts"
-mkdir -p "$fonts"
-ln -sf "$(fc-match -f '%{file}' 'Noto Sans CJK SC')" "$fonts/cjk.ttc"
-ln -sf "$(fc-match -f '%{file}' 'DejaVu Sans')" "$fonts/latin.ttf"
-QT_QPA_FONTDIR="$(winepath -w "$fonts")"
-export QT_PLUGIN_PATH QT_QPA_FONTDIR
+export QT_PLUGIN_PATH
 results="$build/wine-results"
 rm -rf "$results"
 mkdir -p "$results"
@@ -140,7 +133,7 @@ for suite in tovalune_core_tests tovalune_gui_tests tovalune_reliability_tests; 
     failed_count=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below:/\1/p' "$log")
     skipped_count=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:/\1/p' "$log")
     echo "$suite: ${passed_count:-0} passed, ${failed_count:-0} failed, ${skipped_count:-0} skipped"
-    grep '^\[  FAILED  \] [A-Za-z]' "$log" | sort -u || true
+    grep -a '^\[  FAILED  \] [A-Za-z]' "$log" | sort -u || true
 done
 
 stage "the real program under Wine"
