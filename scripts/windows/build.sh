@@ -68,12 +68,14 @@ cp -r /usr/include/nlohmann "$deps/include/"
 cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
 
 stage "Tovalune"
+# Warnings are errors as on Linux, except GCC 12's false -Wrestrict inside
+# std::string's operator+ at -O2 (GCC bug 105329), which this Release build meets.
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR="$source_dir" CCACHE_NOHASHDIR=1
 "$qt/bin/qt-cmake" -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" \
-    -DTOVALUNE_WARNINGS_AS_ERRORS=ON \
+    -DTOVALUNE_WARNINGS_AS_ERRORS=ON -DCMAKE_CXX_FLAGS="-Wno-error=restrict" \
     -DGTest_DIR="$deps/lib/cmake/GTest" -Dnlohmann_json_DIR="$deps/share/cmake/nlohmann_json" \
     -Dyaml-cpp_DIR="$yaml_dir" \
     -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
@@ -116,6 +118,8 @@ stage "checking the package's DLLs"
 missing=0
 system32="$WINEPREFIX/drive_c/windows/system32"
 while read -r dll; do
+    # API sets (api-ms-win-*) are names the Windows loader maps to system DLLs.
+    [[ "${dll,,}" == api-ms-win-* || "${dll,,}" == ext-ms-* ]] && continue
     if [ -z "$(find "$stage_dir" "$system32" -maxdepth 2 -iname "$dll" -print -quit)" ]; then
         echo "missing DLL: $dll" >&2
         missing=1
@@ -137,7 +141,8 @@ rm -rf "$results"
 mkdir -p "$results"
 failed=0
 for suite in tovalune_core_tests tovalune_gui_tests tovalune_reliability_tests; do
-    exe="$build/tests/$suite.exe"
+    # Qt's project setup puts Windows executables at the top of the build tree.
+    exe="$(find "$build" -maxdepth 2 -name "$suite.exe" -print -quit)"
     log="$results/$suite.txt"
     # Xvfb: without a display, Wine does not end a process that used the offscreen
     # platform.
@@ -148,7 +153,7 @@ for suite in tovalune_core_tests tovalune_gui_tests tovalune_reliability_tests; 
     failed_count=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below:/\1/p' "$log")
     skipped_count=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:/\1/p' "$log")
     echo "$suite: ${passed_count:-0} passed, ${failed_count:-0} failed, ${skipped_count:-0} skipped"
-    grep '^\[  FAILED  \] [A-Za-z]' "$log" | sort -u || true
+    grep -a '^\[  FAILED  \] [A-Za-z]' "$log" | sort -u || true
 done
 
 stage "the real program under Wine"

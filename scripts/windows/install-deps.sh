@@ -22,7 +22,7 @@ fi
 
 packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-    wine64 wine dpkg-dev zip unzip
+    wine64 wine dpkg-dev zip unzip locales
     xvfb xauth xdotool googletest nlohmann-json3-dev
 )
 missing=()
@@ -35,4 +35,10 @@ if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     ((updated)) || $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
     $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The Wine check runs in a Chinese locale (code page 936); without the locale Wine
+# cannot read the UTF-8 file names of the Unix side.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+    $sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi

@@ -15,19 +15,26 @@ screenshot="${2:-}"
 wine=/usr/lib/wine/wine64
 : "${WINEPREFIX:?set WINEPREFIX}"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine names the profile folder after USER and takes the code pages from the locale:
-# zh_CN gives 936 (GBK), while Wine still reads Unix names and variables as UTF-8.
-export USER="测试 用户" LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
+# The user's profile folder has Chinese characters and a space. Wine takes the code
+# pages from the locale's name: zh_CN gives 936 (GBK), while it still reads Unix names
+# and variables as UTF-8.
+user="测试 用户"
+wine_locale=(env LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8)
 unset QT_QPA_PLATFORM QT_PLUGIN_PATH WINEPATH
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w 2>/dev/null || true
 
-profile_unix="$WINEPREFIX/drive_c/users/$USER"
+profile_unix="$WINEPREFIX/drive_c/users/$user"
 rime_unix="$profile_unix/AppData/Roaming/Rime"
-phrases_windows="C:\\users\\$USER\\AppData\\Roaming\\Rime\\custom_phrase.txt"
+profile_windows="C:\\users\\$user"
+phrases_windows="$profile_windows\\AppData\\Roaming\\Rime\\custom_phrase.txt"
 work=$(mktemp -d)
 pid=""
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     rm -rf "$work" "$profile_unix"
+    # The next Wine program starts a server of its own, with the usual user.
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
 rm -rf "$profile_unix"
@@ -46,7 +53,12 @@ fail() {
 }
 
 cd "$work/run"
-"$wine" "$work/app/tovalune.exe" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+# Wine sets USERPROFILE from its own user, so a batch file sets it as a logon would.
+# cmd reads batch files in the console's code page, 936 here.
+printf '@echo off\r\nset "USERPROFILE=%s"\r\n"%s"\r\n' "$profile_windows" \
+    "$(winepath -w "$work/app/tovalune.exe")" | iconv -f UTF-8 -t GBK >"$work/start.bat"
+"${wine_locale[@]}" "$wine" cmd /c "$(winepath -w "$work/start.bat")" \
+    >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!
 started=$SECONDS
 window=""
