@@ -20,25 +20,25 @@ std::vector<qsizetype> removeEmptyLines(PhraseLines& lines)
     return kept;
 }
 
-std::vector<qsizetype> removeDuplicates(PhraseLines& lines)
+namespace {
+
+// Keeps one line per key, the last of each standing in the place of the first; lines
+// without a key are dropped. `Index` is the look-up table for that kind of key.
+template <typename Index, typename KeyOf>
+std::vector<qsizetype> keepLastOfEachKey(PhraseLines& lines, KeyOf keyOf)
 {
-    const auto codeOf = [&lines](qsizetype i) -> std::optional<std::string_view> {
-        if (const auto fields = wellFormedFields(lines[i]))
-            return fields->code;
-        return std::nullopt;
-    };
     std::vector<qsizetype> kept;
     detail::reserveLarge(kept, static_cast<std::size_t>(lines.size()));
     {
-        // code -> slot in `kept`; a later line with the same code takes over the slot.
-        detail::ShortKeyIndex slotOfCode(static_cast<std::size_t>(lines.size()));
-        detail::visitKeys(slotOfCode, lines.size(), codeOf,
-                          [&](qsizetype i, std::string_view code, std::uint64_t hash) {
-                              const auto sameCode = [&](std::uint32_t slot) {
-                                  return *codeOf(kept[slot]) == code;
+        // key -> slot in `kept`; a later line with the same key takes over the slot.
+        Index slotOfKey(static_cast<std::size_t>(lines.size()));
+        detail::visitKeys(slotOfKey, lines.size(), keyOf,
+                          [&](qsizetype i, std::string_view key, std::uint64_t hash) {
+                              const auto sameKey = [&](std::uint32_t slot) {
+                                  return *keyOf(kept[slot]) == key;
                               };
-                              const auto found = slotOfCode.findOrInsert(
-                                  code, hash, static_cast<std::uint32_t>(kept.size()), sameCode);
+                              const auto found = slotOfKey.findOrInsert(
+                                  key, hash, static_cast<std::uint32_t>(kept.size()), sameKey);
                               if (found)
                                   kept[*found] = i;
                               else
@@ -47,6 +47,18 @@ std::vector<qsizetype> removeDuplicates(PhraseLines& lines)
     }
     lines.keepOnly(kept);
     return kept;
+}
+
+} // namespace
+
+std::vector<qsizetype> removeDuplicates(PhraseLines& lines)
+{
+    const auto codeOf = [&lines](qsizetype i) -> std::optional<std::string_view> {
+        if (const auto fields = wellFormedFields(lines[i]))
+            return fields->code;
+        return std::nullopt;
+    };
+    return keepLastOfEachKey<detail::ShortKeyIndex>(lines, codeOf);
 }
 
 std::vector<qsizetype> removeRepeatedEntries(PhraseLines& lines)
@@ -60,25 +72,7 @@ std::vector<qsizetype> removeRepeatedEntries(PhraseLines& lines)
                                                                               fields->text.data()) +
                                                          fields->code.size());
     };
-    std::vector<qsizetype> kept;
-    detail::reserveLarge(kept, static_cast<std::size_t>(lines.size()));
-    {
-        detail::KeyIndex slotOfEntry(static_cast<std::size_t>(lines.size()));
-        detail::visitKeys(slotOfEntry, lines.size(), entryOf,
-                          [&](qsizetype i, std::string_view entry, std::uint64_t hash) {
-                              const auto sameEntry = [&](std::uint32_t slot) {
-                                  return *entryOf(kept[slot]) == entry;
-                              };
-                              const auto found = slotOfEntry.findOrInsert(
-                                  entry, hash, static_cast<std::uint32_t>(kept.size()), sameEntry);
-                              if (found)
-                                  kept[*found] = i;
-                              else
-                                  kept.push_back(i);
-                          });
-    }
-    lines.keepOnly(kept);
-    return kept;
+    return keepLastOfEachKey<detail::KeyIndex>(lines, entryOf);
 }
 
 std::vector<qsizetype> cleanUpForSave(PhraseLines& lines, CleanupMode mode)
