@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-compiles Tovalune for 64-bit Windows on Debian 12 (mingw-w64, POSIX threads),
-# runs its core and window tests under Wine, starts the real program under Wine in
+# runs its core, Rime and window tests under Wine, starts the real program under Wine in
 # Xvfb, and packs tovalune-{version}-win64.zip.
 #
 # Qt 6 Base and GoogleTest are built once into the cache folder
@@ -81,7 +81,8 @@ export CCACHE_BASEDIR="$source_dir" CCACHE_NOHASHDIR=1
     -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 cmake --build "$build" --parallel "$jobs" \
-    --target tovalune tovalune_core_tests tovalune_gui_tests tovalune_reliability_tests
+    --target tovalune tovalune_core_tests tovalune_rime_tests tovalune_gui_tests \
+    tovalune_stand_in_front_end tovalune_reliability_tests
 
 stage "package"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
@@ -136,11 +137,20 @@ WINEPATH+=";$(winepath -w "$deps/bin")"
 export WINEPATH
 QT_PLUGIN_PATH="$(winepath -w "$qt/plugins")"
 export QT_PLUGIN_PATH
+# The offscreen platform of the window tests draws with the fonts of one folder. As on a
+# Chinese Windows, it holds a CJK font and a Latin one (Debian's Noto Sans CJK and
+# DejaVu Sans); Wine's own fonts have no Chinese characters.
+fonts="$cache/offscreen-fonts"
+rm -rf "$fonts" && mkdir -p "$fonts"
+ln -s /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc "$fonts/cjk.ttc"
+ln -s /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/latin.ttf"
+QT_QPA_FONTDIR="$(winepath -w "$fonts")"
+export QT_QPA_FONTDIR
 results="$build/wine-results"
 rm -rf "$results"
 mkdir -p "$results"
 failed=0
-for suite in tovalune_core_tests tovalune_gui_tests tovalune_reliability_tests; do
+for suite in tovalune_core_tests tovalune_rime_tests tovalune_gui_tests tovalune_reliability_tests; do
     # Qt's project setup puts Windows executables at the top of the build tree.
     exe="$(find "$build" -maxdepth 2 -name "$suite.exe" -print -quit)"
     log="$results/$suite.txt"

@@ -24,6 +24,7 @@ packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
     wine64 wine dpkg-dev zip unzip locales
     xvfb xauth xdotool googletest nlohmann-json3-dev
+    fonts-noto-cjk fonts-dejavu-core
 )
 missing=()
 for package in "${packages[@]}"; do

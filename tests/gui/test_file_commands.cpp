@@ -349,9 +349,8 @@ void PrintTo(const BrokenFile& c, std::ostream* os)
     *os << c.name;
 }
 
-const BrokenFile kFolderRemoved{"FolderRemoved", [](const QString& folder, const QString&) {
-                                    ASSERT_TRUE(QDir(folder).removeRecursively());
-                                }};
+const BrokenFile kFolderRemoved{
+    "FolderRemoved", [](const QString& folder, const QString&) { takeFolderAway(folder); }};
 const BrokenFile kPathIsADirectory{"PathIsADirectory", [](const QString&, const QString& file) {
                                        ASSERT_TRUE(QFile::remove(file));
                                        ASSERT_TRUE(QDir().mkdir(file));

@@ -187,7 +187,7 @@ TEST_F(OrganizeCommandTest, UnwritableFileShowsTheFailureBeforeTheLogLine)
     const QString path =
         startInFolder(QByteArrayLiteral("A\tk1\t1\r\nB\tk1\t1\r\nA\tk2\t1\r\nmalformed\r\n"));
     ASSERT_EQ(window->current_file_path(), std::optional<QString>(path));
-    ASSERT_TRUE(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+    ASSERT_NO_FATAL_FAILURE(takeFolderAway(QFileInfo(path).absolutePath()));
     // The file is gone: asked first, the user writes all the same.
     dialogs->fileChangedAnswers.push_back(FileChangedAnswer::Overwrite);
     const qsizetype logStart = logText().size();

@@ -3,8 +3,8 @@
 // what the user sees when Rime's files or its front end let them down.
 
 #include "base/backup_store.h"
-#include "support/fake_deployer.h"
 #include "support/fake_rime_platform.h"
+#include "support/stand_in_front_end.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStatusBar>
+
+#include <optional>
 
 namespace tovalune::testing {
 namespace {
@@ -21,7 +23,7 @@ const QByteArray kWubiSchema = "schema:\n  schema_id: wubi86\n  name: \"五笔86
                                "translator:\n  dictionary: wubi86\n";
 
 // A window whose Rime is fcitx5 in a user folder below the test's folder, with a
-// stand-in for dbus-send that the test writes.
+// stand-in for dbus-send whose steps the test chooses.
 class RimeWindowTest : public WindowTest {
 protected:
     RimeWindowTest()
@@ -40,13 +42,13 @@ protected:
         return dir.write(QStringLiteral("home/.local/share/fcitx5/rime/") + name, bytes);
     }
 
-    // The deploy call runs `body`; "$USER_FOLDER" names the user folder.
-    void frontEnd(const QByteArray& body)
+    void frontEnd(const StandInFrontEnd& steps)
     {
         platform->programs[QStringLiteral("dbus-send")] =
-            writeScript(dir, QStringLiteral("dbus-send"),
-                        "USER_FOLDER='" + QFile::encodeName(userFolder()) + "'\n" + body);
+            steps.install(dir, QStringLiteral("dbus-send"));
     }
+    // A front end that deploys at once.
+    StandInFrontEnd deploysNow() const { return StandInFrontEnd().deploys(userFolder()); }
 
     // A deployed Wubi-86 that loads no phrase file, selected by the user, with
     // custom_phrase.txt opened at start-up.
@@ -80,11 +82,6 @@ protected:
     std::shared_ptr<FakeRimePlatform> platform = std::make_shared<FakeRimePlatform>();
 };
 
-// What a finished deployment leaves in the user folder.
-const QByteArray kDeploysNow =
-    "printf 'var:\\n  last_build_time: %s\\n  previously_selected_schema: "
-    "wubi86\\n' \"$(date +%s)\" > \"$USER_FOLDER/user.yaml\"\n";
-
 const QRegularExpression kDeployed(QStringLiteral("^部署完成 \\d\\d:\\d\\d:\\d\\d$"));
 
 TEST_F(RimeWindowTest, TheWholeLoopWithTheRealDeployer)
@@ -102,9 +99,7 @@ TEST_F(RimeWindowTest, TheWholeLoopWithTheRealDeployer)
                             QStringLiteral("/usr/share/rime-data"),
                             userFile(QStringLiteral("build"))};
     ASSERT_EQ(QProcess::execute(deployer, build), 0);
-    frontEnd(
-        "exec '" + QFile::encodeName(deployer) +
-        "' --build \"$USER_FOLDER\" /usr/share/rime-data \"$USER_FOLDER/build\" >/dev/null 2>&1\n");
+    frontEnd(StandInFrontEnd().runs(deployer, build));
     startWith(writeUserFile(QStringLiteral("custom_phrase.txt"), kHeader + "托瓦伦\ttvlu\t3\r\n"));
 
     EXPECT_EQ(checkLabel()->text(), QStringLiteral("当前方案 五笔86 没有加载 custom_phrase.txt"));
@@ -172,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RimeWindowTest, EnableRefusesACustomFileOfAnotherShape)
 {
-    frontEnd(kDeploysNow);
+    frontEnd(deploysNow());
     const QByteArray old = "patch: [1, 2]\n";
     const QString custom = writeUserFile(QStringLiteral("wubi86.custom.yaml"), old);
     startWithStockWubi();
@@ -189,7 +184,7 @@ TEST_F(RimeWindowTest, EnableRefusesACustomFileOfAnotherShape)
 
 TEST_F(RimeWindowTest, EnableTellsThatCommentsWereLostAfterABackup)
 {
-    frontEnd(kDeploysNow);
+    frontEnd(deploysNow());
     const QByteArray old = "# 我的五笔\npatch:\n  menu/page_size: 9\n";
     const QString custom = writeUserFile(QStringLiteral("wubi86.custom.yaml"), old);
     startWithStockWubi();
@@ -213,8 +208,8 @@ TEST_F(RimeWindowTest, EnableTellsThatCommentsWereLostAfterABackup)
 
 struct DeployFault {
     const char* name;
-    QByteArray frontEnd; // empty: no front end installed
-    QString notice;
+    std::optional<StandInFrontEnd> frontEnd; // none: no front end installed
+    QString notice;                          // {program} is the stand-in's file name
 };
 
 class DeployFaults : public RimeWindowTest, public ::testing::WithParamInterface<DeployFault> {};
@@ -222,39 +217,42 @@ class DeployFaults : public RimeWindowTest, public ::testing::WithParamInterface
 TEST_P(DeployFaults, AreToldInTheStatusBarAndTheWindowGoesOn)
 {
     const DeployFault& c = GetParam();
-    if (!c.frontEnd.isEmpty()) {
+    if (c.frontEnd) {
         // A folder of fcitx5 makes it the front end.
-        frontEnd(c.frontEnd);
+        frontEnd(*c.frontEnd);
     } else {
         QDir(userFolder()).removeRecursively();
     }
+    const QString expected = QString(c.notice).replace(
+        QStringLiteral("{program}"), StandInFrontEnd::programName(QStringLiteral("dbus-send")));
     rimeEnvironment.deployTimeLimit = std::chrono::milliseconds(1000);
     start();
     action("deploy_action")->trigger();
-    ASSERT_TRUE(waitForNotice(QRegularExpression(QRegularExpression::escape(c.notice))))
+    ASSERT_TRUE(waitForNotice(QRegularExpression(QRegularExpression::escape(expected))))
         << notice().toStdString();
     // Deploying again works as the first time did.
     window->statusBar()->clearMessage();
     action("deploy_action")->trigger();
-    EXPECT_TRUE(waitForNotice(QRegularExpression(QRegularExpression::escape(c.notice))));
+    EXPECT_TRUE(waitForNotice(QRegularExpression(QRegularExpression::escape(expected))));
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeployFaults,
-    ::testing::Values(DeployFault{"NoFrontEnd", {}, QStringLiteral("部署失败：没有找到 Rime 前端")},
-                      DeployFault{
-                          "CallFails",
-                          "echo 'Error org.freedesktop.DBus.Error.ServiceUnknown' >&2\nexit 1\n",
-                          QStringLiteral("部署失败：dbus-send 退出码 1：Error "
-                                         "org.freedesktop.DBus.Error.ServiceUnknown")},
-                      DeployFault{"DeployerHangs", "exec sleep 30\n",
-                                  QStringLiteral("部署失败：1 秒内没有新的部署时间")}),
+    ::testing::Values(
+        DeployFault{"NoFrontEnd", std::nullopt, QStringLiteral("部署失败：没有找到 Rime 前端")},
+        DeployFault{"CallFails",
+                    StandInFrontEnd().fails(
+                        1, QStringLiteral("Error org.freedesktop.DBus.Error.ServiceUnknown")),
+                    QStringLiteral("部署失败：{program} 退出码 1：Error "
+                                   "org.freedesktop.DBus.Error.ServiceUnknown")},
+        DeployFault{"DeployerHangs", StandInFrontEnd().waits(30000),
+                    QStringLiteral("部署失败：1 秒内没有新的部署时间")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RimeWindowTest, TheWindowIsFreeWhileTheFrontEndDeploys)
 {
-    frontEnd("sleep 1\n" + kDeploysNow);
+    frontEnd(StandInFrontEnd().waits(1000).deploys(userFolder()));
     start();
     action("deploy_action")->trigger();
     // The command has returned while the deployment still runs, and the editor works.
@@ -267,7 +265,7 @@ TEST_F(RimeWindowTest, TheWindowIsFreeWhileTheFrontEndDeploys)
 
 TEST_F(RimeWindowTest, DeployAfterSaveIsOffUntilChosenAndRemembered)
 {
-    frontEnd(kDeploysNow);
+    frontEnd(deploysNow());
     startWithStockWubi();
     QAction* afterSave = action("deploy_after_save_action");
     EXPECT_TRUE(afterSave->isCheckable());

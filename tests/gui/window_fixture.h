@@ -23,6 +23,20 @@ inline const QByteArray kHeader = QByteArrayLiteral("# Rime table\r\n# coding: u
                                                     "#@/db_name  custom_phrase.txt\r\n"
                                                     "#@/db_type\ttabledb\r\n# no comment\r\n");
 
+// Takes the open file's folder away from under the window, as a user does who deletes
+// it in a file manager. Windows removes a folder a program watches only when the
+// watch ends (and Wine keeps it writable until then), so there it is moved aside: its
+// path is gone all the same.
+inline void takeFolderAway(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(" (moved)")));
+#else
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+#endif
+    ASSERT_FALSE(QFileInfo::exists(folder));
+}
+
 // A main window started in a temporary folder: its settings file, log folder, Wubi
 // table and default phrase file all live there, and its dialogs are answered by
 // FakeDialogs.

@@ -1,6 +1,6 @@
 #include "rime/deploy_runner.h"
 #include "rime/rime_user_state.h"
-#include "support/fake_deployer.h"
+#include "support/stand_in_front_end.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -8,11 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <csignal>
+#endif
 
 using namespace tovalune::rime;
+using tovalune::testing::StandInFrontEnd;
 using tovalune::testing::TempDir;
-using tovalune::testing::writeScript;
 
 namespace {
 
@@ -24,16 +30,18 @@ protected:
         runner.setTimeLimit(std::chrono::milliseconds(1500));
     }
 
-    // Runs `body` as the deploy call and waits for the outcome.
-    void run(const QByteArray& body)
+    // Runs a stand-in taking `steps` as the deploy call and waits for the outcome.
+    void run(const StandInFrontEnd& steps)
     {
-        const QString script = writeScript(dir, QStringLiteral("deployer"), body);
-        runner.start({script, {dir.path(QString())}}, dir.path(QString()));
+        const QString program = steps.install(dir, QStringLiteral("deployer"));
+        runner.start({program, {dir.path(QString())}}, dir.path(QString()));
         EXPECT_TRUE(runner.isRunning());
         ASSERT_TRUE(QTest::qWaitFor([&] { return succeeded.count() + failed.count() > 0; }, 10000));
         EXPECT_FALSE(runner.isRunning());
         EXPECT_EQ(succeeded.count() + failed.count(), 1);
     }
+
+    StandInFrontEnd deploysAtOnce() const { return StandInFrontEnd().deploys(dir.path(QString())); }
 
     QString failure() const
     {
@@ -48,7 +56,7 @@ protected:
 
 TEST_F(DeployRunnerTest, SucceedsWithTheNewBuildTime)
 {
-    run(tovalune::testing::kDeploysAtOnce);
+    run(deploysAtOnce());
     ASSERT_EQ(succeeded.count(), 1) << failure().toStdString();
     const QDateTime built = succeeded.constFirst().constFirst().toDateTime();
     EXPECT_EQ(built.toSecsSinceEpoch(), peekLastBuildTime(dir.path(QString())).value_or(0));
@@ -58,7 +66,7 @@ TEST_F(DeployRunnerTest, SucceedsWithTheNewBuildTime)
 TEST_F(DeployRunnerTest, WaitsForAFrontEndThatDeploysAfterTheCallReturns)
 {
     // The call returns at once; the build time appears a little later, as with fcitx5.
-    run("( sleep 0.5; " + tovalune::testing::kDeploysAtOnce + ") &\n");
+    run(StandInFrontEnd().returnsAndGoesOn().waits(500).deploys(dir.path(QString())));
     ASSERT_EQ(succeeded.count(), 1) << failure().toStdString();
     EXPECT_EQ(succeeded.constFirst().constFirst().toDateTime().toSecsSinceEpoch(),
               peekLastBuildTime(dir.path(QString())).value_or(0));
@@ -68,7 +76,7 @@ TEST_F(DeployRunnerTest, AnOlderBuildTimeIsNotThisDeployment)
 {
     // A user.yaml rewritten with a time from before the call (another program restoring
     // it, a half-written number) is not taken for the end of this deployment.
-    run("printf 'var:\\n  last_build_time: 1750000\\n' > \"$1/user.yaml\"\n");
+    run(StandInFrontEnd().deploys(dir.path(QString()), 1750000));
     EXPECT_EQ(failure(), QStringLiteral("1 秒内没有新的部署时间"));
 }
 
@@ -77,18 +85,19 @@ TEST_F(DeployRunnerTest, ADeploymentInTheSameSecondAsTheLastCounts)
     // Start early in a second, so that the second does not change before the runner starts.
     while (QDateTime::currentMSecsSinceEpoch() % 1000 > 500)
         QTest::qWait(50);
-    const QByteArray now = QByteArray::number(QDateTime::currentSecsSinceEpoch());
-    dir.write(QStringLiteral("user.yaml"), "var:\n  last_build_time: " + now + "\n");
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    dir.write(QStringLiteral("user.yaml"),
+              "var:\n  last_build_time: " + QByteArray::number(now) + "\n");
     // Let the file's own time fall before the start.
     QTest::qWait(20);
-    run("cp \"$1/user.yaml\" \"$1/user.new\" && mv \"$1/user.new\" \"$1/user.yaml\"\n");
+    run(StandInFrontEnd().deploys(dir.path(QString()), now));
     EXPECT_EQ(succeeded.count(), 1) << failure().toStdString();
 }
 
 struct FailureCase {
     const char* name;
-    QByteArray body;
-    QString reason;
+    StandInFrontEnd frontEnd;
+    QString reason; // {program} is the stand-in's file name
 };
 
 class DeployRunnerFails : public DeployRunnerTest,
@@ -96,31 +105,56 @@ class DeployRunnerFails : public DeployRunnerTest,
 
 TEST_P(DeployRunnerFails, SaysWhy)
 {
-    run(GetParam().body);
-    EXPECT_EQ(failure(), GetParam().reason);
+    run(GetParam().frontEnd);
+    EXPECT_EQ(failure(), QString(GetParam().reason)
+                             .replace(QStringLiteral("{program}"),
+                                      StandInFrontEnd::programName(QStringLiteral("deployer"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DeployRunnerFails,
-    ::testing::Values(
-        FailureCase{"ExitsNonZero",
-                    "echo 'Error org.freedesktop.DBus.Error.ServiceUnknown: no owner' >&2\n"
-                    "echo 'second line' >&2\nexit 3\n",
-                    QStringLiteral("deployer 退出码 3：Error org.freedesktop.DBus.Error."
-                                   "ServiceUnknown: no owner")},
-        FailureCase{"ExitsNonZeroSilently", "exit 1\n", QStringLiteral("deployer 退出码 1")},
-        FailureCase{"Crashes", "kill -SEGV $$\n", QStringLiteral("deployer 异常退出")},
-        FailureCase{"NoNewBuildTime", "exit 0\n", QStringLiteral("1 秒内没有新的部署时间")},
-        FailureCase{"Hangs", "exec sleep 30\n", QStringLiteral("1 秒内没有新的部署时间")}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::vector<FailureCase> failureCases()
+{
+    std::vector<FailureCase> cases{
+        {"ExitsNonZero",
+         StandInFrontEnd().fails(3, QStringLiteral("Error org.freedesktop.DBus.Error."
+                                                   "ServiceUnknown: no owner\nsecond line")),
+         QStringLiteral("{program} 退出码 3：Error org.freedesktop.DBus.Error."
+                        "ServiceUnknown: no owner")},
+        {"ExitsNonZeroSilently", StandInFrontEnd().fails(1, QString()),
+         QStringLiteral("{program} 退出码 1")},
+        {"NoNewBuildTime", StandInFrontEnd(), QStringLiteral("1 秒内没有新的部署时间")},
+        {"Hangs", StandInFrontEnd().waits(30000), QStringLiteral("1 秒内没有新的部署时间")},
+    };
+#ifndef Q_OS_WIN
+    // An abort is a crash on Linux; Windows reports it as exit code 3.
+    cases.push_back({"Crashes", StandInFrontEnd().crashes(), QStringLiteral("{program} 异常退出")});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeployRunnerFails, ::testing::ValuesIn(failureCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+bool processIsGone(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr)
+        return true;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+#else
+    return ::kill(static_cast<pid_t>(pid), 0) != 0;
+#endif
+}
 
 TEST_F(DeployRunnerTest, AHungDeployerIsStopped)
 {
     const QString pidFile = dir.path(QStringLiteral("pid"));
-    run("echo $$ > \"$1/pid\"\nexec sleep 30\n");
-    const pid_t pid = static_cast<pid_t>(TempDir::read(pidFile).trimmed().toLongLong());
+    run(StandInFrontEnd().writesItsProcessId(pidFile).waits(30000));
+    const qint64 pid = TempDir::read(pidFile).trimmed().toLongLong();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return processIsGone(pid); }, 5000));
 }
 
 TEST_F(DeployRunnerTest, AMissingProgramFailsToStart)
