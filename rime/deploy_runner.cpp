@@ -80,7 +80,8 @@ void DeployRunner::onFinished(int exitCode, int exitStatus)
     }
     if (exitCode != 0) {
         const QString errors = QString::fromLocal8Bit(m_process->readAllStandardError()).trimmed();
-        const QString detail = errors.section(u'\n', 0, 0);
+        // The first line, without the carriage return a Windows program ends it with.
+        const QString detail = errors.section(u'\n', 0, 0).trimmed();
         const QString reason =
             detail.isEmpty()
                 ? QStringLiteral("%1 退出码 %2").arg(programName(), QString::number(exitCode))

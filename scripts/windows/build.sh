@@ -68,6 +68,7 @@ cp -r /usr/include/nlohmann "$deps/include/"
 cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
 
 stage "Tovalune"
+# pkg-config would offer the Linux librime; the Rime engine tests are for Linux.
 # Warnings are errors as on Linux, except GCC 12's false -Wrestrict inside
 # std::string's operator+ at -O2 (GCC bug 105329), which this Release build meets.
 launcher=()
@@ -78,6 +79,7 @@ export CCACHE_BASEDIR="$source_dir" CCACHE_NOHASHDIR=1
     -DTOVALUNE_WARNINGS_AS_ERRORS=ON -DCMAKE_CXX_FLAGS="-Wno-error=restrict" \
     -DGTest_DIR="$deps/lib/cmake/GTest" -Dnlohmann_json_DIR="$deps/share/cmake/nlohmann_json" \
     -Dyaml-cpp_DIR="$yaml_dir" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON \
     -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 cmake --build "$build" --parallel "$jobs" \
@@ -135,17 +137,18 @@ stage "tests under Wine"
 WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$mingw_gcc");$(winepath -w "$mingw_lib")"
 WINEPATH+=";$(winepath -w "$deps/bin")"
 export WINEPATH
-QT_PLUGIN_PATH="$(winepath -w "$qt/plugins")"
-export QT_PLUGIN_PATH
-# The offscreen platform of the window tests draws with the fonts of one folder. As on a
-# Chinese Windows, it holds a CJK font and a Latin one (Debian's Noto Sans CJK and
-# DejaVu Sans); Wine's own fonts have no Chinese characters.
+# Wine keeps the Unix side's QT_* variables from Windows programs; a variable named
+# WINEQT_* reaches them as QT_*.
+WINEQT_PLUGIN_PATH="$(winepath -w "$qt/plugins")"
+WINEQT_QPA_PLATFORM=offscreen
+# The offscreen platform draws with the fonts of one folder. As on a Chinese Windows, it
+# holds a CJK font and a Latin one (Debian's Noto Sans CJK and DejaVu Sans).
 fonts="$cache/offscreen-fonts"
 rm -rf "$fonts" && mkdir -p "$fonts"
 ln -s /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc "$fonts/cjk.ttc"
 ln -s /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/latin.ttf"
-QT_QPA_FONTDIR="$(winepath -w "$fonts")"
-export QT_QPA_FONTDIR
+WINEQT_QPA_FONTDIR="$(winepath -w "$fonts")"
+export WINEQT_PLUGIN_PATH WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR
 results="$build/wine-results"
 rm -rf "$results"
 mkdir -p "$results"
@@ -154,10 +157,8 @@ for suite in tovalune_core_tests tovalune_rime_tests tovalune_gui_tests tovalune
     # Qt's project setup puts Windows executables at the top of the build tree.
     exe="$(find "$build" -maxdepth 2 -name "$suite.exe" -print -quit)"
     log="$results/$suite.txt"
-    # Xvfb: without a display, Wine does not end a process that used the offscreen
-    # platform.
-    (cd "$results" && LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen timeout 900 \
-        xvfb-run -a "$wine" "$exe" --gtest_output="xml:$(winepath -w "$results/$suite.xml")" \
+    (cd "$results" && LANG=C.UTF-8 timeout 900 \
+        "$wine" "$exe" --gtest_output="xml:$(winepath -w "$results/$suite.xml")" \
         >"$log" 2>&1) || failed=1
     passed_count=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log")
     failed_count=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below:/\1/p' "$log")

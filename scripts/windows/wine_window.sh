@@ -20,7 +20,7 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # and variables as UTF-8.
 user="测试 用户"
 wine_locale=(env LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8)
-unset QT_QPA_PLATFORM QT_PLUGIN_PATH WINEPATH
+unset WINEQT_QPA_PLATFORM WINEQT_PLUGIN_PATH WINEQT_QPA_FONTDIR WINEPATH
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -w 2>/dev/null || true
 

@@ -180,12 +180,12 @@ TEST_F(HostileInputTest, TheTitleShowsThePathAsItIs)
 {
     const QStringList folders = {
 #ifdef Q_OS_WIN
-        // Windows allows no "<" or ">" in a name; entities show a title read as markup.
+        // Windows allows no "<", ">" or "*" in a name; entities show a title read as markup.
         u"&lt;b&gt;粗&amp;"_s,
 #else
-        u"<b>粗</b>"_s, u"<img src=x.png>"_s,
+        u"<b>粗</b>"_s, u"<img src=x.png>"_s, u"a[*]b"_s,
 #endif
-        u"a[*]b"_s, u"%1%2{}%%"_s};
+        u"%1%2{}%%"_s};
     for (const QString& folder : folders) {
         SCOPED_TRACE(folder.toStdString());
         ASSERT_TRUE(QDir(dir.path(QString())).mkpath(folder));

@@ -114,9 +114,10 @@ TEST_P(DeployRunnerFails, SaysWhy)
 std::vector<FailureCase> failureCases()
 {
     std::vector<FailureCase> cases{
+        // Lines ended as a Windows program ends them.
         {"ExitsNonZero",
          StandInFrontEnd().fails(3, QStringLiteral("Error org.freedesktop.DBus.Error."
-                                                   "ServiceUnknown: no owner\nsecond line")),
+                                                   "ServiceUnknown: no owner\r\nsecond line")),
          QStringLiteral("{program} 退出码 3：Error org.freedesktop.DBus.Error."
                         "ServiceUnknown: no owner")},
         {"ExitsNonZeroSilently", StandInFrontEnd().fails(1, QString()),

@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QSaveFile>
 #include <QThread>
 
 #include <cstdio>
@@ -17,15 +16,18 @@
 
 namespace {
 
-// What a finished deployment leaves in the user folder.
+// What a finished deployment leaves in the user folder, written in place as Rime does.
 bool writeBuildTime(const QString& userFolder, qint64 seconds)
 {
-    QSaveFile file(userFolder + QStringLiteral("/user.yaml"));
-    if (!file.open(QIODevice::WriteOnly))
+    QFile file(userFolder + QStringLiteral("/user.yaml"));
+    const QByteArray yaml = "var:\n  last_build_time: " + QByteArray::number(seconds) +
+                            "\n  previously_selected_schema: wubi86\n";
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(yaml) != yaml.size()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(file.fileName()),
+                     qPrintable(file.errorString()));
         return false;
-    file.write("var:\n  last_build_time: " + QByteArray::number(seconds) +
-               "\n  previously_selected_schema: wubi86\n");
-    return file.commit();
+    }
+    return true;
 }
 
 int runProgram(const QString& program, const QStringList& arguments)
