@@ -63,7 +63,9 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     set_window_icon();
     init_components();
     wubi_dict = load_wubi_dict();
-    load_code_words();
+    // The preview's words of each code are for later keystrokes: read them once the
+    // window is on screen.
+    QTimer::singleShot(0, this, &WinGUI::load_code_words);
     if (QFileInfo::exists(startupFile) || QFileInfo(startupFile).isSymLink())
         auto_load(startupFile);
     show();
@@ -73,8 +75,6 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
 
 WinGUI::~WinGUI()
 {
-    if (m_codeWordsLoader)
-        m_codeWordsLoader->wait();
     logging::shutdown();
 }
 

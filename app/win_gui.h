@@ -18,7 +18,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <chrono>
 #include <memory>
@@ -247,8 +246,6 @@ private:
     int format_var = 1;
     WubiTable wubi_dict;
     WubiCodeWords m_codeWords;
-    // Reads m_codeWords' table off the window's thread; joined when the window closes.
-    std::unique_ptr<QThread> m_codeWordsLoader;
     CodeLookup m_codeLookup;
     std::optional<int> m_maxCodeLength;
     QUndoStack* m_undoStack = nullptr;

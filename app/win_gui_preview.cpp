@@ -11,29 +11,18 @@
 #include <QLabel>
 #include <QTimer>
 
-#include <memory>
-
 namespace tovalune {
 
 void WinGUI::load_code_words()
 {
-    // Sorting the table's 137,000 codes takes longer than drawing the window, and the
-    // words are only for later keystrokes: a worker thread reads them, and the preview
-    // gains them when they arrive. The table's own failures are reported when it is
-    // loaded; without it the preview only leaves out the table's words.
-    auto loaded = std::make_shared<WubiCodeWords>();
-    m_codeWordsLoader.reset(QThread::create([file = m_environment.wubiTableFile, loaded] {
-        try {
-            *loaded = WubiCodeWords::parse(readWholeFile(file));
-        } catch (const std::exception&) {
-            *loaded = WubiCodeWords();
-        }
-    }));
-    connect(m_codeWordsLoader.get(), &QThread::finished, this, [this, loaded] {
-        m_codeWords = std::move(*loaded);
-        schedule_code_preview();
-    });
-    m_codeWordsLoader->start(QThread::LowPriority);
+    // The Wubi table's own failures are reported when it is loaded; without it the
+    // preview only leaves out the table's words.
+    try {
+        m_codeWords = WubiCodeWords::parse(readWholeFile(m_environment.wubiTableFile));
+    } catch (const std::exception&) {
+        m_codeWords = WubiCodeWords();
+    }
+    schedule_code_preview();
 }
 
 void WinGUI::set_schema_max_code_length(std::optional<int> length)
