@@ -43,6 +43,8 @@ WubiCodeWords WubiCodeWords::parse(QByteArray bytes)
     words.m_bytes = std::move(bytes);
     const std::string_view all(words.m_bytes.constData(),
                                static_cast<std::size_t>(words.m_bytes.size()));
+    // One entry per line at most: the vector is never moved while it fills.
+    words.m_entries.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < all.size()) {
         // A plain loop: find_first_of("\r\n") searches the set once per byte.
@@ -71,11 +73,17 @@ WubiCodeWords WubiCodeWords::parse(QByteArray bytes)
              static_cast<qsizetype>(line.data() - all.data()), static_cast<int>(codeField.size()),
              static_cast<int>(firstTab), weight});
     }
-    std::stable_sort(words.m_entries.begin(), words.m_entries.end(),
-                     [&words](const Entry& a, const Entry& b) {
-                         const int order = compareCodes(a.key, words.code(a), b.key, words.code(b));
-                         return order != 0 ? order < 0 : a.weight > b.weight;
-                     });
+    // Equal codes and weights keep the file's order, which the text's offset is: an
+    // in-place sort needs no buffer the size of half the table, as a stable one does.
+    std::sort(words.m_entries.begin(), words.m_entries.end(),
+              [&words](const Entry& a, const Entry& b) {
+                  const int order = compareCodes(a.key, words.code(a), b.key, words.code(b));
+                  if (order != 0)
+                      return order < 0;
+                  if (a.weight != b.weight)
+                      return a.weight > b.weight;
+                  return a.textOffset < b.textOffset;
+              });
     return words;
 }
 
