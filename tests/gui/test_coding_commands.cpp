@@ -35,10 +35,8 @@ class CodingWindowTest : public WindowTest {
 protected:
     void startWithTable(const QByteArray& entries)
     {
-        window.reset();
         dir.write(QStringLiteral("wubi86.txt"), kCodingTable);
-        writePhraseFile(QStringLiteral("custom_phrase.txt"), entries);
-        start();
+        startWith(entries);
     }
 
     // Every box shown, as "kind:text" with W for warnings and E for errors.
@@ -53,9 +51,6 @@ protected:
         }
         return shown;
     }
-
-    QString phraseFile() const { return dir.path(QStringLiteral("custom_phrase.txt")); }
-    QByteArray savedBytes() const { return TempDir::read(phraseFile()); }
 };
 
 std::vector<QString> warnings(const std::vector<const char16_t*>& texts)

@@ -26,25 +26,6 @@ const QByteArray kThreeEntries = QByteArrayLiteral("甲\tjia\t1\r\n乙\tyi\t2\r\
 
 class EditingTest : public WindowTest {
 protected:
-    // Starts the window on the default phrase file holding `entries`.
-    void startWith(const QByteArray& entries)
-    {
-        writePhraseFile(QStringLiteral("custom_phrase.txt"), entries);
-        start();
-    }
-
-    // A fresh window on a fresh phrase file, for loops whose cases change the file.
-    void restartWith(const QByteArray& entries)
-    {
-        window.reset();
-        startWith(entries);
-    }
-
-    QString phraseFile() const { return dir.path(QStringLiteral("custom_phrase.txt")); }
-    QByteArray savedBytes() const { return TempDir::read(phraseFile()); }
-
-    QMenu* contextMenu() const { return widget<QMenu>("context_menu"); }
-
     static std::vector<int> selectedRows(QTableView* view)
     {
         std::vector<int> rows;
@@ -58,24 +39,6 @@ protected:
         QTableView* numbers = gutter();
         const QRect rect = numbers->visualRect(numbers->model()->index(row, 0));
         QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, rect.center());
-    }
-
-    // A right click on `row`, then the menu entry `entry`.
-    void chooseFromMenu(int row, const QString& entry) const
-    {
-        QTableView* list = phraseList();
-        const QRect rect = list->visualRect(list->model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, rect.center());
-        QMenu* menu = contextMenu();
-        ASSERT_TRUE(menu->isVisible());
-        menu->hide();
-        for (QAction* action : menu->actions()) {
-            if (action->text() == entry) {
-                action->trigger();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no menu entry " << entry.toStdString();
     }
 
     std::vector<QString> errorTexts() const
@@ -349,7 +312,7 @@ TEST_F(EditingTest, ChangedCodeOntoAnotherEntryKeepsTheLaterLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
-        restartWith(kThreeEntries);
+        startWith(kThreeEntries);
         doubleClickRow(c.row);
         codeBox()->setText(u"yi"_s);
         click("confirm_button");
@@ -398,7 +361,7 @@ TEST_F(EditingTest, PendingEditAcrossADelete)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.editRow);
-        restartWith(kThreeEntries);
+        startWith(kThreeEntries);
         doubleClickRow(c.editRow);
         chooseFromMenu(c.deleteRow, u"删除"_s);
         EXPECT_EQ(window->edit_index(), c.indexAfterDelete);
@@ -568,7 +531,7 @@ TEST_F(FormatModeTest, AStoredTextKeepsItsFormWhenConfirmedAgain)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toStdString() + " confirmed with " + c.modeButton);
-        restartWith((c.stored + u"\tjy\t5\r\n"_s).toUtf8());
+        startWith((c.stored + u"\tjy\t5\r\n"_s).toUtf8());
         QTest::mouseClick(widget<QRadioButton>(c.modeButton), Qt::LeftButton);
         doubleClickRow(0);
         // Shown over two lines, as the phrase reads.

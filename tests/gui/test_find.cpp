@@ -22,34 +22,7 @@ const QByteArray kSixEntries = QByteArrayLiteral("甲乙\tjy\t1\r\n丙\tbing\t2\
 
 class FindTest : public WindowTest {
 protected:
-    void startWith(const QByteArray& entries)
-    {
-        writePhraseFile(QStringLiteral("custom_phrase.txt"), entries);
-        start();
-    }
-
     QLineEdit* findBox() const { return widget<QLineEdit>("find_box"); }
-    QByteArray savedBytes() const
-    {
-        return TempDir::read(dir.path(QStringLiteral("custom_phrase.txt")));
-    }
-
-    void chooseFromMenu(int row, const QString& entry) const
-    {
-        QTableView* list = phraseList();
-        QTest::mouseClick(list->viewport(), Qt::RightButton, {},
-                          list->visualRect(list->model()->index(row, 0)).center());
-        auto* menu = widget<QMenu>("context_menu");
-        ASSERT_TRUE(menu->isVisible());
-        menu->hide();
-        for (QAction* action : menu->actions()) {
-            if (action->text() == entry) {
-                action->trigger();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no menu entry " << entry.toStdString();
-    }
 
     void showActive()
     {

@@ -22,13 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 
 class OrganizeCommandTest : public WindowTest {
 protected:
-    void startWith(const QByteArray& entries)
-    {
-        window.reset();
-        writePhraseFile(QStringLiteral("custom_phrase.txt"), entries);
-        start();
-    }
-
     // Starts on a phrase file in its own folder, remembered as the last saved file.
     QString startInFolder(const QByteArray& entries)
     {
@@ -48,11 +41,6 @@ protected:
         codeBox()->setText(code);
         weightBox()->setText(weight);
         click("confirm_button");
-    }
-
-    QByteArray savedBytes() const
-    {
-        return TempDir::read(dir.path(QStringLiteral("custom_phrase.txt")));
     }
 
     static QString organizeLog(qsizetype before, qsizetype after)

@@ -19,16 +19,6 @@ const QByteArray kEntries = QByteArrayLiteral("甲\tjia\t1\r\n乙\tyi\t2\r\n丙\
 
 class UndoTest : public WindowTest {
 protected:
-    void startWith(const QByteArray& entries)
-    {
-        writePhraseFile(QStringLiteral("custom_phrase.txt"), entries);
-        start();
-    }
-
-    QByteArray savedBytes() const
-    {
-        return TempDir::read(dir.path(QStringLiteral("custom_phrase.txt")));
-    }
     QAction* undoAction() const { return widget<QAction>("undo_action"); }
     QAction* redoAction() const { return widget<QAction>("redo_action"); }
 };

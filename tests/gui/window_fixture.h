@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -81,6 +82,19 @@ protected:
         window = std::make_unique<WinGUI>(std::move(fake), environment());
     }
 
+    // A window, the one before it closed first, started with custom_phrase.txt holding
+    // the standard header and `entries`.
+    void startWith(const QByteArray& entries)
+    {
+        window.reset();
+        writePhraseFile(QStringLiteral("custom_phrase.txt"), entries);
+        start();
+    }
+
+    // The default phrase file, and what it holds now.
+    QString phraseFile() const { return dir.path(QStringLiteral("custom_phrase.txt")); }
+    QByteArray savedBytes() const { return TempDir::read(phraseFile()); }
+
     void TearDown() override { window.reset(); }
 
     template <typename T> T* widget(const char* name) const
@@ -133,6 +147,26 @@ protected:
         QTableView* list = phraseList();
         const QRect rect = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    QMenu* contextMenu() const { return widget<QMenu>("context_menu"); }
+
+    // A right click on `row`, then the menu entry `entry`.
+    void chooseFromMenu(int row, const QString& entry) const
+    {
+        QTableView* list = phraseList();
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, rect.center());
+        QMenu* menu = contextMenu();
+        ASSERT_TRUE(menu->isVisible());
+        menu->hide();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == entry) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu entry " << entry.toStdString();
     }
 
     void doubleClickRow(int row) const
