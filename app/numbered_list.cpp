@@ -176,9 +176,9 @@ std::optional<std::vector<qsizetype>> NumberedList::searchResult(bool narrowing)
     return findLines(m_lines, needle);
 }
 
-void NumberedList::refresh()
+void NumberedList::showTrimmedRows(bool narrowing)
 {
-    m_phraseModel->refresh(PhraseListModel::RowText::Trimmed, searchResult(false));
+    m_phraseModel->refresh(PhraseListModel::RowText::Trimmed, searchResult(narrowing));
     m_shownNeedle = m_findBox->text().toStdString();
     m_shownCurrent = true;
     m_lineNumberModel->setRowCount(m_phraseModel->rowCount());
@@ -186,16 +186,16 @@ void NumberedList::refresh()
     m_gutterView->scrollToTop();
 }
 
+void NumberedList::refresh()
+{
+    showTrimmedRows(false);
+}
+
 void NumberedList::applySearch()
 {
     // The entry the user picked stays picked when it is still shown.
     const std::optional<qsizetype> picked = selectedPosition();
-    m_phraseModel->refresh(PhraseListModel::RowText::Trimmed, searchResult(true));
-    m_shownNeedle = m_findBox->text().toStdString();
-    m_shownCurrent = true;
-    m_lineNumberModel->setRowCount(m_phraseModel->rowCount());
-    m_phraseView->scrollToTop();
-    m_gutterView->scrollToTop();
+    showTrimmedRows(true);
     if (picked && m_phraseModel->rowOfPosition(*picked) >= 0)
         selectPosition(*picked, true);
 }

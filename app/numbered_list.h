@@ -61,6 +61,9 @@ protected:
 
 private:
     void applySearch();
+    // The table's trimmed rows that the find box's text picks, from the top; `narrowing`
+    // may search only the rows shown (see searchResult).
+    void showTrimmedRows(bool narrowing);
     std::optional<std::vector<qsizetype>> searchResult(bool narrowing) const;
     void mirrorSelection();
     void scrollBoth(int value);

@@ -83,8 +83,7 @@ void WinGUI::choose_backup()
             restore_backup(paths[*chosen]);
     } catch (const std::exception& failure) {
         const QString message = QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure));
-        logging::error(message);
-        show_message(MessageKind::Error, message);
+        report_failure(message);
         show_status(false);
     }
 }

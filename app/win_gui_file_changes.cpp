@@ -107,8 +107,7 @@ void WinGUI::reload_from_disk()
         show_notice(QStringLiteral("已重新载入 %1").arg(path));
     } catch (const std::exception& failure) {
         const QString message = QStringLiteral("导入文件时出错：%1").arg(describeFailure(failure));
-        logging::error(message);
-        show_message(MessageKind::Error, message);
+        report_failure(message);
         show_status(false);
     }
 }

@@ -122,8 +122,7 @@ void WinGUI::open_rime_phrase_table()
     } catch (const std::exception& failure) {
         const QString message =
             QStringLiteral("打开 Rime 短语表时出错：%1").arg(describeFailure(failure));
-        logging::error(message);
-        show_message(MessageKind::Error, message);
+        report_failure(message);
     }
 }
 

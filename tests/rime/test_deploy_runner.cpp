@@ -41,8 +41,6 @@ protected:
         EXPECT_EQ(succeeded.count() + failed.count(), 1);
     }
 
-    StandInFrontEnd deploysAtOnce() const { return StandInFrontEnd().deploys(dir.path(QString())); }
-
     QString failure() const
     {
         return failed.isEmpty() ? QString() : failed.constFirst().constFirst().toString();
@@ -56,7 +54,7 @@ protected:
 
 TEST_F(DeployRunnerTest, SucceedsWithTheNewBuildTime)
 {
-    run(deploysAtOnce());
+    run(StandInFrontEnd().deploys(dir.path(QString())));
     ASSERT_EQ(succeeded.count(), 1) << failure().toStdString();
     const QDateTime built = succeeded.constFirst().constFirst().toDateTime();
     EXPECT_EQ(built.toSecsSinceEpoch(), peekLastBuildTime(dir.path(QString())).value_or(0));
