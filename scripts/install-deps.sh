@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential binutils cmake ninja-build pkg-config
+    build-essential binutils cmake ninja-build pkg-config ccache
     qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins
     nlohmann-json3-dev libyaml-cpp-dev
     libgtest-dev libgmock-dev libbenchmark-dev
