@@ -9,7 +9,9 @@
 #include "phrases/phrase_line.h"
 #include "phrases/phrase_lines.h"
 #include "rime/deploy_runner.h"
+#include "rime/rime_install.h"
 #include "rime/rime_platform.h"
+#include "rime/schema_tables.h"
 #include "wubi/code_words.h"
 #include "wubi/wubi_table.h"
 
@@ -47,6 +49,7 @@ struct CodingRule;
 class FieldLineEdit;
 class NumberedList;
 class PhraseTextBox;
+class StatusNotices;
 
 // How the window reaches Rime. Without a platform the window knows no Rime at all: no
 // user folder, no front end.
@@ -88,8 +91,10 @@ public:
     const QString& config_file_path() const { return config_file; }
 
     // A notice that must not interrupt work: shown in the status bar until the next one
-    // (or for `timeoutMs`, when given).
+    // (or for `timeoutMs`, when given), and kept in its history.
     void show_notice(const QString& text, int timeoutMs = 0);
+    // The status bar's notices, states and history.
+    StatusNotices* notices() const { return m_notices; }
 
     // Commands behind the buttons, the menu and the bound events.
     void import_phrases();
@@ -118,8 +123,9 @@ public:
     void enable_current_file_in_schema();
     // 恢复备份…: lists the current file's backups and restores the one the user picks.
     void choose_backup();
-    // Makes the backup at `backupPath` the table and saves it; the table it replaces is
-    // backed up by that save. A pending edit is dropped.
+    // Writes the backup at `backupPath` over the current file byte for byte, after a backup
+    // of what it replaces, and reads it as Import does. Undone like any change. A pending
+    // edit is dropped.
     void restore_backup(const QString& backupPath);
     // 保留同码多词: whether the save clean-up keeps every entry Rime reads.
     void set_keep_all_entries(bool keep);
@@ -163,6 +169,10 @@ private:
     // Reads a phrase file by the reading rule and shows it as the current file; throws
     // Failure with nothing changed when it cannot be read.
     void open_phrase_file(const QString& path);
+    // Shows `lines`, just read from `path` by the reading rule, as the current file; the
+    // history stays.
+    void show_table_read(const QString& path, PhraseLines lines,
+                         const FileFingerprint& fingerprint);
     // Import's steps after its dialog: read, show, tell the user, log.
     void import_file(const QString& path);
     // Every write that replaces a phrase file: the save clean-up, a backup of the file
@@ -183,6 +193,9 @@ private:
     // Whether the selected schema loads the current file, shown in the status bar; only
     // for a file in the Rime user folder.
     void check_rime_schema();
+    // The selected schema's answer for `phraseFile`, read again only when a file the
+    // answer came from has changed.
+    rime::SchemaCheck checked_schema(const rime::RimeInstall& install, const QString& phraseFile);
     void on_deploy_succeeded(const QDateTime& buildTime);
     void on_deploy_failed(const QString& reason);
     // Nothing lost: the keep-everything setting, the removal report, backups, and changes
@@ -266,7 +279,6 @@ private:
     };
     std::optional<DiskState> m_diskState;
     QFileSystemWatcher* m_fileWatcher = nullptr;
-    QPushButton* m_reloadButton = nullptr;
     QAction* m_keepAllAction = nullptr;
     QSet<QString> m_filesWarnedAboutCleanup;
     bool m_backupFailureShown = false;
@@ -280,6 +292,7 @@ private:
     FieldLineEdit* m_weightBox = nullptr;
     QLabel* m_countLabel = nullptr;
     QLabel* status_label = nullptr;
+    StatusNotices* m_notices = nullptr;
     QLabel* m_codePreview = nullptr;
     QTimer* m_previewTimer = nullptr;
     QMenu* context_menu = nullptr;
@@ -297,9 +310,16 @@ private:
     // Rime.
     rime::DeployRunner* m_deployRunner = nullptr;
     bool m_deployAgain = false;
-    QLabel* m_rimeCheckLabel = nullptr;
-    QPushButton* m_rimeEnableButton = nullptr;
     QString m_rimeCheckSchema;
+    // The last schema check, kept while the files it read stay as they were: a check
+    // after every save would otherwise parse the compiled schema again.
+    struct SchemaCheckMemo {
+        QString phraseFile;
+        QString userFolder;
+        std::vector<std::pair<QString, FileFingerprint>> inputs;
+        rime::SchemaCheck result;
+    };
+    std::optional<SchemaCheckMemo> m_schemaCheckMemo;
 };
 
 } // namespace tovalune

@@ -5,6 +5,7 @@
 #include "base/atomic_file.h"
 #include "base/backup_store.h"
 #include "base/failure.h"
+#include "base/file_fingerprint.h"
 #include "base/settings_file.h"
 #include "phrases/entry_comparison.h"
 #include "phrases/phrase_file.h"
@@ -91,21 +92,29 @@ void WinGUI::choose_backup()
 void WinGUI::restore_backup(const QString& backupPath)
 {
     try {
-        if (!check_file_unchanged())
+        if (!current_file || !check_file_unchanged())
             return;
-        PhraseLines restored = readPhraseFile(backupPath);
-        PhraseLines tableBefore = phrases;
-        header_lines = fixedHeaderLines();
-        phrases = std::move(restored);
-        // The entry being edited belonged to the table that was just replaced.
-        current_edit_index.reset();
-        update_listbox();
-        update_phrase_count();
-        const QString target = current_file.value_or(QString());
+        const QString target = *current_file;
+        // Read first: a backup that cannot be read changes nothing.
+        const QByteArray bytes = readWholeFile(backupPath);
+        PhraseLines restored = parsePhraseFile(QByteArray(bytes));
+        QString backupFailure;
+        back_up_before_write(target, backupFailure);
+        // The backup's own bytes: a clean-up now would drop again what the user came back for.
+        writeFileAtomically(target, bytes);
+        FileFingerprint written = FileFingerprint::stat(target);
+        written.setContent(bytes);
         logging::info(QStringLiteral("恢复备份：%1 -> %2").arg(backupPath, target));
-        // Shown before the save, so that a report of what the save removed follows it.
+        PhraseLines tableBefore = phrases;
+        // What a later save would remove is said again, as for a file just read.
+        m_filesWarnedAboutCleanup.remove(QFileInfo(target).absoluteFilePath());
         show_notice(QStringLiteral("已恢复备份 %1").arg(QFileInfo(backupPath).fileName()));
-        save_phrases();
+        show_table_read(target, std::move(restored), written);
+        show_status(true);
+        save_last_file_path();
+        rime_after_save();
+        if (!backupFailure.isEmpty())
+            show_notice(backupFailure);
         // Undone like any other change of the table: the table before comes back and is
         // saved again.
         record_table_replacement(QStringLiteral("恢复备份"), std::move(tableBefore), phrases, true);

@@ -46,6 +46,8 @@ void WinGUI::set_keep_all_entries(bool keep)
         const QSignalBlocker quiet(m_keepAllAction);
         m_keepAllAction->setChecked(keep);
     }
+    // The preview shows what the save will keep.
+    schedule_code_preview();
     logging::info(QStringLiteral("保留同码多词：%1")
                       .arg(keep ? QStringLiteral("开启") : QStringLiteral("关闭")));
     show_notice(keep ? QStringLiteral("保留同码多词：已开启，保存时保留 Rime 读到的每个条目")

@@ -1,6 +1,7 @@
 // Changes made to the current phrase file by other programs: asked about before any
 // write, and offered for reloading in the status bar while the window is idle.
 
+#include "app/status_notices.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/atomic_file.h"
@@ -8,10 +9,14 @@
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QPushButton>
-#include <QStatusBar>
 
 namespace tovalune {
+
+namespace {
+
+const QString kFileChangedState = QStringLiteral("file_changed");
+
+} // namespace
 
 void WinGUI::init_file_watch()
 {
@@ -23,18 +28,15 @@ void WinGUI::init_file_watch()
     connect(m_fileWatcher, &QFileSystemWatcher::directoryChanged, this,
             &WinGUI::on_file_changed_on_disk);
 
-    m_reloadButton = new QPushButton(QStringLiteral("重新载入"), this);
-    m_reloadButton->setObjectName(QStringLiteral("reload_button"));
-    m_reloadButton->setFocusPolicy(Qt::NoFocus);
-    m_reloadButton->hide();
-    statusBar()->addPermanentWidget(m_reloadButton);
-    connect(m_reloadButton, &QPushButton::clicked, this, &WinGUI::reload_from_disk);
+    m_notices->addStateAction(kFileChangedState,
+                              {QStringLiteral("重新载入"), QStringLiteral("reload_button"),
+                               [this] { reload_from_disk(); }});
 }
 
 void WinGUI::remember_disk_state(const QString& path, const FileFingerprint& fingerprint)
 {
     m_diskState = DiskState{path, fingerprint};
-    m_reloadButton->hide();
+    m_notices->clearState(kFileChangedState);
     const QStringList watched = m_fileWatcher->files() + m_fileWatcher->directories();
     if (!watched.isEmpty())
         m_fileWatcher->removePaths(watched);
@@ -52,13 +54,15 @@ void WinGUI::on_file_changed_on_disk()
     const QString& path = *current_file;
     if (QFileInfo::exists(path) && !m_fileWatcher->files().contains(path))
         m_fileWatcher->addPath(path);
-    if (!m_reloadButton->isHidden() || m_diskState->fingerprint.matches(path))
+    if (!m_notices->stateText(kFileChangedState).isEmpty() ||
+        m_diskState->fingerprint.matches(path))
         return;
-    m_reloadButton->show();
     logging::info(QStringLiteral("文件已被其他程序修改：%1").arg(path));
-    show_notice(QStringLiteral("文件已被其他程序修改：%1。点“重新载入”读入新内容；"
-                               "保存前会先询问")
-                    .arg(path));
+    m_notices->setState(kFileChangedState,
+                        QStringLiteral("文件已被其他程序修改：%1。点“重新载入”读入新内容；"
+                                       "保存前会先询问")
+                            .arg(path),
+                        {QStringLiteral("reload_button")});
 }
 
 bool WinGUI::check_file_unchanged()
@@ -84,6 +88,8 @@ bool WinGUI::check_file_unchanged()
             }
         }
         m_diskState->fingerprint = now;
+        // The user has seen the change and chose to write over it.
+        m_notices->clearState(kFileChangedState);
         logging::info(QStringLiteral("覆盖其他程序修改过的文件：%1").arg(path));
         return true;
     }

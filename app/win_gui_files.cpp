@@ -33,11 +33,18 @@ void WinGUI::open_phrase_file(const QString& path)
     QByteArray bytes = readWholeFile(path);
     fingerprint.setContent(bytes);
     PhraseLines lines = parsePhraseFile(std::move(bytes));
+    // The history belonged to the table just replaced.
+    clear_history();
+    show_table_read(path, std::move(lines), fingerprint);
+}
+
+void WinGUI::show_table_read(const QString& path, PhraseLines lines,
+                             const FileFingerprint& fingerprint)
+{
     header_lines = fixedHeaderLines();
     phrases = std::move(lines);
-    // The entry being edited, and the history, belonged to the table just replaced.
+    // The entry being edited belonged to the table just replaced.
     current_edit_index.reset();
-    clear_history();
     update_listbox();
     current_file = path;
     show_file_in_title(path);

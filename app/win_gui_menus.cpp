@@ -1,6 +1,7 @@
 // The menu bar and the status bar. The buttons stay as they are; the menus give the same
 // commands their usual shortcuts and hold what has no button.
 
+#include "app/status_notices.h"
 #include "app/win_gui.h"
 
 #include <QAction>
@@ -55,13 +56,17 @@ void WinGUI::init_menus()
 
     init_edit_menu();
     statusBar()->setObjectName(QStringLiteral("status_bar"));
+    // One widget holds everything the status bar shows, so that nothing is drawn over
+    // anything else.
+    m_notices = new StatusNotices(statusBar());
+    statusBar()->addWidget(m_notices, 1);
     init_rime_menus();
     init_file_watch();
 }
 
 void WinGUI::show_notice(const QString& text, int timeoutMs)
 {
-    statusBar()->showMessage(text, timeoutMs);
+    m_notices->showNotice(text, timeoutMs);
 }
 
 } // namespace tovalune

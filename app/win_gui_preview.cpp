@@ -56,9 +56,10 @@ void WinGUI::update_code_preview()
     if (current_edit_index && *current_edit_index < phrases.size())
         input.editedPosition = current_edit_index;
     input.maxCodeLength = m_maxCodeLength;
+    input.mode = cleanup_mode();
     const std::string codeUtf8 = code.toStdString();
     const CodePreview preview =
-        previewCode(phrases, m_codeLookup.linesWithCode(phrases, codeUtf8), input);
+        previewCode(phrases, m_codeLookup.linesWithCode(phrases, codeUtf8, input.mode), input);
     m_codePreview->setText(previewLine(preview, m_codeWords.wordsFor(codeUtf8), m_maxCodeLength));
 }
 

@@ -1,6 +1,7 @@
 // Rime: open the phrase table a deployed schema loads, ask the front end to redeploy,
 // and tell whether the selected schema offers the phrases of the current file at all.
 
+#include "app/status_notices.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/backup_store.h"
@@ -8,16 +9,15 @@
 #include "base/settings_file.h"
 #include "rime/phrase_patch.h"
 #include "rime/rime_install.h"
+#include "rime/rime_user_state.h"
 #include "rime/schema_tables.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMenu>
-#include <QPushButton>
-#include <QStatusBar>
 
+#include <algorithm>
 #include <map>
 
 namespace tovalune {
@@ -25,6 +25,7 @@ namespace tovalune {
 namespace {
 
 const char* const kDeployAfterSaveKey = "deploy_after_save";
+const QString kRimeCheckState = QStringLiteral("rime_check");
 
 bool sameFolder(const QString& a, const QString& b)
 {
@@ -73,19 +74,15 @@ void WinGUI::init_rime_menus()
     connect(m_deployRunner, &rime::DeployRunner::failed, this, &WinGUI::on_deploy_failed);
 
     // The schema check stays in view while deployment notices come and go beside it.
-    m_rimeCheckLabel = new QLabel(statusBar());
-    m_rimeCheckLabel->setObjectName(QStringLiteral("rime_check_label"));
-    // Schema and file names come from the user's files: plain text, never markup.
-    m_rimeCheckLabel->setTextFormat(Qt::PlainText);
-    m_rimeEnableButton = new QPushButton(QStringLiteral("启用…"), statusBar());
-    m_rimeEnableButton->setObjectName(QStringLiteral("rime_enable_button"));
-    m_rimeEnableButton->setFocusPolicy(Qt::NoFocus);
-    connect(m_rimeEnableButton, &QPushButton::clicked, this,
-            &WinGUI::enable_current_file_in_schema);
-    statusBar()->addPermanentWidget(m_rimeCheckLabel);
-    statusBar()->addPermanentWidget(m_rimeEnableButton);
-    m_rimeCheckLabel->hide();
-    m_rimeEnableButton->hide();
+    m_notices->addStateAction(kRimeCheckState,
+                              {QStringLiteral("启用…"), QStringLiteral("rime_enable_button"),
+                               [this] { enable_current_file_in_schema(); }});
+    m_notices->addStateAction(kRimeCheckState, {QStringLiteral("打开 Rime 短语表…"),
+                                                QStringLiteral("open_rime_table_button"),
+                                                [this] { open_rime_phrase_table(); }});
+    m_notices->addStateAction(
+        kRimeCheckState,
+        {QStringLiteral("部署"), QStringLiteral("rime_deploy_button"), [this] { deploy_rime(); }});
 }
 
 void WinGUI::open_rime_phrase_table()
@@ -175,8 +172,7 @@ void WinGUI::rime_after_save()
 
 void WinGUI::check_rime_schema()
 {
-    m_rimeCheckLabel->hide();
-    m_rimeEnableButton->hide();
+    m_notices->clearState(kRimeCheckState);
     m_rimeCheckSchema.clear();
     if (!m_environment.rime.platform || !current_file)
         return;
@@ -184,23 +180,59 @@ void WinGUI::check_rime_schema()
         const rime::RimeInstall install = rime::locateRime(*m_environment.rime.platform);
         const QFileInfo file(*current_file);
         // Rime reads phrase tables from its user folder only; a file elsewhere is a copy.
-        if (!sameFolder(file.absolutePath(), install.userFolder))
+        if (!sameFolder(file.absolutePath(), install.userFolder)) {
+            if (QFileInfo(install.userFolder).isDir())
+                m_notices->setState(kRimeCheckState,
+                                    QStringLiteral("Rime 不读取此文件（Rime 用户文件夹：%1）")
+                                        .arg(QDir::toNativeSeparators(install.userFolder)),
+                                    {QStringLiteral("open_rime_table_button")});
             return;
-        const rime::SchemaCheck check = rime::checkSelectedSchema(install, *current_file);
+        }
+        if (!QFileInfo::exists(rime::userStateFile(install.userFolder))) {
+            m_notices->setState(kRimeCheckState, QStringLiteral("Rime 尚未在此文件夹部署过"),
+                                {QStringLiteral("rime_deploy_button")});
+            return;
+        }
+        const rime::SchemaCheck check = checked_schema(install, *current_file);
         set_schema_max_code_length(check.maxCodeLength);
         if (check.loadsFile)
             return;
         m_rimeCheckSchema = check.schemaId;
-        m_rimeCheckLabel->setText(
-            QStringLiteral("当前方案 %1 没有加载 %2").arg(check.schemaName, file.fileName()));
-        m_rimeCheckLabel->show();
+        QStringList actions;
         // Rime loads "{name}.txt" only: another file cannot be enabled.
-        m_rimeEnableButton->setVisible(file.suffix() == u"txt");
+        if (file.suffix() == u"txt")
+            actions.append(QStringLiteral("rime_enable_button"));
+        m_notices->setState(
+            kRimeCheckState,
+            QStringLiteral("当前方案 %1 没有加载 %2").arg(check.schemaName, file.fileName()),
+            actions);
     } catch (const std::exception& failure) {
-        m_rimeCheckLabel->setText(
-            QStringLiteral("无法检查当前方案：%1").arg(describeFailure(failure)));
-        m_rimeCheckLabel->show();
+        m_notices->setState(kRimeCheckState,
+                            QStringLiteral("无法检查当前方案：%1").arg(describeFailure(failure)));
     }
+}
+
+rime::SchemaCheck WinGUI::checked_schema(const rime::RimeInstall& install,
+                                         const QString& phraseFile)
+{
+    if (m_schemaCheckMemo && m_schemaCheckMemo->phraseFile == phraseFile &&
+        m_schemaCheckMemo->userFolder == install.userFolder &&
+        std::all_of(m_schemaCheckMemo->inputs.begin(), m_schemaCheckMemo->inputs.end(),
+                    [](const auto& input) {
+                        const auto& [path, fingerprint] = input;
+                        return fingerprint.exists() ? fingerprint.matches(path)
+                                                    : !QFileInfo::exists(path);
+                    }))
+        return m_schemaCheckMemo->result;
+    m_schemaCheckMemo.reset();
+    // The files are known once user.yaml names the schema, so they are stamped after the
+    // check: a deployment ends by writing them, and the check follows its end.
+    const rime::SchemaCheck check = rime::checkSelectedSchema(install, phraseFile);
+    std::vector<std::pair<QString, FileFingerprint>> inputs;
+    for (const QString& path : rime::schemaCheckInputs(install, check.schemaId))
+        inputs.emplace_back(path, FileFingerprint::stat(path));
+    m_schemaCheckMemo = SchemaCheckMemo{phraseFile, install.userFolder, std::move(inputs), check};
+    return check;
 }
 
 void WinGUI::enable_current_file_in_schema()
@@ -219,7 +251,8 @@ void WinGUI::enable_current_file_in_schema()
             });
         logging::info(
             QStringLiteral("启用短语表：%1，写入 %2").arg(*current_file, result.customFile));
-        m_rimeEnableButton->hide();
+        // The check stands until the deployment that follows shows the file loaded.
+        m_notices->setState(kRimeCheckState, m_notices->stateText(kRimeCheckState));
         if (result.commentsLost)
             show_message(MessageKind::Warning,
                          QStringLiteral("%1 中的注释没有保留，原文件已备份为 %2")

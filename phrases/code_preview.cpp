@@ -55,8 +55,22 @@ bool mayStartWithWhitespace(std::string_view line)
 
 } // namespace
 
-std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code)
+std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code,
+                                     CleanupMode mode)
 {
+    if (mode == CleanupMode::KeepAllEntries) {
+        // Two-field lines end their code with the line: only the TAB before it is certain.
+        const std::string afterTab = '\t' + std::string(code);
+        std::vector<qsizetype> found;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].find(afterTab) == std::string_view::npos)
+                continue;
+            const std::optional<PhraseFields> fields = keptFields(lines[i], mode);
+            if (fields && fields->code == code)
+                found.push_back(i);
+        }
+        return found;
+    }
     // This runs on every keystroke in the editor, over the whole table. A line that does
     // not start with whitespace has its code right after its first TAB: one search and
     // one comparison settle it. Other lines hold the code between two TABs if they hold
@@ -107,7 +121,7 @@ std::optional<std::string_view> likelyCode(std::string_view line)
         return std::nullopt;
     const std::size_t second = line.find('\t', first + 1);
     if (second == std::string_view::npos)
-        return std::nullopt;
+        return text::trimmed(line.substr(first + 1));
     return line.substr(first + 1, second - first - 1);
 }
 
@@ -128,7 +142,8 @@ void CodeLookup::prepare(const PhraseLines& lines)
     m_valid = true;
 }
 
-std::vector<qsizetype> CodeLookup::linesWithCode(const PhraseLines& lines, std::string_view code)
+std::vector<qsizetype> CodeLookup::linesWithCode(const PhraseLines& lines, std::string_view code,
+                                                 CleanupMode mode)
 {
     prepare(lines);
     const quint64 key = packedKey(code);
@@ -138,7 +153,7 @@ std::vector<qsizetype> CodeLookup::linesWithCode(const PhraseLines& lines, std::
         if (entry.key != key || entry.length != length)
             continue;
         // Codes longer than eight bytes, and lines of more fields, are settled by the line.
-        const std::optional<PhraseFields> fields = wellFormedFields(lines[entry.position]);
+        const std::optional<PhraseFields> fields = keptFields(lines[entry.position], mode);
         if (fields && fields->code == code)
             found.push_back(entry.position);
     }
@@ -202,18 +217,32 @@ CodePreview previewCode(const PhraseLines& lines, const std::vector<qsizetype>& 
         addEntry();
 
     const PhraseLines before = group;
-    const std::vector<qsizetype> kept = removeDuplicates(group);
+    const bool keepAll = input.mode == CleanupMode::KeepAllEntries;
+    const std::vector<qsizetype> kept =
+        keepAll ? removeRepeatedEntries(group) : removeDuplicates(group);
     std::vector<bool> stays(static_cast<std::size_t>(before.size()), false);
     for (const qsizetype k : kept)
         stays[static_cast<std::size_t>(k)] = true;
+    const auto textOf = [](std::string_view line) -> std::optional<std::string_view> {
+        if (const std::optional<PhraseFields> fields =
+                keptFields(line, CleanupMode::KeepAllEntries))
+            return fields->text;
+        return std::nullopt;
+    };
     for (qsizetype i = 0; i < before.size(); ++i) {
         if (stays[static_cast<std::size_t>(i)])
             continue;
+        const std::optional<std::string_view> text = textOf(before[i]);
+        if (!text)
+            continue;
+        // Keeping everything drops a line only for a later one of the same text: that
+        // text is still offered.
+        if (keepAll && std::any_of(kept.begin(), kept.end(),
+                                   [&](qsizetype k) { return textOf(before[k]) == text; }))
+            continue;
         // The entry itself goes when a later line holds the same code.
-        if (const std::optional<PhraseFields> fields = wellFormedFields(before[i])) {
-            const QString text = text::fromUtf8(fields->text);
-            preview.replaced.append(i == entryIndex ? QStringLiteral("【%1】").arg(text) : text);
-        }
+        const QString shown = text::fromUtf8(*text);
+        preview.replaced.append(i == entryIndex ? QStringLiteral("【%1】").arg(shown) : shown);
     }
 
     qsizetype entryKept = -1;
@@ -236,7 +265,9 @@ QList<PreviewCandidate> rimeCandidates(const PhraseLines& sameCodeLines, qsizety
     };
     std::vector<Entry> entries;
     for (qsizetype i = 0; i < sameCodeLines.size(); ++i) {
-        const std::optional<PhraseFields> fields = wellFormedFields(sameCodeLines[i]);
+        // A two-field line has no weight: Rime reads it as one it could not read.
+        const std::optional<PhraseFields> fields =
+            keptFields(sameCodeLines[i], CleanupMode::KeepAllEntries);
         if (!fields)
             continue;
         const std::optional<int> weight = rimeWeight(text::fromUtf8(fields->weight));

@@ -12,6 +12,7 @@
 // file's own order is lost when Rime reads it. For more than 16 candidates of one code Rime's sort
 // does not keep even that order; such codes are not what a phrase table holds.
 
+#include "phrases/phrase_line.h"
 #include "phrases/phrase_lines.h"
 
 #include <QList>
@@ -62,10 +63,14 @@ struct PreviewInput {
     std::optional<qsizetype> editedPosition;
     // The schema's longest code, where it is known.
     std::optional<int> maxCodeLength;
+    // The clean-up the save will use: it decides which lines of the code stay.
+    CleanupMode mode = CleanupMode::OnePerCode;
 };
 
-// The positions, in table order, of the well-formed lines whose code field is `code`.
-std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code);
+// The positions, in table order, of the lines whose code field is `code` among those the
+// clean-up in `mode` keeps (keptFields).
+std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code,
+                                     CleanupMode mode = CleanupMode::OnePerCode);
 
 // linesWithCode for one code after another, on every keystroke: the code of every line
 // is kept in one small array, built in one pass over the table whenever the table has
@@ -76,11 +81,13 @@ public:
     // Builds the array now if the table has changed since (after a save, say), so that
     // the next keystroke does not.
     void prepare(const PhraseLines& lines);
-    std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code);
+    std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code,
+                                         CleanupMode mode = CleanupMode::OnePerCode);
 
 private:
-    // The first eight bytes of a line's code field (as its first two TABs cut it, or as
-    // the line's fields give it for a line that starts with whitespace), and its length.
+    // The first eight bytes of a line's code field (as its first two TABs cut it, what
+    // follows the only TAB of a two-field line, or as the line's fields give it for a line
+    // that starts with whitespace), and its length.
     struct Entry {
         quint64 key;
         quint32 position;

@@ -72,6 +72,7 @@ bool appendToExistingList(YAML::Node& patchMap, const std::string& translator, c
 MergedCustomFile mergePhrasePatch(const QByteArray& existing, const PhrasePatch& patch,
                                   const QString& pathForMessages)
 {
+    refuseTooLargeYaml(existing.size(), pathForMessages);
     YAML::Node root = [&] {
         try {
             const YAML::Node loaded = YAML::Load(existing.toStdString());
@@ -166,6 +167,7 @@ EnableResult enablePhraseFile(const RimeInstall& install, const QString& schemaI
     QByteArray existing;
     const bool hadFile = QFileInfo::exists(result.customFile);
     if (hadFile) {
+        refuseTooLargeYaml(QFileInfo(result.customFile).size(), result.customFile);
         try {
             existing = readWholeFile(result.customFile);
         } catch (const std::exception& failure) {

@@ -17,8 +17,17 @@ std::string toUtf8(const QString& text)
     return text.toStdString();
 }
 
+void refuseTooLargeYaml(qint64 size, const QString& pathForMessages)
+{
+    if (size <= kMaxYamlBytes)
+        return;
+    throw Failure(QStringLiteral("%1 有 %2 MB，远大于 Rime 的配置文件，没有读取")
+                      .arg(pathForMessages, QString::number(double(size) / (1024 * 1024), 'f', 1)));
+}
+
 YAML::Node parseYaml(const QByteArray& bytes, const QString& pathForMessages)
 {
+    refuseTooLargeYaml(bytes.size(), pathForMessages);
     try {
         return YAML::Load(bytes.toStdString());
     } catch (const YAML::Exception& failure) {
@@ -31,6 +40,7 @@ YAML::Node loadYamlFile(const QString& path)
 {
     if (!QFileInfo::exists(path))
         throw Failure(QStringLiteral("找不到 %1").arg(path));
+    refuseTooLargeYaml(QFileInfo(path).size(), path);
     QByteArray bytes;
     try {
         bytes = readWholeFile(path);

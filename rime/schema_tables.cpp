@@ -109,6 +109,18 @@ QString deployedSchemaFile(const RimeInstall& install, const QString& schemaId)
     throw Failure(QStringLiteral("方案 %1 尚未部署（找不到 %2）").arg(schemaId, userBuild));
 }
 
+QStringList schemaCheckInputs(const RimeInstall& install, const QString& schemaId)
+{
+    const QString build = QStringLiteral("build/") + schemaId + QStringLiteral(".schema.yaml");
+    const QDir userFolder(install.userFolder);
+    QStringList inputs{userStateFile(install.userFolder),
+                       userFolder.filePath(QStringLiteral("build/default.yaml")),
+                       userFolder.filePath(build)};
+    if (!install.sharedDataFolder.isEmpty())
+        inputs.append(QDir(install.sharedDataFolder).filePath(build));
+    return inputs;
+}
+
 std::vector<PhraseTable> deployedPhraseTables(const RimeInstall& install)
 {
     std::vector<PhraseTable> tables;

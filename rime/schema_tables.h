@@ -7,6 +7,7 @@
 #include "rime/rime_install.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -43,6 +44,11 @@ struct SchemaCheck {
 // selected yet) and whether one of its translators loads `phraseFile`, a file in the
 // user folder. Throws Failure when user.yaml or the schema cannot be read.
 SchemaCheck checkSelectedSchema(const RimeInstall& install, const QString& phraseFile);
+
+// The files whose content decides checkSelectedSchema's answer for `schemaId`: user.yaml,
+// the deployed schema list and each place the compiled schema may be. While none of them changes
+// (existence, size, time), the answer stays.
+QStringList schemaCheckInputs(const RimeInstall& install, const QString& schemaId);
 
 // The file name a translator's `user_dict` loads: "custom_phrase.txt" for
 // "custom_phrase". Rime reads text tables from the user folder only.

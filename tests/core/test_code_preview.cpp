@@ -208,6 +208,41 @@ TEST(CodePreview, AKeptLookupFindsWhatAWholeSearchFinds)
     EXPECT_TRUE(lookup.linesWithCode(table, "abc").empty());
 }
 
+TEST(CodePreview, FollowsTheCleanupTheSaveWillUse)
+{
+    // Several texts on one code, one of them twice and one without a weight.
+    const PhraseLines table{"诸位\ttrwu\t3\n", "各位朋友\ttrwu\t5\n", "别的\tkk\t1\n",
+                            "大伙儿\ttrwu\n",  "诸位\ttrwu\t1\n",     "咱俩\ttrwu\t3\n"};
+    const struct {
+        CleanupMode mode;
+        std::vector<qsizetype> lines;
+        QStringList candidates;
+        QStringList replaced;
+    } cases[] = {
+        {CleanupMode::OnePerCode,
+         {0, 1, 4, 5},
+         {s("咱俩:3")},
+         {s("诸位"), s("各位朋友"), s("诸位")}},
+        // Every text stays; of the two 诸位 lines the later one's weight counts.
+        {CleanupMode::KeepAllEntries,
+         {0, 1, 3, 4, 5},
+         {s("各位朋友:5"), s("咱俩:3"), s("诸位:1"), s("大伙儿:0")},
+         {}},
+    };
+    CodeLookup lookup;
+    for (const auto& c : cases) {
+        const bool keepAll = c.mode == CleanupMode::KeepAllEntries;
+        EXPECT_EQ(linesWithCode(table, "trwu", c.mode), c.lines) << keepAll;
+        EXPECT_EQ(lookup.linesWithCode(table, "trwu", c.mode), c.lines) << keepAll;
+        PreviewInput input;
+        input.code = s("trwu");
+        input.mode = c.mode;
+        const CodePreview preview = previewCode(table, c.lines, input);
+        EXPECT_EQ(described(preview.candidates), c.candidates) << keepAll;
+        EXPECT_EQ(preview.replaced, c.replaced) << keepAll;
+    }
+}
+
 TEST(CodePreview, TheLineNamesCandidatesTableWordsAndWarnings)
 {
     CodePreview preview;

@@ -2,6 +2,7 @@
 // save removes, the keep-everything mode, and files changed by other programs.
 
 #include "app/restore_dialog.h"
+#include "app/status_notices.h"
 #include "base/backup_store.h"
 #include "window_fixture.h"
 
@@ -50,7 +51,8 @@ protected:
         return path;
     }
 
-    QString notice() const { return window->statusBar()->currentMessage(); }
+    QString notice() const { return window->notices()->currentNotice(); }
+    QString fileChangedText() const { return window->notices()->stateText(u"file_changed"_s); }
 
     QAction* action(const char* name) const { return widget<QAction>(name); }
 
@@ -242,7 +244,7 @@ TEST_F(NothingLostTest, ABackupThatFailsIsSaidOnceAndTheSaveGoesOn)
     EXPECT_TRUE(notice().endsWith(u"（保存照常进行）"_s));
     EXPECT_TRUE(dialogs->messages.empty());
 
-    window->statusBar()->clearMessage();
+    window->notices()->clearNotice();
     confirm(u"c"_s, u"k3"_s);
     EXPECT_EQ(TempDir::read(path), kHeader + "a\tk1\t1\r\nb\tk2\t3\r\nc\tk3\t3\r\n");
     EXPECT_EQ(notice(), QString()) << "said once";
@@ -282,6 +284,32 @@ TEST_F(NothingLostTest, RestoreRoundTrip)
     ASSERT_EQ(backups.size(), 2);
     EXPECT_EQ(TempDir::read(backups[0].path), kHeader + "b\tk2\t1\r\nc\tk3\t3\r\n");
     EXPECT_TRUE(logText().contains(u"恢复备份：%1 -> %2"_s.arg(backups[1].path, path)));
+}
+
+TEST_F(NothingLostTest, RestoringARimeShapedFileGivesItsBytesBack)
+{
+    const QString path = startWith(kRimeShaped);
+    const auto asRead = phrases();
+    confirm(u"测试"_s, u"cs"_s);
+    const QByteArray cleaned = TempDir::read(path);
+    ASSERT_NE(cleaned, kRimeShaped) << "the save dropped entries";
+    dialogs->backupAnswers.push_back(0);
+
+    action("restore_backup_action")->trigger();
+
+    EXPECT_EQ(TempDir::read(path), kRimeShaped) << "every line as it was, comments too";
+    EXPECT_EQ(phrases(), asRead);
+    EXPECT_EQ(statusText(), u"✓"_s);
+    // Read as Import reads it: what a later save would remove is said again.
+    EXPECT_TRUE(notice().startsWith(u"此文件有 4 条 Rime 条目会在保存时去掉"_s))
+        << notice().toStdString();
+    const QList<BackupEntry> backups = backupsOf(path);
+    ASSERT_EQ(backups.size(), 2);
+    EXPECT_EQ(TempDir::read(backups[0].path), cleaned) << "what the restore replaced";
+
+    // Undone like any change: the table before comes back and is saved.
+    widget<QAction>("undo_action")->trigger();
+    EXPECT_EQ(TempDir::read(path), cleaned);
 }
 
 TEST_F(NothingLostTest, RestoreCancelledOrWithoutBackupsChangesNothing)
@@ -358,6 +386,8 @@ TEST_F(ChangedOnDiskTest, OverwriteWritesOursAndBacksUpTheirs)
 
     EXPECT_EQ(dialogs->fileChangedQuestions.size(), 1) << "asked once, not again by the save";
     EXPECT_EQ(TempDir::read(path), kHeader + "a\tk1\t1\r\nb2\tk2\t4\r\n");
+    EXPECT_FALSE(QTest::qWaitFor([this] { return !fileChangedText().isEmpty(); }, 300))
+        << "the change was answered: nothing more to say about it";
     EXPECT_EQ(statusText(), u"✓"_s);
     ASSERT_EQ(backupsOf(path).size(), 1);
     EXPECT_EQ(TempDir::read(backupsOf(path)[0].path), theirs);
@@ -407,12 +437,14 @@ TEST_F(NothingLostTest, AChangeWhileIdleIsOfferedForReloadingOnly)
 
     // QTRY_* report to QTest, which gtest does not hear: wait, then check.
     EXPECT_TRUE(QTest::qWaitFor([reload] { return !reload->isHidden(); }));
-    EXPECT_TRUE(notice().startsWith(u"文件已被其他程序修改：%1"_s.arg(path)));
+    // The change stays said until it no longer holds.
+    EXPECT_TRUE(fileChangedText().startsWith(u"文件已被其他程序修改：%1"_s.arg(path)));
     EXPECT_EQ(phrases(), (Lines{"a\tk1\t1\n"})) << "nothing reloaded without the user's word";
 
     QTest::mouseClick(reload, Qt::LeftButton);
     EXPECT_EQ(phrases(), (Lines{"z\tk9\t1\n"}));
     EXPECT_TRUE(reload->isHidden());
+    EXPECT_EQ(fileChangedText(), QString());
     EXPECT_EQ(notice(), u"已重新载入 %1"_s.arg(path));
 
     // The watch follows the new file: a second change is offered too.

@@ -101,5 +101,20 @@ TEST_F(PreviewLineTest, FollowsTheFormatModeAndChangesOfTheTable)
     expectPreview(u"Rime：1.【第一↵\u3000\u3000第二】"_s);
 }
 
+TEST_F(PreviewLineTest, FollowsTheKeepEverythingSetting)
+{
+    writePhraseFile(QStringLiteral("custom_phrase.txt"),
+                    QByteArrayLiteral("诸位\ttrwu\t3\r\n各位朋友\ttrwu\t5\r\n大伙儿\ttrwu\r\n"
+                                      "咱俩\ttrwu\t3\r\n"));
+    start();
+    fillEditor(QString(), u"trwu"_s, QString());
+    expectPreview(u"Rime：1.咱俩　保存后不再有：诸位 各位朋友"_s);
+    // With every entry kept, every text is offered, in Rime's order.
+    window->set_keep_all_entries(true);
+    expectPreview(u"Rime：1.各位朋友 2.咱俩 3.诸位 4.大伙儿"_s);
+    window->set_keep_all_entries(false);
+    expectPreview(u"Rime：1.咱俩　保存后不再有：诸位 各位朋友"_s);
+}
+
 } // namespace
 } // namespace tovalune::testing

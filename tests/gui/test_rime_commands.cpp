@@ -2,6 +2,7 @@
 // opening a phrase table of a deployed schema, deploying by hand and after a save, and
 // what the user sees when Rime's files or its front end let them down.
 
+#include "app/status_notices.h"
 #include "base/backup_store.h"
 #include "support/fake_rime_platform.h"
 #include "support/stand_in_front_end.h"
@@ -69,7 +70,7 @@ protected:
         start();
     }
 
-    QString notice() const { return window->statusBar()->currentMessage(); }
+    QString notice() const { return window->notices()->currentNotice(); }
     QLabel* checkLabel() const { return widget<QLabel>("rime_check_label"); }
     QPushButton* enableButton() const { return widget<QPushButton>("rime_enable_button"); }
     QAction* action(const char* name) const { return widget<QAction>(name); }
@@ -116,12 +117,35 @@ TEST_F(RimeWindowTest, TheWholeLoopWithTheRealDeployer)
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
-TEST_F(RimeWindowTest, AFileOutsideTheUserFolderIsNotChecked)
+TEST_F(RimeWindowTest, AFileOutsideTheUserFolderIsSaidToBeUnread)
 {
     writeUserFile(QStringLiteral("user.yaml"), "var:\n  previously_selected_schema: wubi86\n");
     writeUserFile(QStringLiteral("build/wubi86.schema.yaml"), kWubiSchema);
     startWith(writePhraseFile(QStringLiteral("custom_phrase.txt"), "A\ta\t3\r\n"));
-    EXPECT_FALSE(checkLabel()->isVisibleTo(window.get()));
+    EXPECT_EQ(checkLabel()->text(), QStringLiteral("Rime 不读取此文件（Rime 用户文件夹：%1）")
+                                        .arg(QDir::toNativeSeparators(userFolder())));
+    EXPECT_TRUE(checkLabel()->isVisibleTo(window.get()));
+    EXPECT_FALSE(enableButton()->isVisibleTo(window.get()));
+
+    // The way there: the phrase tables Rime does read (here none).
+    writeUserFile(QStringLiteral("build/default.yaml"), "schema_list:\n  - schema: wubi86\n");
+    auto* open = widget<QPushButton>("open_rime_table_button");
+    ASSERT_TRUE(open->isVisibleTo(window.get()));
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(notice(), QStringLiteral("已部署的方案没有加载任何短语表"));
+}
+
+TEST_F(RimeWindowTest, ANeverDeployedFolderOffersToDeploy)
+{
+    frontEnd(deploysNow());
+    startWith(writeUserFile(QStringLiteral("custom_phrase.txt"), kHeader + "A\ta\t3\r\n"));
+    EXPECT_EQ(checkLabel()->text(), QStringLiteral("Rime 尚未在此文件夹部署过"));
+    auto* deploy = widget<QPushButton>("rime_deploy_button");
+    ASSERT_TRUE(deploy->isVisibleTo(window.get()));
+
+    QTest::mouseClick(deploy, Qt::LeftButton);
+    EXPECT_EQ(notice(), QStringLiteral("正在部署…"));
+    EXPECT_TRUE(waitForNotice(kDeployed)) << notice().toStdString();
 }
 
 struct CheckCase {
@@ -153,10 +177,11 @@ TEST_P(SchemaCheckFaults, AreToldInTheStatusBar)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SchemaCheckFaults,
     ::testing::Values(
-        CheckCase{"MissingUserYaml",
-                  {},
-                  kWubiSchema,
-                  QStringLiteral("无法检查当前方案：找不到 {user}/user.yaml")},
+        // yaml-cpp would take seconds over it, on the window's thread.
+        CheckCase{
+            "SchemaTooLarge", "var:\n  previously_selected_schema: wubi86\n",
+            kWubiSchema + QByteArray(5 * 1024 * 1024, '#'),
+            QStringLiteral("无法检查当前方案：{user}/build/wubi86.schema.yaml 有 5.0 MB，远大于")},
         CheckCase{"UserYamlNotYaml", "var: {previously_selected_schema: [\n", kWubiSchema,
                   QStringLiteral("无法检查当前方案：{user}/user.yaml 不是有效的 YAML：")},
         CheckCase{
@@ -231,7 +256,7 @@ TEST_P(DeployFaults, AreToldInTheStatusBarAndTheWindowGoesOn)
     ASSERT_TRUE(waitForNotice(QRegularExpression(QRegularExpression::escape(expected))))
         << notice().toStdString();
     // Deploying again works as the first time did.
-    window->statusBar()->clearMessage();
+    window->notices()->clearNotice();
     action("deploy_action")->trigger();
     EXPECT_TRUE(waitForNotice(QRegularExpression(QRegularExpression::escape(expected))));
     EXPECT_TRUE(dialogs->messages.empty());

@@ -1,0 +1,101 @@
+#pragma once
+
+// The status bar's contents: the latest passing notice, the states that hold until they
+// change (the file changed on disk, what Rime makes of the file), and the history of
+// notices. Every text fits its place or is elided with the whole text as its tool tip;
+// nothing is drawn over anything else.
+
+#include <QDialog>
+#include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class QHBoxLayout;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace tovalune {
+
+class ElidedLabel;
+
+class StatusNotices : public QWidget {
+    Q_OBJECT
+public:
+    // A button beside a state; `objectName` lets tests and the window find it.
+    struct Action {
+        QString text;
+        QString objectName;
+        std::function<void()> run;
+    };
+
+    explicit StatusNotices(QWidget* parent = nullptr);
+
+    // A passing notice: shown until the next one, or for `timeoutMs` when given, and kept
+    // in the history.
+    void showNotice(const QString& text, int timeoutMs = 0);
+    void clearNotice();
+    QString currentNotice() const;
+
+    // A state named `key` stays in view, with the buttons named in `actions`, until it is
+    // set again or cleared. Its label's object name is "{key}_label".
+    void setState(const QString& key, const QString& text, const QStringList& actions = {});
+    void clearState(const QString& key);
+    // A button that a state may show; `action.objectName` names it in setState.
+    void addStateAction(const QString& key, const Action& action);
+    // The state's text, empty when it is not shown.
+    QString stateText(const QString& key) const;
+
+    // The notices and states shown so far, oldest first, each with its time ("HH:mm:ss 文字").
+    QStringList history() const { return m_history; }
+
+Q_SIGNALS:
+    void historyChanged();
+
+private:
+    struct State {
+        QWidget* box = nullptr;
+        ElidedLabel* label = nullptr;
+        QHBoxLayout* buttons = nullptr;
+        std::map<QString, QPushButton*> actionButtons;
+    };
+    State& stateWidgets(const QString& key);
+    void remember(const QString& text);
+    void showHistory();
+
+    ElidedLabel* m_notice = nullptr;
+    QTimer* m_timeout = nullptr;
+    QHBoxLayout* m_states = nullptr;
+    QToolButton* m_historyButton = nullptr;
+    std::map<QString, State> m_stateWidgets;
+    QStringList m_history;
+    QPointer<QDialog> m_historyDialog;
+};
+
+// A one-line plain-text label that elides its text at the end when it does not fit; the
+// whole text is its tool tip then. It asks for no more width than it is given, and
+// text() stays the whole text.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+    void setText(const QString& text);
+    // Whether the text is shown cut short.
+    bool isElided() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateToolTip();
+};
+
+} // namespace tovalune
