@@ -83,10 +83,12 @@ StatusNotices::State& StatusNotices::stateWidgets(const QString& key)
         row->setSpacing(4);
         state.label = new ElidedLabel(state.box);
         state.label->setObjectName(key + QStringLiteral("_label"));
-        row->addWidget(state.label, 1);
+        row->addWidget(state.label);
         state.buttons = new QHBoxLayout;
         state.buttons->setSpacing(4);
         row->addLayout(state.buttons);
+        // The buttons follow their text; what is left stays empty.
+        row->addStretch();
         state.box->hide();
         m_states->addWidget(state.box, 1);
     }
@@ -188,7 +190,8 @@ ElidedLabel::ElidedLabel(QWidget* parent)
 {
     // File names and phrases come from the user: never read as markup.
     setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // As wide as the text where there is room, down to nothing where there is not.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void ElidedLabel::setText(const QString& text)

@@ -244,6 +244,23 @@ TEST_F(EnablePhraseFile, AFileOfAnotherShapeIsLeftAloneAndNotCopied)
     EXPECT_TRUE(backedUp.isEmpty());
 }
 
+TEST_F(EnablePhraseFile, AFileFarLargerThanAnyConfigurationIsNotRead)
+{
+    // yaml-cpp would hold the window for seconds and take hundreds of megabytes.
+    const QByteArray old = "patch:\n" + QByteArray(5 * 1024 * 1024, '#');
+    rime.write(QStringLiteral("wubi86.custom.yaml"), old);
+    try {
+        enable();
+        ADD_FAILURE() << "expected a failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(
+            failure.description(),
+            QStringLiteral("%1 有 5.0 MB，远大于 Rime 的配置文件，没有读取").arg(customFile()));
+    }
+    EXPECT_EQ(TempDir::read(customFile()), old);
+    EXPECT_TRUE(backedUp.isEmpty());
+}
+
 TEST_F(EnablePhraseFile, AFailedBackupWritesNothing)
 {
     const QByteArray old = "patch:\n  menu/page_size: 9\n";
