@@ -55,7 +55,7 @@ int rowHeight(const QFont& font)
 // A one-column table without headers or grid serves as a list: its rows have one fixed
 // height, so a refresh of a million rows does no per-row layout (a list view measures
 // and places every row), and the gutter's rows stay beside the list's.
-QTableView* makeRowView(QWidget* parent, const QString& objectName)
+QTableView* makeRowView(QWidget* parent, const QString& objectName, RowDelegate::Layout layout)
 {
     auto* view = new QTableView(parent);
     view->setObjectName(objectName);
@@ -67,6 +67,9 @@ QTableView* makeRowView(QWidget* parent, const QString& objectName)
     // view was resized, and the one column must follow the view's width.
     view->horizontalHeader()->setFixedHeight(0);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The column follows the view down to the narrow gutter; the style's minimum section
+    // (wider than the gutter in some fonts) would cut its right-aligned numbers.
+    view->horizontalHeader()->setMinimumSectionSize(0);
     QHeaderView* rows = view->verticalHeader();
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -82,7 +85,7 @@ QTableView* makeRowView(QWidget* parent, const QString& objectName)
     // gutter's.
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setTextElideMode(Qt::ElideNone);
-    view->setItemDelegate(new RowDelegate(view));
+    view->setItemDelegate(new RowDelegate(layout, view));
     setSelectionColours(view);
     return view;
 }
@@ -110,7 +113,7 @@ NumberedList::NumberedList(const PhraseLines& lines, QWidget* parent)
 
     m_phraseModel = new PhraseListModel(lines, this);
     m_lineNumberModel = new LineNumberModel(*m_phraseModel, this);
-    m_gutterView = makeRowView(this, QStringLiteral("line_numbers"));
+    m_gutterView = makeRowView(this, QStringLiteral("line_numbers"), RowDelegate::Layout::Plain);
     m_gutterView->setModel(m_lineNumberModel);
     m_gutterView->setFrameShape(QFrame::NoFrame);
     QPalette gutterColours = m_gutterView->palette();
@@ -119,12 +122,10 @@ NumberedList::NumberedList(const PhraseLines& lines, QWidget* parent)
         gutterColours.setColor(group, QPalette::Text, QColor(0x60, 0x63, 0x66));
     }
     m_gutterView->setPalette(gutterColours);
-    // Four characters plus the margins the style keeps around a row's text.
-    const int textMargin = m_gutterView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
-    m_gutterView->setFixedWidth(m_gutterView->fontMetrics().horizontalAdvance(u'0') * 4 +
-                                2 * textMargin + 2);
+    fitGutterWidth();
 
-    m_phraseView = makeRowView(this, QStringLiteral("phrase_list"));
+    m_phraseView =
+        makeRowView(this, QStringLiteral("phrase_list"), RowDelegate::Layout::EntryColumns);
     m_phraseView->setModel(m_phraseModel);
 
     // The gutter has no border; the same space above and below it as the list's border
@@ -159,6 +160,18 @@ NumberedList::NumberedList(const PhraseLines& lines, QWidget* parent)
     connect(m_phraseView, &QTableView::doubleClicked, this, &NumberedList::rowDoubleClicked);
 }
 
+void NumberedList::fitGutterWidth()
+{
+    // The widest number of the table (a search shows the table's own numbers), as the
+    // gutter's rows write it, plus the margins the style keeps around a row's text.
+    const QString widest =
+        LineNumberModel::numberText(std::max<qsizetype>(m_lines.size(), 999) - 1);
+    const int textMargin = m_gutterView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    const int width = m_gutterView->fontMetrics().horizontalAdvance(widest) + 2 * textMargin + 2;
+    if (m_gutterView->width() != width || m_gutterView->minimumWidth() != width)
+        m_gutterView->setFixedWidth(width);
+}
+
 void NumberedList::focusFindBox()
 {
     m_findBox->setFocus(Qt::ShortcutFocusReason);
@@ -182,6 +195,7 @@ void NumberedList::showTrimmedRows(bool narrowing)
     m_shownNeedle = m_findBox->text().toStdString();
     m_shownCurrent = true;
     m_lineNumberModel->setRowCount(m_phraseModel->rowCount());
+    fitGutterWidth();
     m_phraseView->scrollToTop();
     m_gutterView->scrollToTop();
 }

@@ -67,6 +67,8 @@ private:
     std::optional<std::vector<qsizetype>> searchResult(bool narrowing) const;
     void mirrorSelection();
     void scrollBoth(int value);
+    // The gutter is as wide as the table's largest line number.
+    void fitGutterWidth();
 
     PhraseListModel* m_phraseModel = nullptr;
     LineNumberModel* m_lineNumberModel = nullptr;

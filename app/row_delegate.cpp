@@ -60,6 +60,45 @@ QString visibleRowPart(const QString& text, int width, bool rightAligned)
     return rowEnd(text, 2 * qsizetype(std::max(width, 0)) + 16, rightAligned);
 }
 
+std::optional<RowFields> rowFields(QStringView row)
+{
+    // Only the start of a row is searched for its TABs: a row of megabytes without any is
+    // drawn as it stands, unread past this.
+    constexpr qsizetype kSearched = 4096;
+    const QStringView start = row.first(std::min(row.size(), kSearched));
+    const qsizetype first = start.indexOf(u'\t');
+    if (first <= 0)
+        return std::nullopt;
+    const qsizetype second = row.indexOf(u'\t', first + 1);
+    if (second < 0)
+        return RowFields{row.first(first), row.sliced(first + 1), {}};
+    if (row.indexOf(u'\t', second + 1) >= 0)
+        return std::nullopt;
+    return RowFields{row.first(first), row.sliced(first + 1, second - first - 1),
+                     row.sliced(second + 1)};
+}
+
+RowColumns rowColumns(const QRect& area, const QFontMetrics& metrics)
+{
+    const int gap = metrics.horizontalAdvance(u'0') * 2;
+    const int weight =
+        std::min(metrics.horizontalAdvance(QStringLiteral("000000")), area.width() / 7);
+    const int code =
+        std::min(metrics.horizontalAdvance(QStringLiteral("mmmmmmmmmm")), area.width() * 3 / 10);
+    const int text = std::max(area.width() - code - weight - 2 * gap, 0);
+    RowColumns columns;
+    columns.text = QRect(area.left(), area.top(), text, area.height());
+    columns.code = QRect(columns.text.right() + 1 + gap, area.top(), code, area.height());
+    columns.weight = QRect(area.right() + 1 - weight, area.top(), weight, area.height());
+    return columns;
+}
+
+RowDelegate::RowDelegate(Layout layout, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_layout(layout)
+{
+}
+
 void RowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
@@ -94,6 +133,27 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QColor textColour = row.palette.color(
         group, (row.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text);
 
+    painter->save();
+    painter->setFont(row.font);
+    painter->setPen(textColour);
+    if (const std::optional<RowFields> fields =
+            m_layout == Layout::EntryColumns ? rowFields(text) : std::nullopt) {
+        const QFontMetrics metrics(row.font);
+        const RowColumns columns = rowColumns(area, metrics);
+        // Each field is cut to what its column can show before it is measured.
+        const auto drawField = [&](QStringView field, const QRect& column, Qt::Alignment align) {
+            const QString shown =
+                rowDisplayText(visibleRowPart(field.toString(), column.width(), false));
+            painter->drawText(column, align | Qt::AlignVCenter | Qt::TextSingleLine,
+                              metrics.elidedText(shown, Qt::ElideRight, column.width()));
+        };
+        drawField(fields->text, columns.text, Qt::AlignLeft);
+        drawField(fields->code, columns.code, Qt::AlignLeft);
+        drawField(fields->weight, columns.weight, Qt::AlignRight);
+        painter->restore();
+        return;
+    }
+
     // Only the part of a long row that reaches past the area's far edge (by a little, so
     // the last glyph in sight is shaped with its neighbours) is laid out: a first guess
     // from the font's average width, doubled while it falls short, never more than
@@ -116,10 +176,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QPointF position(rightAligned ? area.right() + 1 - size.width() : area.left(),
                            area.top() + (area.height() - size.height()) / 2);
 
-    painter->save();
     painter->setClipRect(area, Qt::IntersectClip);
-    painter->setFont(row.font);
-    painter->setPen(textColour);
     painter->drawStaticText(position, laidOut);
     painter->restore();
 }

@@ -2,6 +2,7 @@
 #include "app/row_delegate.h"
 #include "window_fixture.h"
 
+#include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -279,4 +280,66 @@ TEST_F(ListViewTest, WidthChangesAreSharedOneToThree)
     for (int step = 0; step < 8; ++step)
         resizeWindowBy(1);
     expectShared(before, 8);
+}
+// Codes start in one column: a long text is elided in its own column and the code and
+// weight of every entry are drawn at the same place; other lines are drawn as they stand.
+TEST_F(ListViewTest, CodesAndWeightsLineUpWhateverTheTextsLength)
+{
+    QByteArray longText;
+    for (int i = 0; i < 60; ++i)
+        longText += "\xe9\x95\xbf"; // 长
+    writePhraseFile(QStringLiteral("custom_phrase.txt"),
+                    "\xe7\x94\xb2\tab\t3\r\n" + longText + "\tab\t3\r\n" + longText + "\r\n");
+    start();
+    window->show();
+    window->resize(1400, window->height());
+    QCoreApplication::processEvents();
+    QTableView* list = phraseList();
+    ASSERT_GT(list->viewport()->width(), 250);
+    const QImage image = list->viewport()->grab().toImage();
+    const QRect shortRow = rowRect(list, 0);
+    const QRect longRow = rowRect(list, 1);
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    const tovalune::RowColumns columns =
+        tovalune::rowColumns(shortRow.adjusted(margin, 0, -margin, 0), list->fontMetrics());
+    const auto codeAndWeight = [&](const QRect& row) {
+        return image.copy(
+            QRect(columns.code.left(), row.top(), row.right() - columns.code.left(), row.height()));
+    };
+    EXPECT_EQ(codeAndWeight(shortRow), codeAndWeight(longRow));
+    EXPECT_GT(rightmostInk(image, QRect(columns.code.left(), shortRow.top(), columns.code.width(),
+                                        shortRow.height())),
+              columns.code.left())
+        << "the code is drawn in its column";
+    // The long text reaches to its column's end and no further.
+    const int textInk =
+        rightmostInk(image, QRect(longRow.left(), longRow.top(),
+                                  columns.code.left() - longRow.left(), longRow.height()));
+    EXPECT_GT(textInk, columns.text.right() - list->fontMetrics().horizontalAdvance(u'长') * 2);
+    EXPECT_LE(textInk, columns.text.right());
+    // A line that is no entry runs on as it stands, past where the columns would be.
+    EXPECT_GT(rightmostInk(image, rowRect(list, 2)), columns.weight.left() - 20);
+}
+
+// Every number of a large table fits its gutter, drawn whole to the left of the list.
+TEST_F(ListViewTest, TheGutterIsAsWideAsTheLargestNumber)
+{
+    startWithEntries(100000);
+    window->show();
+    QCoreApplication::processEvents();
+    QTableView* numbers = gutter();
+    const QString widest = tovalune::LineNumberModel::numberText(99999);
+    EXPECT_GE(numbers->viewport()->width(), numbers->fontMetrics().horizontalAdvance(widest));
+    EXPECT_EQ(numbers->columnWidth(0), numbers->viewport()->width()) << "nothing cut at the right";
+    EXPECT_LE(numbers->geometry().right(), phraseList()->geometry().left());
+
+    phraseList()->scrollToBottom();
+    QCoreApplication::processEvents();
+    const QImage image = numbers->viewport()->grab().toImage();
+    const QRect last = rowRect(numbers, 99999);
+    ASSERT_TRUE(last.isValid());
+    // Six digits take about six digit widths of ink, ending inside the gutter.
+    const int right = rightmostInk(image, last);
+    EXPECT_GT(right, 0);
+    EXPECT_LT(right, numbers->viewport()->width());
 }
