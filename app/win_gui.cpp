@@ -62,6 +62,7 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     place_window();
     set_window_icon();
     init_components();
+    report_unusable_settings();
     wubi_dict = load_wubi_dict();
     // The preview's words of each code are for later keystrokes: read them once the
     // window is on screen.
@@ -125,6 +126,24 @@ void WinGUI::load_format_mode()
         m_formatButtons->setExclusive(true);
     }
     current_format_mode = mode;
+}
+
+void WinGUI::report_unusable_settings()
+{
+    if (!QFileInfo::exists(config_file))
+        return;
+    QStringList reports;
+    try {
+        for (const settings::UnusableSetting& setting : settings::unusableSettings(config_file))
+            reports.append(settings::describe(setting));
+    } catch (const std::exception&) {
+        // An unreadable settings file has been reported while the start-up file was chosen.
+        return;
+    }
+    for (const QString& report : reports)
+        write_stdout(report);
+    if (!reports.isEmpty())
+        show_notice(reports.join(QStringLiteral("；")));
 }
 
 void WinGUI::save_last_file_path()
