@@ -30,14 +30,8 @@ namespace tovalune {
 
 WinGUIEnvironment WinGUIEnvironment::standard()
 {
-    // The default phrase file is the one in the folder Rime really uses, which Weasel
-    // users may have moved away from %USERPROFILE%.
     auto platform = std::make_shared<const rime::SystemRimePlatform>();
-    const QString rimeFolder = rime::locateRime(*platform).userFolder;
-    const QString phraseFile =
-        rimeFolder.isEmpty() ? paths::defaultPhraseFile()
-                             : QDir::toNativeSeparators(
-                                   QDir(rimeFolder).filePath(QStringLiteral("custom_phrase.txt")));
+    const QString phraseFile = QDir::toNativeSeparators(rime::defaultPhraseFile(*platform));
     return {paths::settingsFilePath(),
             paths::resourceFile(QStringLiteral("wubi86.txt")),
             paths::resourceFile(QStringLiteral("3232.ico")),

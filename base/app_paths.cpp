@@ -11,7 +11,6 @@ namespace tovalune::paths {
 namespace {
 
 const QString kSettingsFileName = QStringLiteral("config.json");
-const QString kPhraseFileName = QStringLiteral("custom_phrase.txt");
 
 } // namespace
 
@@ -60,37 +59,15 @@ QString installedDataDirectory(const QString& programDirectory)
         QDir(programDirectory).absoluteFilePath(QStringLiteral(TOVALUNE_DATADIR_FROM_BINDIR)));
 }
 
-QString defaultPhraseFile()
+QString rimeFolderInUserProfile(const QString& profile, QChar separator)
 {
-    if (qEnvironmentVariableIsSet("USERPROFILE")) {
-        QString path = qEnvironmentVariable("USERPROFILE");
-        // Joined like path components: no doubled separator after "C:\Users\x\", and an
-        // empty value gives a relative path rather than one at the root.
-        if (!path.isEmpty() && !path.endsWith(u'/') && !path.endsWith(QDir::separator()))
-            path += u'/';
-        path += QStringLiteral("AppData/Roaming/Rime/") + kPhraseFileName;
-        return QDir::toNativeSeparators(path);
-    }
-
-    const QDir home(QDir::homePath());
-#ifdef Q_OS_MACOS
-    return QDir::toNativeSeparators(
-        home.filePath(QStringLiteral("Library/Rime/") + kPhraseFileName));
-#else
-    // fcitx5 first: it is what current desktops ship; ibus users still find theirs.
-    const QStringList rimeFolders = {
-        home.filePath(QStringLiteral(".local/share/fcitx5/rime")),
-        home.filePath(QStringLiteral(".config/ibus/rime")),
-    };
-    QString folder = rimeFolders.first();
-    for (const QString& candidate : rimeFolders) {
-        if (QFileInfo::exists(candidate)) {
-            folder = candidate;
-            break;
-        }
-    }
-    return QDir::toNativeSeparators(QDir(folder).filePath(kPhraseFileName));
-#endif
+    QString folder = profile;
+    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\') &&
+        !folder.endsWith(separator))
+        folder += separator;
+    return folder +
+           QStringList{QStringLiteral("AppData"), QStringLiteral("Roaming"), QStringLiteral("Rime")}
+               .join(separator);
 }
 
 } // namespace tovalune::paths

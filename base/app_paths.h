@@ -1,7 +1,7 @@
 #pragma once
 
-// Where the program finds its settings file, its data files and the default phrase
-// file.
+// Where the program finds its settings file and its data files, and the Rime folder of
+// a Windows user profile.
 
 #include <QString>
 
@@ -25,9 +25,9 @@ QString resourceFile(const QString& programDirectory, const QString& name);
 // executable (share/tovalune on Unix, the program directory itself on Windows).
 QString installedDataDirectory(const QString& programDirectory);
 
-// %USERPROFILE%\AppData\Roaming\Rime\custom_phrase.txt when USERPROFILE is set; else
-// custom_phrase.txt in the platform's Rime user folder (on Linux the first existing of
-// the fcitx5 and ibus Rime folders, else the first of them; ~/Library/Rime on macOS).
-QString defaultPhraseFile();
+// The Rime user folder below a Windows user profile: `profile` joined with "AppData",
+// "Roaming" and "Rime" by `separator`, without doubling a separator that ends `profile`.
+// An empty profile gives a relative path, never one at the root.
+QString rimeFolderInUserProfile(const QString& profile, QChar separator);
 
 } // namespace tovalune::paths
