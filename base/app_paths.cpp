@@ -11,6 +11,8 @@ namespace tovalune::paths {
 namespace {
 
 const QString kSettingsFileName = QStringLiteral("config.json");
+// The data file every layout ships; where it is found tells the layout.
+const QString kWubiTableName = QStringLiteral("wubi86.txt");
 
 } // namespace
 
@@ -26,9 +28,10 @@ QString settingsFilePath()
 
 QString settingsFilePath(const QString& programDirectory)
 {
-    if (QFileInfo(programDirectory).isWritable())
+    if (!runsInstalled(programDirectory) && QFileInfo(programDirectory).isWritable())
         return QDir::cleanPath(QDir(programDirectory).absoluteFilePath(kSettingsFileName));
-    // Installed for all users under /usr: the settings go to the user's own folder.
+    // Installed for all users under /usr, the program directory is no place for one
+    // user's settings, even for a user who may write there: the user's own folder.
     const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(userFolder);
     return QDir::cleanPath(QDir(userFolder).absoluteFilePath(kSettingsFileName));
@@ -51,6 +54,17 @@ QString resourceFile(const QString& programDirectory, const QString& name)
     }
     // Not run from its package: the data files are expected in the working directory.
     return name;
+}
+
+bool runsInstalled(const QString& programDirectory)
+{
+    // The data files are looked up beside the executable first (resourceFile): found
+    // there, the layout is portable whatever else is installed.
+    const QDir program(programDirectory);
+    const QDir data(installedDataDirectory(programDirectory));
+    return data.absolutePath() != program.absolutePath() &&
+           !QFileInfo::exists(program.absoluteFilePath(kWubiTableName)) &&
+           QFileInfo::exists(data.absoluteFilePath(kWubiTableName));
 }
 
 QString installedDataDirectory(const QString& programDirectory)

@@ -10,10 +10,17 @@ namespace tovalune::paths {
 // The directory of the running executable, absolute.
 QString programDirectory();
 
-// config.json in the program directory; when that directory cannot be written (a
-// system-wide install), config.json in the per-user configuration folder instead.
+// Where config.json lives. A portable layout (the build tree, the unpacked Windows zip:
+// the data files beside the executable, or none found) keeps it in the program
+// directory while that can be written. An installed layout (the data files found in
+// share/tovalune, not beside the executable) always keeps it in the per-user
+// configuration folder, also when the program directory can be written (run by root).
 QString settingsFilePath();
 QString settingsFilePath(const QString& programDirectory);
+
+// Whether the program in `programDirectory` runs from an installed layout: its Wubi table
+// is found in the installed data directory, and that is not the program directory.
+bool runsInstalled(const QString& programDirectory);
 
 // The path of an installed data file ("wubi86.txt", "3232.ico"): inside the data
 // directory when the program runs from its build tree or installation (the file is

@@ -132,6 +132,47 @@ TEST(PathsSettingsFile, ProgramDirectoryWhenWritable)
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// The layout decides, not whether the program directory can be written: an installed
+// program run by root (who may write /usr/bin) keeps its settings in the user's folder,
+// a portable one keeps them beside itself. Every program directory here is writable.
+TEST(PathsSettingsFile, AnInstalledLayoutAlwaysUsesTheUserConfigFolder)
+{
+    struct Case {
+        const char* name;
+        bool beside;          // wubi86.txt beside the executable
+        bool inDataDirectory; // wubi86.txt in share/tovalune
+        bool installed;
+    };
+    const Case cases[] = {
+        {"installed", false, true, true},
+        {"build tree", true, false, false},
+        {"build tree over an installed prefix", true, true, false},
+        {"no data files anywhere", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir prefix;
+        TempDir config;
+        const ScopedEnvironment xdg("XDG_CONFIG_HOME", config.path(QString()));
+        const QString userFolder =
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        ASSERT_TRUE(userFolder.startsWith(config.path(QString())));
+        const QString bin = prefix.path(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        ASSERT_TRUE(QDir().mkpath(paths::installedDataDirectory(bin)));
+        if (c.beside)
+            prefix.write(QStringLiteral("bin/wubi86.txt"), "x");
+        if (c.inDataDirectory)
+            prefix.write(QStringLiteral("share/tovalune/wubi86.txt"), "x");
+        ASSERT_TRUE(QFileInfo(bin).isWritable());
+
+        EXPECT_EQ(paths::runsInstalled(bin), c.installed);
+        EXPECT_EQ(paths::settingsFilePath(bin),
+                  QDir::cleanPath(QDir(c.installed ? userFolder : bin)
+                                      .absoluteFilePath(QStringLiteral("config.json"))));
+    }
+}
+
 TEST(PathsSettingsFile, UserConfigFolderOtherwise)
 {
     TempDir program;
