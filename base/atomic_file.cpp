@@ -122,7 +122,6 @@ bool isSaving(pid_t writer)
         return false;
     return ::kill(writer, 0) == 0 || errno == EPERM;
 }
-#endif
 
 // Only what this user's own program can have left: a regular file (not a link, a folder
 // or a device) that belongs to the user and has no other name.
@@ -133,6 +132,7 @@ bool isOwnPlainFile(const QString& path)
         return false;
     return S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && status.st_nlink == 1;
 }
+#endif
 
 // A process killed after QSaveFile has linked its finished copy under the temporary name
 // and before the rename leaves that copy for good; each can be as large as the table.

@@ -201,11 +201,12 @@ QString storedText(const Json& value)
     } catch (const Json::exception&) {
         return QStringLiteral("（无法显示）");
     }
-    const QList<uint> codePoints = text.toUcs4();
-    if (codePoints.size() <= kLongest)
+    if (text::codePointCount(text) <= kLongest)
         return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()), kLongest) +
-           QStringLiteral("…");
+    qsizetype end = 0;
+    for (qsizetype kept = 0; kept < kLongest; ++kept)
+        text::nextCodePoint(text, end);
+    return text.left(end) + QStringLiteral("…");
 }
 
 } // namespace
