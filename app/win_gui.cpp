@@ -30,14 +30,8 @@ namespace tovalune {
 
 WinGUIEnvironment WinGUIEnvironment::standard()
 {
-    // The default phrase file is the one in the folder Rime really uses, which Weasel
-    // users may have moved away from %USERPROFILE%.
     auto platform = std::make_shared<const rime::SystemRimePlatform>();
-    const QString rimeFolder = rime::locateRime(*platform).userFolder;
-    const QString phraseFile =
-        rimeFolder.isEmpty() ? paths::defaultPhraseFile()
-                             : QDir::toNativeSeparators(
-                                   QDir(rimeFolder).filePath(QStringLiteral("custom_phrase.txt")));
+    const QString phraseFile = QDir::toNativeSeparators(rime::defaultPhraseFile(*platform));
     return {paths::settingsFilePath(),
             paths::resourceFile(QStringLiteral("wubi86.txt")),
             paths::resourceFile(QStringLiteral("3232.ico")),
@@ -62,6 +56,7 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     place_window();
     set_window_icon();
     init_components();
+    report_unusable_settings();
     wubi_dict = load_wubi_dict();
     // The preview's words of each code are for later keystrokes: read them once the
     // window is on screen.
@@ -125,6 +120,24 @@ void WinGUI::load_format_mode()
         m_formatButtons->setExclusive(true);
     }
     current_format_mode = mode;
+}
+
+void WinGUI::report_unusable_settings()
+{
+    if (!QFileInfo::exists(config_file))
+        return;
+    QStringList reports;
+    try {
+        for (const settings::UnusableSetting& setting : settings::unusableSettings(config_file))
+            reports.append(settings::describe(setting));
+    } catch (const std::exception&) {
+        // An unreadable settings file has been reported while the start-up file was chosen.
+        return;
+    }
+    for (const QString& report : reports)
+        write_stdout(report);
+    if (!reports.isEmpty())
+        show_notice(reports.join(QStringLiteral("；")));
 }
 
 void WinGUI::save_last_file_path()

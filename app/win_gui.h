@@ -146,6 +146,9 @@ private:
     void setup_logging();
     QString get_last_file_path();
     void load_format_mode();
+    // Each key of config.json whose value cannot be used, once at start-up: on standard
+    // output and in the status bar, with the value used instead.
+    void report_unusable_settings();
     void save_last_file_path();
     void save_format_mode();
     void place_window();

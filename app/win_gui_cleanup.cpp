@@ -14,12 +14,6 @@
 
 namespace tovalune {
 
-namespace {
-
-constexpr char kKeepAllEntriesKey[] = "keep_all_entries";
-
-} // namespace
-
 CleanupMode WinGUI::cleanup_mode() const
 {
     return m_keepAllEntries ? CleanupMode::KeepAllEntries : CleanupMode::OnePerCode;
@@ -29,7 +23,7 @@ void WinGUI::load_keep_all_entries()
 {
     if (QFileInfo::exists(config_file)) {
         try {
-            m_keepAllEntries = settings::readBool(config_file, kKeepAllEntriesKey, false);
+            m_keepAllEntries = settings::readBool(config_file, settings::kKeepAllEntriesKey, false);
         } catch (const std::exception& failure) {
             write_stdout(
                 QStringLiteral("加载保留同码多词设置失败: %1").arg(describeFailure(failure)));
@@ -53,7 +47,7 @@ void WinGUI::set_keep_all_entries(bool keep)
     show_notice(keep ? QStringLiteral("保留同码多词：已开启，保存时保留 Rime 读到的每个条目")
                      : QStringLiteral("保留同码多词：已关闭，保存时每个编码只留一行"));
     try {
-        settings::storeBool(config_file, kKeepAllEntriesKey, keep);
+        settings::storeBool(config_file, settings::kKeepAllEntriesKey, keep);
     } catch (const std::exception& failure) {
         write_stdout(QStringLiteral("保存保留同码多词设置失败: %1").arg(describeFailure(failure)));
     }

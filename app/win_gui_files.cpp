@@ -121,10 +121,13 @@ void WinGUI::save_to(const QString& path)
     QString backupFailure;
     const std::optional<QString> backup = back_up_before_write(path, backupFailure);
     const QByteArray bytes = renderPhraseFile(header_lines, phrases);
-    writeFileAtomically(path, bytes);
+    const AtomicWriteReport report = writeFileAtomically(path, bytes);
     FileFingerprint written = FileFingerprint::stat(path);
     written.setContent(bytes);
     remember_disk_state(path, written);
+    if (!report.removedLeftovers.isEmpty())
+        show_notice(QStringLiteral("已删除上次保存中断时留下的副本：%1")
+                        .arg(report.removedLeftovers.join(QStringLiteral("、"))));
     report_removed_entries(backup);
     if (!backupFailure.isEmpty())
         show_notice(backupFailure);

@@ -12,6 +12,13 @@
 #include <cstring>
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace tovalune::logging {
 
 Q_LOGGING_CATEGORY(lcTovalune, "tovalune", QtInfoMsg)
@@ -97,6 +104,66 @@ QString levelName(Level level)
     return {};
 }
 
+// The log holds phrase texts, which may be passwords or account numbers: a new log
+// file is for the user alone; an existing file keeps its permissions.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString consoleOnly(const QString& reason)
+{
+    return reason + QStringLiteral("，日志只写到控制台");
+}
+
+// Opens the day's log for appending. A symbolic link at its name is never followed (one
+// planted in a shared working folder would have the phrase texts appended to whatever
+// it points at), and only a regular file is written. Returns nothing and sets `problem`
+// when the file cannot be used.
+std::unique_ptr<QFile> openLogFile(const QString& path, QString& problem)
+{
+    auto file = std::make_unique<QFile>(path);
+#ifdef Q_OS_UNIX
+    // O_NONBLOCK: a FIFO planted at the name would otherwise hold start-up until some
+    // process reads it.
+    const int descriptor = ::open(
+        QFile::encodeName(path).constData(),
+        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (descriptor < 0) {
+        const int error = errno;
+        problem = consoleOnly(
+            QFileInfo(path).isSymLink()
+                ? QStringLiteral("日志文件 %1 是符号链接，不写入它").arg(path)
+                : QStringLiteral("无法打开日志文件 %1: %2").arg(path, qt_error_string(error)));
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        problem = consoleOnly(QStringLiteral("日志文件 %1 不是普通文件，不写入它").arg(path));
+        return nullptr;
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    if (!file->open(descriptor, QIODevice::WriteOnly | QIODevice::Append,
+                    QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        problem =
+            consoleOnly(QStringLiteral("无法打开日志文件 %1: %2").arg(path, file->errorString()));
+        return nullptr;
+    }
+#else
+    // Windows opens through links and junctions: refuse them by the path's attributes.
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isJunction()) {
+        problem = consoleOnly(QStringLiteral("日志文件 %1 是符号链接，不写入它").arg(path));
+        return nullptr;
+    }
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly)) {
+        problem =
+            consoleOnly(QStringLiteral("无法打开日志文件 %1: %2").arg(path, file->errorString()));
+        return nullptr;
+    }
+#endif
+    return file;
+}
+
 } // namespace
 
 QString formatRecord(const QDateTime& time, Level level, const QString& message)
@@ -115,23 +182,13 @@ QString setup(const QDir& workingDirectory, const QDate& today)
     const QString filePath = logDirectory + QStringLiteral("/tovalune_") +
                              today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
 
-    // The log holds phrase texts, which may be passwords or account numbers: a new log
-    // file and folder are for the user alone; an existing file keeps its permissions.
-    constexpr QFileDevice::Permissions kOwnerOnly =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QString problem;
     if (!QFileInfo::exists(logDirectory) &&
         !QDir().mkdir(logDirectory, kOwnerOnly | QFileDevice::ExeOwner)) {
-        problem = QStringLiteral("无法创建日志文件夹 %1，日志只写到控制台").arg(logDirectory);
-    } else {
-        auto file = std::make_unique<QFile>(filePath);
-        if (file->open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly)) {
-            const QMutexLocker locker(&log.mutex);
-            log.file = std::move(file);
-        } else {
-            problem = QStringLiteral("无法打开日志文件 %1: %2，日志只写到控制台")
-                          .arg(filePath, file->errorString());
-        }
+        problem = consoleOnly(QStringLiteral("无法创建日志文件夹 %1").arg(logDirectory));
+    } else if (std::unique_ptr<QFile> file = openLogFile(filePath, problem)) {
+        const QMutexLocker locker(&log.mutex);
+        log.file = std::move(file);
     }
     if (!problem.isEmpty())
         writeToStderr(problem + u'\n');

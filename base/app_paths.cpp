@@ -11,7 +11,8 @@ namespace tovalune::paths {
 namespace {
 
 const QString kSettingsFileName = QStringLiteral("config.json");
-const QString kPhraseFileName = QStringLiteral("custom_phrase.txt");
+// The data file every layout ships; where it is found tells the layout.
+const QString kWubiTableName = QStringLiteral("wubi86.txt");
 
 } // namespace
 
@@ -27,9 +28,10 @@ QString settingsFilePath()
 
 QString settingsFilePath(const QString& programDirectory)
 {
-    if (QFileInfo(programDirectory).isWritable())
+    if (!runsInstalled(programDirectory) && QFileInfo(programDirectory).isWritable())
         return QDir::cleanPath(QDir(programDirectory).absoluteFilePath(kSettingsFileName));
-    // Installed for all users under /usr: the settings go to the user's own folder.
+    // Installed for all users under /usr, the program directory is no place for one
+    // user's settings, even for a user who may write there: the user's own folder.
     const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(userFolder);
     return QDir::cleanPath(QDir(userFolder).absoluteFilePath(kSettingsFileName));
@@ -54,43 +56,32 @@ QString resourceFile(const QString& programDirectory, const QString& name)
     return name;
 }
 
+bool runsInstalled(const QString& programDirectory)
+{
+    // The data files are looked up beside the executable first (resourceFile): found
+    // there, the layout is portable whatever else is installed.
+    const QDir program(programDirectory);
+    const QDir data(installedDataDirectory(programDirectory));
+    return data.absolutePath() != program.absolutePath() &&
+           !QFileInfo::exists(program.absoluteFilePath(kWubiTableName)) &&
+           QFileInfo::exists(data.absoluteFilePath(kWubiTableName));
+}
+
 QString installedDataDirectory(const QString& programDirectory)
 {
     return QDir::cleanPath(
         QDir(programDirectory).absoluteFilePath(QStringLiteral(TOVALUNE_DATADIR_FROM_BINDIR)));
 }
 
-QString defaultPhraseFile()
+QString rimeFolderInUserProfile(const QString& profile, QChar separator)
 {
-    if (qEnvironmentVariableIsSet("USERPROFILE")) {
-        QString path = qEnvironmentVariable("USERPROFILE");
-        // Joined like path components: no doubled separator after "C:\Users\x\", and an
-        // empty value gives a relative path rather than one at the root.
-        if (!path.isEmpty() && !path.endsWith(u'/') && !path.endsWith(QDir::separator()))
-            path += u'/';
-        path += QStringLiteral("AppData/Roaming/Rime/") + kPhraseFileName;
-        return QDir::toNativeSeparators(path);
-    }
-
-    const QDir home(QDir::homePath());
-#ifdef Q_OS_MACOS
-    return QDir::toNativeSeparators(
-        home.filePath(QStringLiteral("Library/Rime/") + kPhraseFileName));
-#else
-    // fcitx5 first: it is what current desktops ship; ibus users still find theirs.
-    const QStringList rimeFolders = {
-        home.filePath(QStringLiteral(".local/share/fcitx5/rime")),
-        home.filePath(QStringLiteral(".config/ibus/rime")),
-    };
-    QString folder = rimeFolders.first();
-    for (const QString& candidate : rimeFolders) {
-        if (QFileInfo::exists(candidate)) {
-            folder = candidate;
-            break;
-        }
-    }
-    return QDir::toNativeSeparators(QDir(folder).filePath(kPhraseFileName));
-#endif
+    QString folder = profile;
+    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\') &&
+        !folder.endsWith(separator))
+        folder += separator;
+    return folder +
+           QStringList{QStringLiteral("AppData"), QStringLiteral("Roaming"), QStringLiteral("Rime")}
+               .join(separator);
 }
 
 } // namespace tovalune::paths

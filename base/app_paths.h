@@ -1,7 +1,7 @@
 #pragma once
 
-// Where the program finds its settings file, its data files and the default phrase
-// file.
+// Where the program finds its settings file and its data files, and the Rime folder of
+// a Windows user profile.
 
 #include <QString>
 
@@ -10,10 +10,17 @@ namespace tovalune::paths {
 // The directory of the running executable, absolute.
 QString programDirectory();
 
-// config.json in the program directory; when that directory cannot be written (a
-// system-wide install), config.json in the per-user configuration folder instead.
+// Where config.json lives. A portable layout (the build tree, the unpacked Windows zip:
+// the data files beside the executable, or none found) keeps it in the program
+// directory while that can be written. An installed layout (the data files found in
+// share/tovalune, not beside the executable) always keeps it in the per-user
+// configuration folder, also when the program directory can be written (run by root).
 QString settingsFilePath();
 QString settingsFilePath(const QString& programDirectory);
+
+// Whether the program in `programDirectory` runs from an installed layout: its Wubi table
+// is found in the installed data directory, and that is not the program directory.
+bool runsInstalled(const QString& programDirectory);
 
 // The path of an installed data file ("wubi86.txt", "3232.ico"): inside the data
 // directory when the program runs from its build tree or installation (the file is
@@ -25,9 +32,9 @@ QString resourceFile(const QString& programDirectory, const QString& name);
 // executable (share/tovalune on Unix, the program directory itself on Windows).
 QString installedDataDirectory(const QString& programDirectory);
 
-// %USERPROFILE%\AppData\Roaming\Rime\custom_phrase.txt when USERPROFILE is set; else
-// custom_phrase.txt in the platform's Rime user folder (on Linux the first existing of
-// the fcitx5 and ibus Rime folders, else the first of them; ~/Library/Rime on macOS).
-QString defaultPhraseFile();
+// The Rime user folder below a Windows user profile: `profile` joined with "AppData",
+// "Roaming" and "Rime" by `separator`, without doubling a separator that ends `profile`.
+// An empty profile gives a relative path, never one at the root.
+QString rimeFolderInUserProfile(const QString& profile, QChar separator);
 
 } // namespace tovalune::paths

@@ -12,9 +12,16 @@
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
+#define TOVALUNE_MARKS_OWN_COPIES 1
+#include <sys/xattr.h>
 #endif
 
 namespace tovalune {
@@ -43,32 +50,77 @@ TemporaryNameTemplate temporaryNameTemplate(const QString& fileName)
     return {fileName + u'.', kShortestRun, QString()};
 }
 
-bool isLowerAscii(QChar c)
-{
-    return c >= u'a' && c <= u'z';
-}
-
-bool isUpperAscii(QChar c)
-{
-    return c >= u'A' && c <= u'Z';
-}
-
 bool isAsciiLetter(QChar c)
 {
-    return isLowerAscii(c) || isUpperAscii(c);
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
 #ifdef Q_OS_UNIX
 
-// Qt draws the case of each letter at random; six letters in lower case, in upper case,
-// or a capital and five lower-case ones ("backup", "BACKUP", "Backup") are far more
-// likely a copy the user named. Such a leftover (one in 21) is kept.
-bool looksNamedByAPerson(QStringView letters)
+#ifdef TOVALUNE_MARKS_OWN_COPIES
+// Linux keeps attributes a user may set in the "user." namespace; macOS names them by
+// reverse domain.
+#ifdef Q_OS_LINUX
+constexpr char kUnfinishedSaveMark[] = "user.tovalune.unfinished-save";
+#else
+constexpr char kUnfinishedSaveMark[] = "org.tovalune.unfinished-save";
+#endif
+
+// The copy a write is about to rename over its file carries the writing process's id in
+// an extended attribute: the copy keeps it under whatever name Qt links it, so a copy
+// that a killed process left behind can be told from every file a person made. A file
+// system without such attributes gets no mark, and its leftovers are never removed.
+void markUnfinishedSave(int descriptor)
 {
-    return std::all_of(letters.begin(), letters.end(), isLowerAscii) ||
-           std::all_of(letters.begin(), letters.end(), isUpperAscii) ||
-           (isUpperAscii(letters.front()) &&
-            std::all_of(letters.begin() + 1, letters.end(), isLowerAscii));
+    const QByteArray writer = QByteArray::number(::getpid());
+#ifdef Q_OS_LINUX
+    ::fsetxattr(descriptor, kUnfinishedSaveMark, writer.constData(),
+                static_cast<std::size_t>(writer.size()), 0);
+#else
+    ::fsetxattr(descriptor, kUnfinishedSaveMark, writer.constData(),
+                static_cast<std::size_t>(writer.size()), 0, 0);
+#endif
+}
+
+// The renamed file is finished: it keeps no mark, so that copies of it are never taken
+// for a leftover.
+void clearUnfinishedSaveMark(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+#ifdef Q_OS_LINUX
+    ::removexattr(name.constData(), kUnfinishedSaveMark);
+#else
+    ::removexattr(name.constData(), kUnfinishedSaveMark, 0);
+#endif
+}
+
+// The process that marked the file at `path` (not followed when it is a link), if any.
+std::optional<pid_t> unfinishedSaveWriter(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    char value[32] = {};
+#ifdef Q_OS_LINUX
+    const ssize_t size = ::lgetxattr(name.constData(), kUnfinishedSaveMark, value, sizeof value);
+#else
+    const ssize_t size =
+        ::getxattr(name.constData(), kUnfinishedSaveMark, value, sizeof value, 0, XATTR_NOFOLLOW);
+#endif
+    if (size <= 0)
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong writer = QByteArray(value, static_cast<qsizetype>(size)).toLongLong(&ok);
+    if (!ok || writer <= 0)
+        return std::nullopt;
+    return static_cast<pid_t>(writer);
+}
+
+// A copy whose writer still runs may be a save of another window that is about to
+// rename it. This process writes one file at a time, so its own marks are finished.
+bool isSaving(pid_t writer)
+{
+    if (writer == ::getpid())
+        return false;
+    return ::kill(writer, 0) == 0 || errno == EPERM;
 }
 
 // Only what this user's own program can have left: a regular file (not a link, a folder
@@ -80,32 +132,39 @@ bool isOwnPlainFile(const QString& path)
         return false;
     return S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && status.st_nlink == 1;
 }
+#endif
 
 // A process killed after QSaveFile has linked its finished copy under the temporary name
 // and before the rename leaves that copy for good; each can be as large as the table.
-void removeInterruptedWriteLeftovers(const QString& target)
+// Only copies that carry this program's mark of an unfinished save, from a process that
+// has ended, are removed: a person's own "custom_phrase.txt.myCopy" has the same shape
+// of name but never the mark.
+QStringList removeInterruptedWriteLeftovers(const QString& target)
 {
+    QStringList removed;
+#ifdef TOVALUNE_MARKS_OWN_COPIES
     const QFileInfo info(target);
     const QString fileName = info.fileName();
-    // Where six 'X' in the name itself are the placeholder, names of every kind fit the
-    // template ("XXXXXX.txt" fits "phrase.txt"): nothing is removed there.
-    const TemporaryNameTemplate name = temporaryNameTemplate(fileName);
-    if (name.prefix != fileName + u'.')
-        return;
     QDirIterator entries(info.absolutePath(),
                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         const QString path = entries.next();
-        const QString candidate = entries.fileName();
-        if (!isInterruptedWriteLeftover(fileName, candidate) ||
-            looksNamedByAPerson(QStringView(candidate).sliced(name.prefix.size())) ||
-            !isOwnPlainFile(path))
+        if (!isInterruptedWriteLeftover(fileName, entries.fileName()) || !isOwnPlainFile(path))
             continue;
-        if (QFile::remove(path))
+        const std::optional<pid_t> writer = unfinishedSaveWriter(path);
+        if (!writer || isSaving(*writer))
+            continue;
+        if (QFile::remove(path)) {
             logging::info(QStringLiteral("已删除上次保存中断时留下的副本：%1").arg(path));
-        else
+            removed.append(path);
+        } else {
             logging::error(QStringLiteral("无法删除上次保存中断时留下的副本：%1").arg(path));
+        }
     }
+#else
+    Q_UNUSED(target);
+#endif
+    return removed;
 }
 
 // The rename is only durable once the folder holding the new name is on disk. A folder
@@ -169,8 +228,10 @@ QByteArray readWholeFile(const QString& path)
     return bytes;
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes, NewFileAccess access)
+AtomicWriteReport writeFileAtomically(const QString& path, const QByteArray& bytes,
+                                      NewFileAccess access)
 {
+    AtomicWriteReport report;
     const QFileInfo info(path);
     if (info.isDir())
         throw Failure(QStringLiteral("%1 是一个文件夹，不是文件").arg(path));
@@ -183,7 +244,7 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, NewFileAc
     }
 
 #ifdef Q_OS_UNIX
-    removeInterruptedWriteLeftovers(target);
+    report.removedLeftovers = removeInterruptedWriteLeftovers(target);
 #endif
     const bool created = !QFileInfo::exists(target);
     QSaveFile file(target);
@@ -196,6 +257,9 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, NewFileAc
         file.cancelWriting();
         throw Failure(error);
     }
+#ifdef TOVALUNE_MARKS_OWN_COPIES
+    markUnfinishedSave(file.handle());
+#endif
     if (file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
         file.cancelWriting();
@@ -203,9 +267,13 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, NewFileAc
     }
     if (!file.commit())
         throw Failure(file.errorString());
+#ifdef TOVALUNE_MARKS_OWN_COPIES
+    clearUnfinishedSaveMark(target);
+#endif
 #ifdef Q_OS_UNIX
     syncFolder(QFileInfo(target).absolutePath());
 #endif
+    return report;
 }
 
 } // namespace tovalune

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace tovalune {
 
@@ -15,16 +16,24 @@ enum class NewFileAccess {
     OwnerOnly, // read and write for its owner alone (0600 on POSIX)
 };
 
+// What a write did beside replacing the file.
+struct AtomicWriteReport {
+    // Copies that interrupted earlier writes of the same file had left beside it, removed.
+    QStringList removedLeftovers;
+};
+
 // Replaces the content of `path` with `bytes` atomically: a failed or interrupted write
 // leaves the old file whole. A path that is a symbolic link is written through to its
 // target and stays a link; an existing file keeps its permissions; a file that may not
-// be written is refused. On POSIX the folder is synced after the rename, and copies that
-// an interrupted earlier write of the same file left beside it are removed first and
-// logged: plain files of this user's with a leftover's name (isInterruptedWriteLeftover),
-// except names a person would give ("….backup") and where the file's own name holds the
-// template's "XXXXXX". Throws Failure with the platform's description.
-void writeFileAtomically(const QString& path, const QByteArray& bytes,
-                         NewFileAccess access = NewFileAccess::Default);
+// be written is refused. On POSIX the folder is synced after the rename. On Linux and
+// macOS the copy carries a mark of this program's unfinished save until it has been
+// renamed, and copies that an interrupted earlier write of the same file left beside it
+// are removed first, logged and reported: only plain files of this user's with a
+// leftover's name (isInterruptedWriteLeftover) that carry the mark of a process that has
+// ended. A file a person named like a leftover ("custom_phrase.txt.myCopy") is never
+// touched. Throws Failure with the platform's description.
+AtomicWriteReport writeFileAtomically(const QString& path, const QByteArray& bytes,
+                                      NewFileAccess access = NewFileAccess::Default);
 
 // Whether `candidateName`, in the folder of a file named `fileName`, has the name that an
 // atomic write of that file gives its complete copy just before renaming it over the

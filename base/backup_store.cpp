@@ -11,6 +11,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace tovalune {
 
 namespace {
@@ -36,6 +40,20 @@ std::optional<CopyName> parseCopyName(const QString& fileName)
     if (!time.isValid())
         return std::nullopt;
     return CopyName{time, match.captured(2).isEmpty() ? 0 : match.captured(2).toInt()};
+}
+
+// Creates `folder` (and what is missing above it) for the user alone and, when it exists,
+// takes away what others may do in it: earlier versions made folders every user could
+// read. A folder of someone else's keeps its permissions; the copies in it stay private.
+void makePrivateFolder(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw Failure(QStringLiteral("无法创建备份文件夹 %1").arg(folder));
+    if (!QFileInfo(folder).isDir())
+        throw Failure(QStringLiteral("无法创建备份文件夹 %1").arg(folder));
+#ifdef Q_OS_UNIX
+    ::chmod(QFile::encodeName(folder).constData(), S_IRWXU);
+#endif
 }
 
 } // namespace
@@ -77,8 +95,8 @@ std::optional<QString> BackupStore::backupBeforeWrite(const QString& path) const
     }
 
     const QString folder = folderFor(path);
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        throw Failure(QStringLiteral("无法创建备份文件夹 %1").arg(folder));
+    makePrivateFolder(m_rootFolder);
+    makePrivateFolder(folder);
     const QString suffix = QFileInfo(path).suffix();
     const QString stem = QDateTime::currentDateTime().toString(kTimeFormat);
     const auto nameFor = [&](int counter) {
@@ -92,7 +110,9 @@ std::optional<QString> BackupStore::backupBeforeWrite(const QString& path) const
     while (QFileInfo::exists(nameFor(counter)))
         ++counter;
     const QString copy = nameFor(counter);
-    writeFileAtomically(copy, content);
+    // The copy holds what the file holds (phrase texts may be passwords): for the user
+    // alone, whatever the original's permissions.
+    writeFileAtomically(copy, content, NewFileAccess::OwnerOnly);
     dropOldest(path);
     return copy;
 }

@@ -1,6 +1,7 @@
 #include "base/settings_file.h"
 
 #include "base/atomic_file.h"
+#include "base/backup_store.h"
 #include "base/failure.h"
 #include "base/text_lines.h"
 #include "base/unicode_text.h"
@@ -11,8 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace tovalune::settings {
 
@@ -22,6 +25,42 @@ using Json = nlohmann::ordered_json;
 
 const char* const kLastFileKey = "last_file";
 const char* const kFormatModeKey = "format_mode";
+
+enum class Kind { Text, Integer, Boolean };
+
+// Every key the program reads, with the values it can use and what it uses otherwise.
+struct KeyRule {
+    const char* key;
+    Kind kind;
+    int minimum;
+    int maximum;
+    QString usedInstead;
+};
+
+const std::vector<KeyRule>& keyRules()
+{
+    constexpr int kAnyLow = std::numeric_limits<int>::min();
+    constexpr int kAnyHigh = std::numeric_limits<int>::max();
+    static const std::vector<KeyRule> rules = {
+        {kLastFileKey, Kind::Text, 0, 0, QStringLiteral("默认短语文件")},
+        // A mode outside 1 to 3 is used as stored, with no format button selected.
+        {kFormatModeKey, Kind::Integer, kAnyLow, kAnyHigh, QStringLiteral("1")},
+        {kKeepAllEntriesKey, Kind::Boolean, 0, 0, QStringLiteral("false")},
+        {kDeployAfterSaveKey, Kind::Boolean, 0, 0, QStringLiteral("false")},
+        {kBackupCountKey, Kind::Integer, 0, kMaxBackupCount,
+         QString::number(BackupStore::kDefaultKeepCount)},
+    };
+    return rules;
+}
+
+const KeyRule* ruleFor(const char* key)
+{
+    for (const KeyRule& rule : keyRules()) {
+        if (std::strcmp(rule.key, key) == 0)
+            return &rule;
+    }
+    return nullptr;
+}
 
 // The parser itself keeps its own stack, but writing and copying a document recurse once
 // per level; a settings file has no reason to come near this depth.
@@ -118,6 +157,94 @@ std::optional<int> intValue(const Json& value)
     return std::nullopt;
 }
 
+// Whether `value`, stored under the key of `rule`, is one the program can use.
+bool isUsable(const KeyRule& rule, const Json& value)
+{
+    switch (rule.kind) {
+    case Kind::Text:
+        return value.is_string();
+    case Kind::Boolean:
+        return value.is_boolean();
+    case Kind::Integer: {
+        const std::optional<int> number = intValue(value);
+        return number && *number >= rule.minimum && *number <= rule.maximum;
+    }
+    }
+    return false;
+}
+
+QString expectedValue(const KeyRule& rule)
+{
+    switch (rule.kind) {
+    case Kind::Text:
+        return QStringLiteral("应为文本");
+    case Kind::Boolean:
+        return QStringLiteral("应为 true 或 false");
+    case Kind::Integer:
+        if (rule.minimum == std::numeric_limits<int>::min() &&
+            rule.maximum == std::numeric_limits<int>::max())
+            return QStringLiteral("应为整数");
+        return QStringLiteral("应为 %1 到 %2 的整数")
+            .arg(QString::number(rule.minimum), QString::number(rule.maximum));
+    }
+    return {};
+}
+
+// A stored value as the user wrote it, near enough: compact JSON, cut after 40 code
+// points.
+QString storedText(const Json& value)
+{
+    constexpr qsizetype kLongest = 40;
+    QString text;
+    try {
+        text = text::fromUtf8(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    } catch (const Json::exception&) {
+        return QStringLiteral("（无法显示）");
+    }
+    if (text::codePointCount(text) <= kLongest)
+        return text;
+    qsizetype end = 0;
+    for (qsizetype kept = 0; kept < kLongest; ++kept)
+        text::nextCodePoint(text, end);
+    return text.left(end) + QStringLiteral("…");
+}
+
+} // namespace
+
+QList<UnusableSetting> unusableSettings(const QString& configPath)
+{
+    const Json document = readSettings(configPath);
+    QList<UnusableSetting> unusable;
+    for (const auto& [key, value] : document.items()) {
+        const KeyRule* rule = ruleFor(key.c_str());
+        if (rule == nullptr || isUsable(*rule, value))
+            continue;
+        unusable.append({QString::fromUtf8(rule->key), storedText(value), expectedValue(*rule),
+                         rule->usedInstead});
+    }
+    return unusable;
+}
+
+QString describe(const UnusableSetting& setting)
+{
+    return QStringLiteral("配置文件中 %1 的值 %2 无法使用（%3），改用 %4")
+        .arg(setting.key, setting.stored, setting.expected, setting.usedInstead);
+}
+
+namespace {
+
+// The value of a key the program knows, when it is one the program can use.
+const Json* usableValue(const Json& document, const char* key)
+{
+    const auto found = document.find(key);
+    if (found == document.end())
+        return nullptr;
+    const KeyRule* rule = ruleFor(key);
+    if (rule != nullptr && !isUsable(*rule, *found))
+        return nullptr;
+    return &*found;
+}
+
 } // namespace
 
 int readFormatMode(const QString& configPath)
@@ -129,17 +256,17 @@ int readFormatMode(const QString& configPath)
 bool readBool(const QString& configPath, const char* key, bool fallback)
 {
     const Json document = readSettings(configPath);
-    const auto found = document.find(key);
-    return found != document.end() && found->is_boolean() ? found->get<bool>() : fallback;
+    const Json* value = usableValue(document, key);
+    return value != nullptr && value->is_boolean() ? value->get<bool>() : fallback;
 }
 
 int readInt(const QString& configPath, const char* key, int fallback)
 {
     const Json document = readSettings(configPath);
-    const auto found = document.find(key);
-    if (found == document.end())
+    const Json* value = usableValue(document, key);
+    if (value == nullptr)
         return fallback;
-    return intValue(*found).value_or(fallback);
+    return intValue(*value).value_or(fallback);
 }
 
 void storeBool(const QString& configPath, const char* key, bool value)

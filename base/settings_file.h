@@ -1,21 +1,30 @@
 #pragma once
 
 // The settings file config.json: one JSON object whose keys keep their order. The
-// program reads `last_file` and `format_mode` and carries every other key over.
+// program reads the keys below and carries every other key over.
 
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace tovalune::settings {
 
+// The keys the program reads besides `last_file` and `format_mode`.
+inline constexpr char kKeepAllEntriesKey[] = "keep_all_entries";
+inline constexpr char kDeployAfterSaveKey[] = "deploy_after_save";
+inline constexpr char kBackupCountKey[] = "backup_count";
+// The most copies `backup_count` may keep of each file; each copy is a whole table.
+inline constexpr int kMaxBackupCount = 1000;
+
 // Reads `last_file`: its value when it is non-empty text, else nothing. Throws Failure
 // when the file cannot be read, is not UTF-8, starts with a byte-order mark, is not
 // JSON or is not an object.
 std::optional<QString> readLastFile(const QString& configPath);
 
-// Reads `format_mode`: the stored integer, or 1 when the key is absent or does not hold
-// an integer that fits an int. Throws Failure as readLastFile does.
+// Reads `format_mode`: the stored integer (also one outside 1 to 3), or 1 when the key
+// is absent or does not hold an integer that fits an int. Throws Failure as readLastFile
+// does.
 int readFormatMode(const QString& configPath);
 
 // The settings update: reads the file when it exists (a failure there throws and
@@ -25,11 +34,29 @@ int readFormatMode(const QString& configPath);
 void storeLastFile(const QString& configPath, const QString& lastFile);
 void storeFormatMode(const QString& configPath, int mode);
 
-// The options that features add beside those two keys. A key that is absent or holds a
-// value of another type reads as `fallback`; failures throw as readLastFile does.
+// The options that features add beside those two keys. A key that is absent, holds a
+// value of another type or, for the keys above, a value out of the key's range (a
+// negative `backup_count`) reads as `fallback`; failures throw as readLastFile does.
 bool readBool(const QString& configPath, const char* key, bool fallback);
 int readInt(const QString& configPath, const char* key, int fallback);
 void storeBool(const QString& configPath, const char* key, bool value);
 void storeInt(const QString& configPath, const char* key, int value);
+
+// A key the program reads whose stored value cannot be used.
+struct UnusableSetting {
+    QString key;
+    // The stored value as JSON text, shortened when long.
+    QString stored;
+    // What the value should be ("0 到 1000 的整数") and what is used instead ("50").
+    QString expected;
+    QString usedInstead;
+};
+
+// Every key the program reads that holds a value of the wrong type or out of range, in
+// the file's order. Absent keys are fine. Throws Failure as readLastFile does.
+QList<UnusableSetting> unusableSettings(const QString& configPath);
+
+// The report of one: "配置文件中 backup_count 的值 -5 无法使用（应为 0 到 1000 的整数），改用 50".
+QString describe(const UnusableSetting& setting);
 
 } // namespace tovalune::settings

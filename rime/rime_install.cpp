@@ -1,5 +1,6 @@
 #include "rime/rime_install.h"
 
+#include "base/app_paths.h"
 #include "base/failure.h"
 
 namespace tovalune::rime {
@@ -10,6 +11,7 @@ const QString kWeaselUserKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Rime
 const QString kWeaselMachineKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Rime\\Weasel");
 const QString kSquirrelApp = QStringLiteral("/Library/Input Methods/Squirrel.app");
 const QString kLinuxSharedData = QStringLiteral("/usr/share/rime-data");
+const QString kPhraseFileName = QStringLiteral("custom_phrase.txt");
 
 QString joinWindows(QString folder, const QString& rest)
 {
@@ -83,7 +85,7 @@ RimeInstall locateRime(const RimePlatform& platform)
                 kWeaselUserKey, QStringLiteral("RimeUserDir"), RegistryView::Native)))
             install.userFolder = *folder;
         else if (auto profile = platform.environment(QStringLiteral("USERPROFILE")))
-            install.userFolder = joinWindows(*profile, QStringLiteral("AppData\\Roaming\\Rime"));
+            install.userFolder = paths::rimeFolderInUserProfile(*profile, u'\\');
         if (auto root = weaselRoot(platform))
             install.sharedDataFolder = joinWindows(*root, QStringLiteral("data"));
         return install;
@@ -95,6 +97,23 @@ RimeInstall locateRime(const RimePlatform& platform)
         break;
     }
     return locateLinux(platform);
+}
+
+QString defaultPhraseFile(const RimePlatform& platform)
+{
+    const bool windows = platform.operatingSystem() == OperatingSystem::Windows;
+    // On Windows the user folder is RimeUserDir, else the profile's: locateRime decides.
+    if (!windows) {
+        if (auto profile = platform.environment(QStringLiteral("USERPROFILE")))
+            return joinUnix(paths::rimeFolderInUserProfile(*profile, u'/'), kPhraseFileName);
+    }
+    QString folder = locateRime(platform).userFolder;
+    if (windows) {
+        if (folder.isEmpty())
+            folder = paths::rimeFolderInUserProfile(platform.homeFolder(), u'\\');
+        return joinWindows(folder, kPhraseFileName);
+    }
+    return joinUnix(folder, kPhraseFileName);
 }
 
 DeployCommand deployCommand(const RimePlatform& platform, const RimeInstall& install)

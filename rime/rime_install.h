@@ -28,6 +28,13 @@ struct RimeInstall {
 // installed (fcitx5 first).
 RimeInstall locateRime(const RimePlatform& platform);
 
+// The phrase file opened when no other is remembered. On Windows custom_phrase.txt in
+// Weasel's RimeUserDir when set. Otherwise, on every system, with USERPROFILE set:
+// %USERPROFILE%\AppData\Roaming\Rime\custom_phrase.txt (joined by '/' outside
+// Windows). Without USERPROFILE: custom_phrase.txt in the user folder locateRime finds
+// (on Windows without either, the one below the home folder).
+QString defaultPhraseFile(const RimePlatform& platform);
+
 // A program and its arguments; started directly, never through a shell.
 struct DeployCommand {
     QString program;

@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using tovalune::testing::TempDir;
 namespace logging = tovalune::logging;
 
@@ -126,3 +132,56 @@ TEST_F(LoggingTest, AFileNamedLogsLeavesTheConsoleAlone)
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" - INFO - 程序启动")));
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" - INFO - 继续运行")));
 }
+
+#ifdef Q_OS_UNIX
+// A link or a FIFO planted at the day's log name in a shared working folder: the log
+// never writes through it, says so once on the console and goes on there alone.
+TEST_F(LoggingTest, APlantedLinkOrFifoIsNeverWrittenThrough)
+{
+    const QString logName = QStringLiteral("logs/tovalune_20261217.log");
+    const struct {
+        const char* name;
+        std::function<void(const QString& log, const QString& target)> plant;
+        bool targetExists;
+        const char* reason;
+    } cases[] = {
+        {"link to a file",
+         [](const QString& log, const QString& target) { ASSERT_TRUE(QFile::link(target, log)); },
+         true, "是符号链接"},
+        {"link to nothing yet",
+         [](const QString& log, const QString& target) { ASSERT_TRUE(QFile::link(target, log)); },
+         false, "是符号链接"},
+        {"FIFO",
+         [](const QString& log, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+         },
+         false, "无法打开日志文件"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QDir working(dir.path(QString()));
+        ASSERT_TRUE(working.mkdir(QStringLiteral("logs")));
+        const QString target = dir.path(QStringLiteral("victim.txt"));
+        if (c.targetExists)
+            dir.write(QStringLiteral("victim.txt"), "theirs\n");
+        c.plant(dir.path(logName), target);
+
+        ::testing::internal::CaptureStderr();
+        const QString path = logging::setup(working, QDate(2026, 12, 17));
+        logging::info(QStringLiteral("词\tci\t3"));
+        logging::shutdown();
+        const QString output = QString::fromStdString(::testing::internal::GetCapturedStderr());
+
+        EXPECT_TRUE(path.isEmpty());
+        EXPECT_EQ(TempDir::read(target), c.targetExists ? QByteArray("theirs\n") : QByteArray());
+        EXPECT_EQ(QFileInfo::exists(target), c.targetExists);
+        const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3) << output.toStdString();
+        EXPECT_TRUE(lines[0].contains(dir.path(logName))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.reason))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("日志只写到控制台")));
+        EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" - INFO - 词\tci\t3")));
+    }
+}
+#endif

@@ -52,60 +52,32 @@ private:
 
 } // namespace
 
-TEST(PathsDefaultPhraseFile, JoinsUserProfile)
+// The profile is joined like path components, by the separator asked for; which
+// systems use it, and before what, is the Rime rules' decision (tested there).
+TEST(PathsRimeFolderInUserProfile, JoinsLikePathComponents)
 {
     struct Case {
         QString profile;
-        QString expected; // with '/' as separator
-    };
-    const Case cases[] = {
-        {QStringLiteral("/home/张三"),
-         QStringLiteral("/home/张三/AppData/Roaming/Rime/custom_phrase.txt")},
-        {QStringLiteral("/home/zhang/"),
-         QStringLiteral("/home/zhang/AppData/Roaming/Rime/custom_phrase.txt")},
-        {QStringLiteral("C:\\Users\\张 三"),
-         QStringLiteral("C:\\Users\\张 三/AppData/Roaming/Rime/custom_phrase.txt")},
-#ifndef Q_OS_WIN
-        // Windows keeps no empty variables: setting one to "" removes it.
-        {QString(), QStringLiteral("AppData/Roaming/Rime/custom_phrase.txt")},
-#endif
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.profile.toStdString());
-        const ScopedEnvironment profile("USERPROFILE", c.profile);
-        EXPECT_EQ(paths::defaultPhraseFile(), QDir::toNativeSeparators(c.expected));
-    }
-}
-
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-TEST(PathsDefaultPhraseFile, RimeFolderOfTheInputMethodInUse)
-{
-    const QString fcitx5 = QStringLiteral(".local/share/fcitx5/rime");
-    const QString ibus = QStringLiteral(".config/ibus/rime");
-    struct Case {
-        const char* name;
-        QStringList existing;
+        QChar separator;
         QString expected;
     };
     const Case cases[] = {
-        {"neither", {}, fcitx5},
-        {"ibus only", {ibus}, ibus},
-        {"fcitx5 only", {fcitx5}, fcitx5},
-        {"both", {ibus, fcitx5}, fcitx5},
+        {QStringLiteral("/home/张三"), u'/', QStringLiteral("/home/张三/AppData/Roaming/Rime")},
+        {QStringLiteral("/home/zhang/"), u'/', QStringLiteral("/home/zhang/AppData/Roaming/Rime")},
+        {QStringLiteral("C:\\Users\\张 三"), u'\\',
+         QStringLiteral("C:\\Users\\张 三\\AppData\\Roaming\\Rime")},
+        {QStringLiteral("C:\\Users\\li\\"), u'\\',
+         QStringLiteral("C:\\Users\\li\\AppData\\Roaming\\Rime")},
+        {QStringLiteral("C:/Users/li/"), u'\\',
+         QStringLiteral("C:/Users/li/AppData\\Roaming\\Rime")},
+        {QString(), u'/', QStringLiteral("AppData/Roaming/Rime")},
+        {QString(), u'\\', QStringLiteral("AppData\\Roaming\\Rime")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir home;
-        for (const QString& folder : c.existing)
-            ASSERT_TRUE(QDir(home.path(QString())).mkpath(folder));
-        const ScopedEnvironment profile("USERPROFILE", std::nullopt);
-        const ScopedEnvironment homeVariable("HOME", home.path(QString()));
-        EXPECT_EQ(
-            paths::defaultPhraseFile(),
-            QDir(home.path(QString())).filePath(c.expected + QStringLiteral("/custom_phrase.txt")));
+        SCOPED_TRACE(c.profile.toStdString());
+        EXPECT_EQ(paths::rimeFolderInUserProfile(c.profile, c.separator), c.expected);
     }
 }
-#endif
 
 TEST(PathsResourceFile, FoundBesideTheProgramOrInItsDataDirectory)
 {
@@ -160,6 +132,47 @@ TEST(PathsSettingsFile, ProgramDirectoryWhenWritable)
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// The layout decides, not whether the program directory can be written: an installed
+// program run by root (who may write /usr/bin) keeps its settings in the user's folder,
+// a portable one keeps them beside itself. Every program directory here is writable.
+TEST(PathsSettingsFile, AnInstalledLayoutAlwaysUsesTheUserConfigFolder)
+{
+    struct Case {
+        const char* name;
+        bool beside;          // wubi86.txt beside the executable
+        bool inDataDirectory; // wubi86.txt in share/tovalune
+        bool installed;
+    };
+    const Case cases[] = {
+        {"installed", false, true, true},
+        {"build tree", true, false, false},
+        {"build tree over an installed prefix", true, true, false},
+        {"no data files anywhere", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir prefix;
+        TempDir config;
+        const ScopedEnvironment xdg("XDG_CONFIG_HOME", config.path(QString()));
+        const QString userFolder =
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        ASSERT_TRUE(userFolder.startsWith(config.path(QString())));
+        const QString bin = prefix.path(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        ASSERT_TRUE(QDir().mkpath(paths::installedDataDirectory(bin)));
+        if (c.beside)
+            prefix.write(QStringLiteral("bin/wubi86.txt"), "x");
+        if (c.inDataDirectory)
+            prefix.write(QStringLiteral("share/tovalune/wubi86.txt"), "x");
+        ASSERT_TRUE(QFileInfo(bin).isWritable());
+
+        EXPECT_EQ(paths::runsInstalled(bin), c.installed);
+        EXPECT_EQ(paths::settingsFilePath(bin),
+                  QDir::cleanPath(QDir(c.installed ? userFolder : bin)
+                                      .absoluteFilePath(QStringLiteral("config.json"))));
+    }
+}
+
 TEST(PathsSettingsFile, UserConfigFolderOtherwise)
 {
     TempDir program;

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -97,14 +96,6 @@ TEST(InterruptedWriteLeftovers, QtsOwnTemporaryNamesAreRecognised)
 
 namespace {
 
-// A name of Qt's whose random part a person could also have typed ("backup") is kept
-// on purpose; tests that need one removed draw again.
-bool readsAsAWord(const QString& name)
-{
-    static const QRegularExpression word(u"\\.([a-z]{6}|[A-Z]{6}|[A-Z][a-z]{5})$"_s);
-    return word.match(name).hasMatch();
-}
-
 class AtomicWriteTest : public ::testing::Test {
 protected:
     ~AtomicWriteTest() override
@@ -140,55 +131,37 @@ protected:
 
 } // namespace
 
-TEST_F(AtomicWriteTest, ASaveRemovesTheLeftoversOfThatFileAndNothingElse)
+// Copies a person keeps beside the file have the shape of Qt's temporary names (six
+// letters after the name) and must all survive a save: only copies the program marked
+// as its own unfinished saves are ever removed (the reliability tests kill a save to
+// leave one).
+TEST_F(AtomicWriteTest, ASaveLeavesEveryFileAPersonMadeBesideIt)
 {
     logging::setup(QDir(m_dir.path(QString())), QDate(2026, 12, 17));
     const QString target = m_dir.write(QStringLiteral("custom_phrase.txt"), "old\r\n");
-    QString qtNamed = qtTemporaryNameFor(target);
-    while (readsAsAWord(qtNamed)) {
-        QFile::remove(m_dir.path(qtNamed));
-        qtNamed = qtTemporaryNameFor(target);
-    }
-    m_dir.write(qtNamed, "copy\r\n");
-    const QStringList leftovers = {qtNamed, QStringLiteral("custom_phrase.txt.AbCdEf")};
-    m_dir.write(leftovers[1], "copy\r\n");
-
-    QStringList kept = {
-        QStringLiteral("custom_phrase.txt.bak"),    QStringLiteral("custom_phrase.txt.backup"),
-        QStringLiteral("custom_phrase.txt.BACKUP"), QStringLiteral("custom_phrase.txt.Backup"),
-        QStringLiteral("custom_phrase.txt.AbCdE"),  QStringLiteral("custom_phrase.txt.Ab1dEf"),
-        QStringLiteral("other.txt.AbCdEf")};
+    QStringList kept;
+    for (const char* suffix : {"myCopy", "OldOne", "backup", "OLDbak", "iPhone", "MacBak", "BACKUP",
+                               "AbCdEf", "bak", "Ab1dEf"})
+        kept << QStringLiteral("custom_phrase.txt.") + QString::fromLatin1(suffix);
+    // Even a name Qt itself drew, for a file that no save of this program marked.
+    kept << qtTemporaryNameFor(target);
     for (const QString& name : kept)
         m_dir.write(name, "mine\r\n");
-    // Not plain files of this user's: a folder, a link, a file with a second name.
     const QString outside = m_dir.write(QStringLiteral("outside.txt"), "outside\r\n");
     ASSERT_TRUE(QDir(m_dir.path(QString())).mkdir(QStringLiteral("custom_phrase.txt.FoLdEr")));
     ASSERT_TRUE(QFile::link(outside, m_dir.path(QStringLiteral("custom_phrase.txt.LiNkEd"))));
-    ASSERT_EQ(
-        ::link(
-            QFile::encodeName(outside).constData(),
-            QFile::encodeName(m_dir.path(QStringLiteral("custom_phrase.txt.HaRdLk"))).constData()),
-        0);
-    kept << QStringLiteral("custom_phrase.txt.FoLdEr") << QStringLiteral("custom_phrase.txt.LiNkEd")
-         << QStringLiteral("custom_phrase.txt.HaRdLk");
-    if (::geteuid() == 0) {
-        const QString foreign = m_dir.write(QStringLiteral("custom_phrase.txt.FoReIg"), "x");
-        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
-        kept << QStringLiteral("custom_phrase.txt.FoReIg");
-    }
 
-    writeFileAtomically(target, "new\r\n");
+    const tovalune::AtomicWriteReport report = writeFileAtomically(target, "new\r\n");
 
     EXPECT_EQ(TempDir::read(target), "new\r\n");
-    for (const QString& name : leftovers) {
-        EXPECT_FALSE(QFileInfo::exists(m_dir.path(name))) << name.toStdString();
-        EXPECT_TRUE(logText().contains(m_dir.path(name))) << name.toStdString();
-    }
+    EXPECT_TRUE(report.removedLeftovers.isEmpty())
+        << report.removedLeftovers.join(u' ').toStdString();
     for (const QString& name : kept)
-        EXPECT_TRUE(QFileInfo(m_dir.path(name)).exists() || QFileInfo(m_dir.path(name)).isSymLink())
-            << name.toStdString();
+        EXPECT_EQ(TempDir::read(m_dir.path(name)), "mine\r\n") << name.toStdString();
+    EXPECT_TRUE(QFileInfo(m_dir.path(QStringLiteral("custom_phrase.txt.FoLdEr"))).isDir());
+    EXPECT_TRUE(QFileInfo(m_dir.path(QStringLiteral("custom_phrase.txt.LiNkEd"))).isSymLink());
     EXPECT_EQ(TempDir::read(outside), "outside\r\n");
-    EXPECT_FALSE(logText().contains(QStringLiteral("custom_phrase.txt.bak")));
+    EXPECT_FALSE(logText().contains(QStringLiteral("custom_phrase.txt.")));
 }
 
 // Where the file's own name holds six 'X', any name of the same shape fits Qt's template:
@@ -204,22 +177,6 @@ TEST_F(AtomicWriteTest, NothingIsRemovedBesideAFileWhoseNameHoldsTheTemplate)
 
     EXPECT_EQ(TempDir::read(target), "new\r\n");
     EXPECT_EQ(TempDir::read(other), "mine\r\n");
-}
-
-// The copies lie beside the file that is written, which for a link is its target.
-TEST_F(AtomicWriteTest, LeftoversOfALinkedFileAreFoundBesideItsTarget)
-{
-    ASSERT_TRUE(QDir(m_dir.path(QString())).mkdir(QStringLiteral("real")));
-    const QString target = m_dir.write(QStringLiteral("real/custom_phrase.txt"), "old\r\n");
-    const QString link = m_dir.path(QStringLiteral("custom_phrase.txt"));
-    ASSERT_TRUE(QFile::link(target, link));
-    const QString besideTarget = m_dir.write(QStringLiteral("real/custom_phrase.txt.AbCdEf"), "c");
-
-    writeFileAtomically(link, "new\r\n");
-
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(TempDir::read(target), "new\r\n");
-    EXPECT_FALSE(QFileInfo::exists(besideTarget));
 }
 
 TEST_F(AtomicWriteTest, ANewPrivateFileIsForItsOwnerAloneAndAnExistingFileKeepsItsMode)

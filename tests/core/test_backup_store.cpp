@@ -7,8 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace tovalune;
 using tovalune::testing::TempDir;
@@ -56,6 +61,53 @@ TEST(BackupStore, CopiesTheFileIntoAFolderOfItsOwnNamedByTime)
     // Only the copy is there: no temporary file left behind.
     EXPECT_EQ(QDir(store.folderFor(file)).entryList(QDir::Files).size(), 1);
 }
+
+#ifdef Q_OS_UNIX
+namespace {
+
+int modeOf(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return static_cast<int>(status.st_mode & 07777);
+}
+
+} // namespace
+
+// A copy is as private as the file can be: the user's alone, in folders only the user can
+// enter, whatever the file's own mode and the umask allow, and folders an earlier
+// version left open are closed by the next backup.
+TEST(BackupStore, CopiesAndTheirFoldersAreForTheUserAlone)
+{
+    const mode_t oldMask = ::umask(022);
+    const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+    TempDir dir;
+    const QString root = dir.path(QStringLiteral("backups"));
+    const BackupStore store(root, 50);
+    for (const int fileMode : {0644, 0600, 0666}) {
+        SCOPED_TRACE(fileMode);
+        const QString file =
+            dir.write(QStringLiteral("custom_phrase.txt"), QByteArray::number(fileMode));
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), static_cast<mode_t>(fileMode)), 0);
+        const std::optional<QString> copy = store.backupBeforeWrite(file);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(modeOf(*copy), 0600);
+        EXPECT_EQ(modeOf(store.folderFor(file)), 0700);
+        EXPECT_EQ(modeOf(root), 0700);
+        EXPECT_EQ(modeOf(file), fileMode) << "the original keeps its mode";
+    }
+
+    const QString other = dir.write(QStringLiteral("other.txt"), "x");
+    ASSERT_TRUE(QDir().mkpath(store.folderFor(other)));
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(store.folderFor(other)).constData(), 0755), 0);
+    const std::optional<QString> copy = store.backupBeforeWrite(other);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(modeOf(*copy), 0600);
+    EXPECT_EQ(modeOf(store.folderFor(other)), 0700);
+    EXPECT_EQ(modeOf(root), 0700);
+}
+#endif
 
 TEST(BackupStore, FilesOfOneNameInTwoFoldersKeepApart)
 {

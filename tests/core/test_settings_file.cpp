@@ -280,3 +280,157 @@ TEST_F(SettingsUpdate, PathThatIsADirectoryFails)
     EXPECT_TRUE(QFileInfo(configPath()).isDir());
     EXPECT_TRUE(QFileInfo::exists(m_dir.path(QStringLiteral("config.json/inner"))));
 }
+
+// A value the program cannot use is named with what it should be and what is used
+// instead, and every reader uses that instead; absent keys, keys the program does not
+// read, and a format mode outside 1 to 3 (used as stored) are fine.
+TEST(SettingsRead, UnusableValuesAreReportedWithTheValueUsedInstead)
+{
+    struct Case {
+        const char* name;
+        QByteArray config;
+        QStringList reports; // describe() of each, in the file's order
+        int backupCount;     // readInt(backup_count, 50)
+        bool deployAfterSave;
+        bool keepAllEntries;
+        int formatMode;
+    };
+    const QString tail = QStringLiteral("，改用 ");
+    const auto report = [&](const char* key, const char* stored, const char* expected,
+                            const char* used) {
+        return QStringLiteral("配置文件中 %1 的值 %2 无法使用（%3）%4%5")
+            .arg(QString::fromUtf8(key), QString::fromUtf8(stored), QString::fromUtf8(expected),
+                 tail, QString::fromUtf8(used));
+    };
+    const char* const kCount = "应为 0 到 1000 的整数";
+    const char* const kBool = "应为 true 或 false";
+    const Case cases[] = {
+        {"nothing stored", "{}", {}, 50, false, false, 1},
+        {"every value usable",
+         R"({"backup_count": 0, "deploy_after_save": true, "keep_all_entries": true,
+             "format_mode": 3, "last_file": "", "recent": "anything"})",
+         {},
+         0,
+         true,
+         true,
+         3},
+        {"largest count and a mode outside 1 to 3",
+         R"({"backup_count": 1000, "format_mode": 5})",
+         {},
+         1000,
+         false,
+         false,
+         5},
+        {"negative count",
+         R"({"backup_count": -5})",
+         {report("backup_count", "-5", kCount, "50")},
+         50,
+         false,
+         false,
+         1},
+        {"count as text",
+         R"({"backup_count": "many"})",
+         {report("backup_count", "\"many\"", kCount, "50")},
+         50,
+         false,
+         false,
+         1},
+        {"count too large",
+         R"({"backup_count": 1e12})",
+         {report("backup_count", "1000000000000.0", kCount, "50")},
+         50,
+         false,
+         false,
+         1},
+        {"count just too large",
+         R"({"backup_count": 1001})",
+         {report("backup_count", "1001", kCount, "50")},
+         50,
+         false,
+         false,
+         1},
+        {"count a fraction",
+         R"({"backup_count": 3.5})",
+         {report("backup_count", "3.5", kCount, "50")},
+         50,
+         false,
+         false,
+         1},
+        {"switches of the wrong type",
+         R"({"deploy_after_save": "yes", "keep_all_entries": 2})",
+         {report("deploy_after_save", "\"yes\"", kBool, "false"),
+          report("keep_all_entries", "2", kBool, "false")},
+         50,
+         false,
+         false,
+         1},
+        {"switch as null",
+         R"({"keep_all_entries": null})",
+         {report("keep_all_entries", "null", kBool, "false")},
+         50,
+         false,
+         false,
+         1},
+        {"mode as text",
+         R"({"format_mode": "2"})",
+         {report("format_mode", "\"2\"", "应为整数", "1")},
+         50,
+         false,
+         false,
+         1},
+        {"mode beyond int",
+         R"({"format_mode": 4294967296})",
+         {report("format_mode", "4294967296", "应为整数", "1")},
+         50,
+         false,
+         false,
+         1},
+        {"last file a number, in the file's order",
+         R"({"last_file": 3, "backup_count": -1})",
+         {report("last_file", "3", "应为文本", "默认短语文件"),
+          report("backup_count", "-1", kCount, "50")},
+         50,
+         false,
+         false,
+         1},
+        {"switch as a list",
+         R"({"deploy_after_save": ["一二三四五六七八九十一二三四五六七八九十"]})",
+         {report("deploy_after_save", "[\"一二三四五六七八九十一二三四五六七八九十\"]", kBool,
+                 "false")},
+         50,
+         false,
+         false,
+         1},
+        {"a long value is cut",
+         R"({"deploy_after_save": "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一"})",
+         {report(
+             "deploy_after_save",
+             "\"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九…",
+             kBool, "false")},
+         50,
+         false,
+         false,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString path = dir.write(QStringLiteral("config.json"), c.config);
+        QStringList reports;
+        for (const settings::UnusableSetting& each : settings::unusableSettings(path))
+            reports.append(settings::describe(each));
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(settings::readInt(path, settings::kBackupCountKey, 50), c.backupCount);
+        EXPECT_EQ(settings::readBool(path, settings::kDeployAfterSaveKey, false),
+                  c.deployAfterSave);
+        EXPECT_EQ(settings::readBool(path, settings::kKeepAllEntriesKey, false), c.keepAllEntries);
+        EXPECT_EQ(settings::readFormatMode(path), c.formatMode);
+    }
+}
+
+TEST(SettingsRead, UnusableSettingsOfAnUnreadableFileFail)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("config.json"), "{backup_count");
+    EXPECT_THROW(settings::unusableSettings(path), Failure);
+}

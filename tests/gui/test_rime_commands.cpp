@@ -11,10 +11,15 @@
 #include <QAction>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStatusBar>
 
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace tovalune::testing {
 namespace {
@@ -211,6 +216,11 @@ TEST_F(RimeWindowTest, EnableTellsThatCommentsWereLostAfterABackup)
 {
     frontEnd(deploysNow());
     const QByteArray old = "# 我的五笔\npatch:\n  menu/page_size: 9\n";
+#ifdef Q_OS_UNIX
+    // The file others may read; its copy must not be.
+    const mode_t oldMask = ::umask(022);
+    const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+#endif
     const QString custom = writeUserFile(QStringLiteral("wubi86.custom.yaml"), old);
     startWithStockWubi();
     dialogs->onMessage = [&](const FakeDialogs::Message&) {
@@ -225,6 +235,15 @@ TEST_F(RimeWindowTest, EnableTellsThatCommentsWereLostAfterABackup)
     ASSERT_EQ(backups.size(), 1);
     const QString backup = backups.constFirst().path;
     EXPECT_EQ(TempDir::read(backup), old);
+#ifdef Q_OS_UNIX
+    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
+    ASSERT_NE(QFileInfo(custom).permissions() & kOthers, QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(backup).permissions() & kOthers, QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(QFileInfo(backup).absolutePath()).permissions() & kOthers,
+              QFileDevice::Permissions());
+#endif
     EXPECT_EQ(dialogs->messages[0].text,
               QStringLiteral("%1 中的注释没有保留，原文件已备份为 %2").arg(custom, backup));
     EXPECT_TRUE(TempDir::read(custom).contains("menu/page_size: 9"));

@@ -1,7 +1,9 @@
 #include "window_fixture.h"
 
+#include <QAction>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 
 using namespace tovalune::testing;
 using tovalune::MessageKind;
@@ -83,6 +85,40 @@ TEST_F(StartupTest, SettingsVariants)
         EXPECT_EQ(TempDir::read(dir.path(QStringLiteral("config.json"))), c.config);
         EXPECT_FALSE(logText().contains(QStringLiteral("切换格式化方案为")));
     }
+}
+
+// Values the program cannot use are said once, on standard output and in the status bar,
+// and the value used instead is the one named: a negative backup count keeps the default
+// backups rather than turning them off.
+TEST_F(StartupTest, UnusableSettingsAreSaidOnceAndTheNamedValueIsUsed)
+{
+    writePhraseFile(QStringLiteral("custom_phrase.txt"), "词\tci\t3\n");
+    dir.write(QStringLiteral("config.json"),
+              R"({"backup_count": -5, "deploy_after_save": "yes", "keep_all_entries": 2})");
+    const QString out = startCapturingStdout();
+
+    const QStringList reports = {
+        QStringLiteral(
+            "配置文件中 backup_count 的值 -5 无法使用（应为 0 到 1000 的整数），改用 50"),
+        QStringLiteral("配置文件中 deploy_after_save 的值 \"yes\" 无法使用（应为 true 或 false），"
+                       "改用 false"),
+        QStringLiteral(
+            "配置文件中 keep_all_entries 的值 2 无法使用（应为 true 或 false），改用 false"),
+    };
+    for (const QString& report : reports)
+        EXPECT_EQ(out.count(report + u'\n'), 1) << out.toStdString();
+    EXPECT_EQ(window->statusBar()->currentMessage(), reports.join(QStringLiteral("；")));
+    EXPECT_FALSE(
+        window->findChild<QAction*>(QStringLiteral("deploy_after_save_action"))->isChecked());
+    EXPECT_FALSE(
+        window->findChild<QAction*>(QStringLiteral("keep_all_entries_action"))->isChecked());
+
+    click("save_button");
+    EXPECT_EQ(QDir(dir.path(QStringLiteral("backups")))
+                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                  .size(),
+              1)
+        << "the file was saved without a copy";
 }
 
 TEST_F(StartupTest, AutoLoadShowsTheStartupFile)

@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -33,6 +35,10 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <dlfcn.h>
+#include <sys/xattr.h>
 #endif
 
 using namespace tovalune;
@@ -261,3 +267,126 @@ TEST(CrashSafeSaves, KilledSettingsUpdateLeavesOldOrNewSettings)
                                  "settings file");
 #endif
 }
+
+#ifdef Q_OS_LINUX
+namespace {
+
+// Set in a forked child: the next rename stops the process just before it renames, where a
+// kill leaves the copy that QSaveFile linked under its temporary name.
+volatile std::sig_atomic_t stopBeforeRename = 0;
+
+// Whether files in `folder` can carry extended attributes of the user's namespace.
+bool supportsUserAttributes(const QString& folder)
+{
+    const QString probe = QDir(folder).filePath(QStringLiteral("attribute-probe"));
+    QFile file(probe);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.close();
+    const bool supported =
+        ::setxattr(QFile::encodeName(probe).constData(), "user.probe", "1", 1, 0) == 0;
+    QFile::remove(probe);
+    return supported;
+}
+
+// Copies a file with every extended attribute it carries, as `cp -a` does.
+void copyWithAttributes(const QString& from, const QString& to)
+{
+    ASSERT_TRUE(QFile::copy(from, to));
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray destination = QFile::encodeName(to);
+    char names[4096];
+    const ssize_t length = ::listxattr(source.constData(), names, sizeof names);
+    ASSERT_GE(length, 0);
+    for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        char value[256];
+        const ssize_t size = ::getxattr(source.constData(), names + at, value, sizeof value);
+        ASSERT_GE(size, 0);
+        ASSERT_EQ(::setxattr(destination.constData(), names + at, value,
+                             static_cast<std::size_t>(size), 0),
+                  0);
+    }
+}
+
+} // namespace
+
+// Stands in for the C library's rename for the whole test program; forwards every call
+// unless a child asked to stop before it.
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    using Rename = int (*)(const char*, const char*);
+    static const auto realRename = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    if (stopBeforeRename)
+        ::raise(SIGSTOP);
+    return realRename(from, to);
+}
+
+// A save killed between linking its finished copy and renaming it leaves the copy
+// beside the file (beside the link's target when the file is reached through a link).
+// While its writer still runs, the copy may be a save of another window and stays; once
+// the writer has ended, the next save removes it and says so. The user's own copies with
+// names of the same shape, even one carrying every attribute of a saved file, survive.
+TEST(CrashSafeSaves, TheCopyAKilledSaveLeftIsRemovedOnceItsWriterHasEnded)
+{
+    TempDir dir;
+    if (!supportsUserAttributes(dir.path(QString())))
+        GTEST_SKIP() << "the temporary folder keeps no extended attributes";
+    ASSERT_TRUE(QDir(dir.path(QString())).mkdir(QStringLiteral("real")));
+    const QString target = dir.write(QStringLiteral("real/custom_phrase.txt"), "old\r\n");
+    const QString link = dir.path(QStringLiteral("custom_phrase.txt"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QStringList mine = {QStringLiteral("real/custom_phrase.txt.myCopy"),
+                              QStringLiteral("real/custom_phrase.txt.OldOne")};
+    for (const QString& name : mine)
+        dir.write(name, "mine\r\n");
+
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        stopBeforeRename = 1;
+        try {
+            writeFileAtomically(link, "killed\r\n");
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the child saved without renaming, status " << status;
+
+    const QDir folder(dir.path(QStringLiteral("real")));
+    QStringList leftovers;
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        if (isInterruptedWriteLeftover(QStringLiteral("custom_phrase.txt"), name) &&
+            TempDir::read(folder.filePath(name)) == "killed\r\n")
+            leftovers << folder.filePath(name);
+    }
+    ASSERT_EQ(leftovers.size(), 1) << folder.entryList().join(u' ').toStdString();
+    EXPECT_EQ(TempDir::read(target), "old\r\n");
+
+    // The writer is stopped, not gone: its copy stays.
+    AtomicWriteReport report = writeFileAtomically(link, "second\r\n");
+    EXPECT_TRUE(report.removedLeftovers.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(leftovers.first()));
+
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    report = writeFileAtomically(link, "third\r\n");
+    EXPECT_EQ(report.removedLeftovers, leftovers);
+    EXPECT_FALSE(QFileInfo::exists(leftovers.first()));
+    EXPECT_EQ(TempDir::read(target), "third\r\n");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    for (const QString& name : mine)
+        EXPECT_EQ(TempDir::read(dir.path(name)), "mine\r\n") << name.toStdString();
+
+    // A finished save keeps no mark that a copy of it could carry.
+    const QString copy = dir.path(QStringLiteral("real/custom_phrase.txt.CpAttr"));
+    copyWithAttributes(target, copy);
+    report = writeFileAtomically(link, "fourth\r\n");
+    EXPECT_TRUE(report.removedLeftovers.isEmpty());
+    EXPECT_EQ(TempDir::read(copy), "third\r\n");
+}
+#endif

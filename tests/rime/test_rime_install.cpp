@@ -223,4 +223,113 @@ INSTANTIATE_TEST_SUITE_P(
             "NoFrontEnd", [](FakeRimePlatform&) {}, {}, {}, QStringLiteral("没有找到 Rime 前端")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The phrase file opened when no other is remembered, from injected environment,
+// registry and folders: USERPROFILE decides on every system, except that Weasel's
+// RimeUserDir comes first on Windows; without USERPROFILE the Rime user folder does.
+TEST(DefaultPhraseFile, ChosenByTheSystemsRules)
+{
+    const QString kRimeUserDir = QStringLiteral("RimeUserDir");
+    const auto set = [](FakeRimePlatform& p, const char* name, const char* value) {
+        p.variables[QString::fromLatin1(name)] = QString::fromUtf8(value);
+    };
+    const struct {
+        const char* name;
+        std::function<void(FakeRimePlatform&)> arrange;
+        QString expected;
+    } cases[] = {
+        {"Windows: RimeUserDir first",
+         [&](FakeRimePlatform& p) {
+             p = windows();
+             p.registry[{kUserKey, kRimeUserDir, RegistryView::Native}] =
+                 QStringLiteral("D:\\同步\\Rime\\");
+         },
+         QStringLiteral("D:\\同步\\Rime\\custom_phrase.txt")},
+        {"Windows: an empty RimeUserDir counts as none",
+         [&](FakeRimePlatform& p) {
+             p = windows();
+             p.registry[{kUserKey, kRimeUserDir, RegistryView::Native}] = QString();
+         },
+         QStringLiteral("C:\\Users\\li\\AppData\\Roaming\\Rime\\custom_phrase.txt")},
+        {"Windows: the profile, its closing backslash not doubled",
+         [&](FakeRimePlatform& p) {
+             p = windows();
+             set(p, "USERPROFILE", "C:\\Users\\张 三\\");
+         },
+         QStringLiteral("C:\\Users\\张 三\\AppData\\Roaming\\Rime\\custom_phrase.txt")},
+        {"Windows: neither, below the home folder",
+         [&](FakeRimePlatform& p) {
+             p.system = OperatingSystem::Windows;
+             p.home = QStringLiteral("C:\\Users\\li");
+         },
+         QStringLiteral("C:\\Users\\li\\AppData\\Roaming\\Rime\\custom_phrase.txt")},
+        {"Linux: the profile even beside an fcitx5 folder and a registry value",
+         [&](FakeRimePlatform& p) {
+             set(p, "USERPROFILE", "/home/张三");
+             set(p, "XDG_DATA_HOME", "/data");
+             p.files = {kFcitx5, QStringLiteral("/data/fcitx5/rime"),
+                        kFcitx5 + QStringLiteral("/custom_phrase.txt")};
+             p.registry[{kUserKey, kRimeUserDir, RegistryView::Native}] = QStringLiteral("/x");
+         },
+         QStringLiteral("/home/张三/AppData/Roaming/Rime/custom_phrase.txt")},
+        {"Linux: a profile with a closing slash",
+         [&](FakeRimePlatform& p) { set(p, "USERPROFILE", "/home/li/"); },
+         QStringLiteral("/home/li/AppData/Roaming/Rime/custom_phrase.txt")},
+        {"Linux: an empty profile gives a relative path, not one at the root",
+         [&](FakeRimePlatform& p) { set(p, "USERPROFILE", ""); },
+         QStringLiteral("AppData/Roaming/Rime/custom_phrase.txt")},
+        {"Linux without a profile: nothing there, nothing installed", [](FakeRimePlatform&) {},
+         kFcitx5 + QStringLiteral("/custom_phrase.txt")},
+        {"Linux without a profile: the ibus folder alone",
+         [](FakeRimePlatform& p) { p.files = {kIbus}; },
+         kIbus + QStringLiteral("/custom_phrase.txt")},
+        {"Linux without a profile: fcitx5 before ibus",
+         [](FakeRimePlatform& p) {
+             p.files = {kIbus, kFcitx5};
+         },
+         kFcitx5 + QStringLiteral("/custom_phrase.txt")},
+        {"Linux without a profile: ibus installed, no folder yet",
+         [](FakeRimePlatform& p) {
+             p.programs[QStringLiteral("ibus")] = QStringLiteral("/usr/bin/ibus");
+         },
+         kIbus + QStringLiteral("/custom_phrase.txt")},
+        {"Linux without a profile: XDG_DATA_HOME",
+         [&](FakeRimePlatform& p) {
+             set(p, "XDG_DATA_HOME", "/data");
+             p.files = {QStringLiteral("/data/fcitx5/rime"), kIbus};
+         },
+         QStringLiteral("/data/fcitx5/rime/custom_phrase.txt")},
+        {"Linux without a profile: XDG_CONFIG_HOME",
+         [&](FakeRimePlatform& p) {
+             set(p, "XDG_CONFIG_HOME", "/cfg");
+             p.files = {QStringLiteral("/cfg/ibus/rime"), kIbus};
+         },
+         QStringLiteral("/cfg/ibus/rime/custom_phrase.txt")},
+        {"Linux without a profile: empty XDG variables are unset ones",
+         [&](FakeRimePlatform& p) {
+             set(p, "XDG_DATA_HOME", "");
+             set(p, "XDG_CONFIG_HOME", "");
+             p.files = {kIbus};
+         },
+         kIbus + QStringLiteral("/custom_phrase.txt")},
+        {"macOS: the profile",
+         [&](FakeRimePlatform& p) {
+             p.system = OperatingSystem::MacOS;
+             set(p, "USERPROFILE", "/Users/li");
+         },
+         QStringLiteral("/Users/li/AppData/Roaming/Rime/custom_phrase.txt")},
+        {"macOS without a profile: Squirrel's folder",
+         [](FakeRimePlatform& p) {
+             p.system = OperatingSystem::MacOS;
+             p.home = QStringLiteral("/Users/li");
+         },
+         QStringLiteral("/Users/li/Library/Rime/custom_phrase.txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRimePlatform platform;
+        c.arrange(platform);
+        EXPECT_EQ(defaultPhraseFile(platform), c.expected);
+    }
+}
+
 } // namespace
