@@ -62,20 +62,26 @@ QString visibleRowPart(const QString& text, int width, bool rightAligned)
 
 std::optional<RowFields> rowFields(QStringView row)
 {
-    // Only the start of a row is searched for its TABs: a row of megabytes without any is
-    // drawn as it stands, unread past this.
+    // A row is searched near its ends only: the code and weight follow the last TABs, and
+    // of the text no more than its start can be seen. A row of megabytes is thus drawn
+    // without reading it through, the same as a row of its first few thousand characters.
     constexpr qsizetype kSearched = 4096;
-    const QStringView start = row.first(std::min(row.size(), kSearched));
-    const qsizetype first = start.indexOf(u'\t');
-    if (first <= 0)
+    const auto lastTabBefore = [&](qsizetype end) -> qsizetype {
+        const qsizetype from = std::max<qsizetype>(end - kSearched, 0);
+        const qsizetype found = row.sliced(from, end - from).lastIndexOf(u'\t');
+        return found < 0 ? -1 : from + found;
+    };
+    const qsizetype last = lastTabBefore(row.size());
+    if (last <= 0)
         return std::nullopt;
-    const qsizetype second = row.indexOf(u'\t', first + 1);
-    if (second < 0)
-        return RowFields{row.first(first), row.sliced(first + 1), {}};
-    if (row.indexOf(u'\t', second + 1) >= 0)
+    const qsizetype beforeLast = lastTabBefore(last);
+    const qsizetype textEnd = beforeLast > 0 ? beforeLast : last;
+    if (beforeLast == 0 || row.first(std::min(textEnd, kSearched)).contains(u'\t'))
         return std::nullopt;
-    return RowFields{row.first(first), row.sliced(first + 1, second - first - 1),
-                     row.sliced(second + 1)};
+    if (beforeLast < 0)
+        return RowFields{row.first(last), row.sliced(last + 1), {}};
+    return RowFields{row.first(beforeLast), row.sliced(beforeLast + 1, last - beforeLast - 1),
+                     row.sliced(last + 1)};
 }
 
 RowColumns rowColumns(const QRect& area, const QFontMetrics& metrics)

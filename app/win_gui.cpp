@@ -3,6 +3,7 @@
 #include "app/numbered_list.h"
 #include "app/phrase_list_model.h"
 #include "app/plain_text.h"
+#include "app/status_notices.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
 #include "base/console_text.h"
@@ -27,6 +28,12 @@
 #include <cstdio>
 
 namespace tovalune {
+
+namespace {
+
+const QString kSettingsState = QStringLiteral("settings_notice");
+
+} // namespace
 
 WinGUIEnvironment WinGUIEnvironment::standard()
 {
@@ -136,8 +143,14 @@ void WinGUI::report_unusable_settings()
     }
     for (const QString& report : reports)
         write_stdout(report);
-    if (!reports.isEmpty())
-        show_notice(reports.join(QStringLiteral("；")));
+    if (reports.isEmpty())
+        return;
+    // It stays in view until the user has read it: start-up notices come after it.
+    m_notices->addStateAction(kSettingsState,
+                              {QStringLiteral("知道了"), QStringLiteral("settings_notice_button"),
+                               [this] { m_notices->clearState(kSettingsState); }});
+    m_notices->setState(kSettingsState, reports.join(QStringLiteral("；")),
+                        {QStringLiteral("settings_notice_button")});
 }
 
 void WinGUI::save_last_file_path()

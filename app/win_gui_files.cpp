@@ -125,10 +125,11 @@ void WinGUI::save_to(const QString& path)
     FileFingerprint written = FileFingerprint::stat(path);
     written.setContent(bytes);
     remember_disk_state(path, written);
+    report_removed_entries(backup);
+    // Rare, and said last so that it is seen; the report before it stays in the history.
     if (!report.removedLeftovers.isEmpty())
         show_notice(QStringLiteral("已删除上次保存中断时留下的副本：%1")
                         .arg(report.removedLeftovers.join(QStringLiteral("、"))));
-    report_removed_entries(backup);
     if (!backupFailure.isEmpty())
         show_notice(backupFailure);
 }

@@ -77,6 +77,36 @@ TEST(RowDisplayText, SeparatorsShowAsArrowsAndTheLineEndIsNotDrawn)
         EXPECT_EQ(tovalune::rowDisplayText(c.stored), c.drawn) << c.stored.toStdString();
 }
 
+TEST(RowFields, EntriesAreSplitAndEverythingElseIsLeftWhole)
+{
+    const QString huge = QString(100000, QChar(0x957f)); // 长
+    const struct {
+        QString row;
+        std::optional<QStringList> fields; // text, code, weight
+    } cases[] = {
+        {QStringLiteral("甲\tab\t3"),
+         QStringList{QStringLiteral("甲"), QStringLiteral("ab"), QStringLiteral("3")}},
+        {QStringLiteral("甲\tab"), QStringList{QStringLiteral("甲"), QStringLiteral("ab"), {}}},
+        {QStringLiteral("甲\tab\t"), QStringList{QStringLiteral("甲"), QStringLiteral("ab"), {}}},
+        {huge + QStringLiteral("\tab\t3"),
+         QStringList{huge, QStringLiteral("ab"), QStringLiteral("3")}},
+        {QStringLiteral("甲\tx\tab\t3"), std::nullopt}, // four fields
+        {QStringLiteral("\t甲\tab"), std::nullopt},     // no text
+        {QStringLiteral("# 注释"), std::nullopt},
+        {huge, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<tovalune::RowFields> fields = tovalune::rowFields(c.row);
+        SCOPED_TRACE(c.row.left(20).toStdString());
+        ASSERT_EQ(fields.has_value(), c.fields.has_value());
+        if (fields) {
+            EXPECT_EQ((QStringList{fields->text.toString(), fields->code.toString(),
+                                   fields->weight.toString()}),
+                      *c.fields);
+        }
+    }
+}
+
 // A stored two-line phrase is drawn on its row's one line: ink right of where its first
 // line ends, none below the row.
 TEST_F(ListViewTest, AMultiLinePhraseIsDrawnOnOneLine)

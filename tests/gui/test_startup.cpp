@@ -1,3 +1,4 @@
+#include "app/status_notices.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -107,7 +108,11 @@ TEST_F(StartupTest, UnusableSettingsAreSaidOnceAndTheNamedValueIsUsed)
     };
     for (const QString& report : reports)
         EXPECT_EQ(out.count(report + u'\n'), 1) << out.toStdString();
-    EXPECT_EQ(window->statusBar()->currentMessage(), reports.join(QStringLiteral("；")));
+    // Said until the user has read it.
+    EXPECT_EQ(window->notices()->stateText(QStringLiteral("settings_notice")),
+              reports.join(QStringLiteral("；")));
+    QTest::mouseClick(widget<QPushButton>("settings_notice_button"), Qt::LeftButton);
+    EXPECT_EQ(window->notices()->stateText(QStringLiteral("settings_notice")), QString());
     EXPECT_FALSE(
         window->findChild<QAction*>(QStringLiteral("deploy_after_save_action"))->isChecked());
     EXPECT_FALSE(
