@@ -1,5 +1,7 @@
 #include "app/status_notices.h"
 
+#include "app/plain_text.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -227,8 +229,7 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
 
 void ElidedLabel::updateToolTip()
 {
-    // Escaped, and in a paragraph so that a long text wraps in the tip.
-    setToolTip(isElided() ? QStringLiteral("<p>%1</p>").arg(text().toHtmlEscaped()) : QString());
+    setToolTip(isElided() ? plainToolTip(text()) : QString());
 }
 
 } // namespace tovalune

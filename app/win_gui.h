@@ -206,7 +206,10 @@ private:
     void load_keep_all_entries();
     void init_file_watch();
     CleanupMode cleanup_mode() const;
+    void init_cleanup_notices();
     void report_removed_entries(const std::optional<QString>& backup);
+    // 查看: the lines whose entries the save would drop, with their numbers.
+    void show_cleanup_losses();
     void warn_about_cleanup_losses(const QString& path);
     BackupStore backup_store() const;
     // The copy of `path` that holds what the write replaces, if any. A failure is logged
@@ -284,6 +287,8 @@ private:
     QFileSystemWatcher* m_fileWatcher = nullptr;
     QAction* m_keepAllAction = nullptr;
     QSet<QString> m_filesWarnedAboutCleanup;
+    // The copy the last save that dropped entries made: what its 恢复 brings back.
+    std::optional<QString> m_cleanupBackup;
     bool m_backupFailureShown = false;
 
     // Widgets.

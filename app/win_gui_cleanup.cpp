@@ -2,10 +2,14 @@
 // clean-up removes: after a save or Organize that removed some, and once when a file
 // is read that holds such entries.
 
+#include "app/line_list_dialog.h"
+#include "app/row_delegate.h"
+#include "app/status_notices.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/failure.h"
 #include "base/settings_file.h"
+#include "base/unicode_text.h"
 #include "phrases/entry_comparison.h"
 
 #include <QAction>
@@ -13,6 +17,12 @@
 #include <QSignalBlocker>
 
 namespace tovalune {
+
+namespace {
+
+const QString kCleanupState = QStringLiteral("cleanup");
+
+} // namespace
 
 CleanupMode WinGUI::cleanup_mode() const
 {
@@ -42,6 +52,11 @@ void WinGUI::set_keep_all_entries(bool keep)
     }
     // The preview shows what the save will keep.
     schedule_code_preview();
+    if (keep) {
+        // Nothing is dropped any more: the reading's warning has been answered.
+        m_notices->clearState(kCleanupState);
+        m_cleanupBackup.reset();
+    }
     logging::info(QStringLiteral("保留同码多词：%1")
                       .arg(keep ? QStringLiteral("开启") : QStringLiteral("关闭")));
     show_notice(keep ? QStringLiteral("保留同码多词：已开启，保存时保留 Rime 读到的每个条目")
@@ -53,25 +68,49 @@ void WinGUI::set_keep_all_entries(bool keep)
     }
 }
 
+void WinGUI::init_cleanup_notices()
+{
+    m_notices->addStateAction(kCleanupState,
+                              {QStringLiteral("保留它们"), QStringLiteral("cleanup_keep_button"),
+                               [this] { set_keep_all_entries(true); }});
+    m_notices->addStateAction(kCleanupState,
+                              {QStringLiteral("查看"), QStringLiteral("cleanup_view_button"),
+                               [this] { show_cleanup_losses(); }});
+    m_notices->addStateAction(
+        kCleanupState, {QStringLiteral("恢复"), QStringLiteral("cleanup_restore_button"), [this] {
+                            if (m_cleanupBackup)
+                                restore_backup(*m_cleanupBackup);
+                        }});
+}
+
 void WinGUI::report_removed_entries(const std::optional<QString>& backup)
 {
     if (!m_cleanupBaseline)
         return;
     const CleanupBaseline baseline = std::move(*m_cleanupBaseline);
     m_cleanupBaseline.reset();
+    // What a reading said about these entries no longer holds once a write is done.
+    m_notices->clearState(kCleanupState);
+    m_cleanupBackup.reset();
     const RemovedEntries removed = removedEntries(baseline.before, phrases);
     if (removed.isEmpty())
         return;
     const QString details = describeRemovedEntries(removed);
-    show_notice(QStringLiteral("%1%2%3").arg(baseline.during, details,
-                                             backup ? QStringLiteral("（已备份）")
-                                                    : QStringLiteral("（未备份）")));
+    m_cleanupBackup = backup;
+    m_notices->setState(kCleanupState,
+                        QStringLiteral("%1%2%3").arg(baseline.during, details,
+                                                     backup ? QStringLiteral("（已备份）")
+                                                            : QStringLiteral("（未备份）")),
+                        backup ? QStringList{QStringLiteral("cleanup_restore_button")}
+                               : QStringList());
     logging::info(QStringLiteral("%1%2，备份：%3")
                       .arg(baseline.during, details, backup.value_or(QStringLiteral("无"))));
 }
 
 void WinGUI::warn_about_cleanup_losses(const QString& path)
 {
+    m_notices->clearState(kCleanupState);
+    m_cleanupBackup.reset();
     const QString key = QFileInfo(path).absoluteFilePath();
     if (m_keepAllEntries || m_filesWarnedAboutCleanup.contains(key))
         return;
@@ -79,9 +118,36 @@ void WinGUI::warn_about_cleanup_losses(const QString& path)
     if (removed.isEmpty())
         return;
     m_filesWarnedAboutCleanup.insert(key);
-    show_notice(QStringLiteral("此文件有 %1 条 Rime 条目会在保存时去掉（%2）；"
-                               "要全部保留，请勾选 设置 → 保留同码多词")
-                    .arg(QString::number(removed.total()), describeRemovedEntries(removed)));
+    // It stays until the user decides: keep them, or let the next save drop them.
+    m_notices->setState(
+        kCleanupState,
+        QStringLiteral("此文件有 %1 条 Rime 条目会在保存时去掉（%2）；"
+                       "要全部保留，请勾选 设置 → 保留同码多词")
+            .arg(QString::number(removed.total()), describeRemovedEntries(removed)),
+        {QStringLiteral("cleanup_keep_button"), QStringLiteral("cleanup_view_button")});
+}
+
+void WinGUI::show_cleanup_losses()
+{
+    auto* dialog = findChild<LineListDialog*>(QStringLiteral("cleanup_lines"));
+    if (!dialog) {
+        dialog = new LineListDialog(QStringLiteral("cleanup_lines"),
+                                    QStringLiteral("保存时会去掉的条目"), this);
+        connect(dialog, &LineListDialog::lineChosen, this,
+                [this](qsizetype position) { select_row(position, true); });
+    }
+    const std::vector<qsizetype> positions = linesLostBySaveCleanup(phrases);
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(positions.size()));
+    for (const qsizetype position : positions)
+        texts.append(
+            rowDisplayText(text::fromUtf8(phrases[position])).replace(u'\t', QStringLiteral("　")));
+    dialog->setLines(
+        QStringLiteral("每个编码只留一行、去掉无权重的行时，Rime 会少给出下面这些条目。"
+                       "双击一行可在列表中找到它；要全部保留，请点“保留它们”。"),
+        positions, texts);
+    dialog->show();
+    dialog->raise();
 }
 
 } // namespace tovalune

@@ -60,6 +60,7 @@ void WinGUI::init_menus()
     // anything else.
     m_notices = new StatusNotices(statusBar());
     statusBar()->addWidget(m_notices, 1);
+    init_cleanup_notices();
     init_rime_menus();
     init_file_watch();
 }

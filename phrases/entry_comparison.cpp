@@ -98,7 +98,11 @@ RemovedEntries removedEntries(const PhraseLines& before, const PhraseLines& afte
     return lost.counts();
 }
 
-RemovedEntries removedBySaveCleanup(const PhraseLines& lines)
+namespace {
+
+// Calls `lost(position, entry)` for each line whose entry the one-line-per-code clean-up
+// would take from Rime.
+template <typename Lost> void visitLostBySaveCleanup(const PhraseLines& lines, Lost&& lost)
 {
     // The line each code keeps: the last well-formed line with that code.
     const auto codeOf = [&lines](qsizetype i) -> std::optional<std::string_view> {
@@ -118,7 +122,6 @@ RemovedEntries removedBySaveCleanup(const PhraseLines& lines)
                           else
                               keptLine.push_back(i);
                       });
-    LostEntries lost;
     const auto entryCodeOf = [&lines](qsizetype i) -> std::optional<std::string_view> {
         if (const auto entry = rimeEntry(lines[i]))
             return entry->code;
@@ -133,9 +136,24 @@ RemovedEntries removedBySaveCleanup(const PhraseLines& lines)
                           // has its text.
                           const RimeEntry entry = *rimeEntry(lines[i]);
                           if (!slot || wellFormedFields(lines[keptLine[*slot]])->text != entry.text)
-                              lost.add(entry);
+                              lost(i, entry);
                       });
+}
+
+} // namespace
+
+RemovedEntries removedBySaveCleanup(const PhraseLines& lines)
+{
+    LostEntries lost;
+    visitLostBySaveCleanup(lines, [&](qsizetype, const RimeEntry& entry) { lost.add(entry); });
     return lost.counts();
+}
+
+std::vector<qsizetype> linesLostBySaveCleanup(const PhraseLines& lines)
+{
+    std::vector<qsizetype> positions;
+    visitLostBySaveCleanup(lines, [&](qsizetype i, const RimeEntry&) { positions.push_back(i); });
+    return positions;
 }
 
 QString describeRemovedEntries(const RemovedEntries& removed)

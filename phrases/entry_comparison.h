@@ -11,6 +11,7 @@
 
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace tovalune {
 
@@ -35,6 +36,9 @@ RemovedEntries removedEntries(const PhraseLines& before, const PhraseLines& afte
 // What the one-line-per-code clean-up would remove from `lines`, found without running
 // it: the notice when a file is read.
 RemovedEntries removedBySaveCleanup(const PhraseLines& lines);
+// The positions of the lines behind removedBySaveCleanup, in table order: each line of an
+// entry that would be lost (an entry on two lines gives both).
+std::vector<qsizetype> linesLostBySaveCleanup(const PhraseLines& lines);
 
 // "合并同码 67 条、去掉无权重 61 条", naming only the reasons that apply.
 QString describeRemovedEntries(const RemovedEntries& removed);

@@ -80,20 +80,25 @@ TEST(RemovedEntries, CountsTheCandidatesRimeNoLongerFinds)
         const char* name;
         PhraseLines before;
         RemovedEntries expected;
+        // The lines behind them, for the list the user can open.
+        Positions lines;
     } cases[] = {
-        {"several texts on one code", {"a\tk\t1\n", "b\tk\t1\n", "c\tk\t1\n"}, {2, 0, 0}},
-        {"lines without weight", {"a\tk\n", "b\tj\n", "c\tl\t1\n"}, {0, 2, 0}},
+        {"several texts on one code", {"a\tk\t1\n", "b\tk\t1\n", "c\tk\t1\n"}, {2, 0, 0}, {0, 1}},
+        {"lines without weight", {"a\tk\n", "b\tj\n", "c\tl\t1\n"}, {0, 2, 0}, {0, 1}},
         {"a line without weight beside its weighted twin loses nothing",
          {"a\tk\n", "a\tk\t3\n"},
+         {},
          {}},
-        {"a four-field line", {"a\tk\t1\tx\n", "b\tj\t1\n"}, {0, 0, 1}},
+        {"a four-field line", {"a\tk\t1\tx\n", "b\tj\t1\n"}, {0, 0, 1}, {0}},
         {"comments, blanks and empty codes are no entries",
          {"# a\tk\n", "\n", "x\t\t1\n", "y\t\t1\n", "one\n"},
+         {},
          {}},
         {"a lost entry counts once, by its weighted line",
          {"a\tk\n", "a\tk\t1\n", "b\tk\t1\n"},
-         {1, 0, 0}},
-        {"nothing dropped", {"a\tk\t1\n", "b\tj\t1\n"}, {}},
+         {1, 0, 0},
+         {0, 1}},
+        {"nothing dropped", {"a\tk\t1\n", "b\tj\t1\n"}, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,6 +106,7 @@ TEST(RemovedEntries, CountsTheCandidatesRimeNoLongerFinds)
         cleanUpForSave(after, CleanupMode::OnePerCode);
         EXPECT_EQ(removedEntries(c.before, after), c.expected);
         EXPECT_EQ(removedBySaveCleanup(c.before), c.expected) << "foreseen without saving";
+        EXPECT_EQ(linesLostBySaveCleanup(c.before), c.lines);
         PhraseLines kept = c.before;
         cleanUpForSave(kept, CleanupMode::KeepAllEntries);
         // Keeping everything loses only lines of four fields or more.

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListView>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
 
@@ -52,6 +54,8 @@ protected:
     }
 
     QString notice() const { return window->notices()->currentNotice(); }
+    // What the status bar says about entries a save drops, until it no longer holds.
+    QString cleanupNotice() const { return window->notices()->stateText(u"cleanup"_s); }
     QString fileChangedText() const { return window->notices()->stateText(u"file_changed"_s); }
 
     QAction* action(const char* name) const { return widget<QAction>(name); }
@@ -78,8 +82,9 @@ protected:
 TEST_F(NothingLostTest, RimeShapedFileSavedOnePerCodeSaysWhatWentAndKeepsABackup)
 {
     const QString path = startWith(kRimeShaped);
-    EXPECT_EQ(notice(), u"此文件有 4 条 Rime 条目会在保存时去掉（合并同码 1 条、去掉无权重 3 条）；"
-                        u"要全部保留，请勾选 设置 → 保留同码多词"_s);
+    EXPECT_EQ(cleanupNotice(),
+              u"此文件有 4 条 Rime 条目会在保存时去掉（合并同码 1 条、去掉无权重 3 条）；"
+              u"要全部保留，请勾选 设置 → 保留同码多词"_s);
 
     confirm(u"测试"_s, u"cs"_s);
 
@@ -88,7 +93,7 @@ TEST_F(NothingLostTest, RimeShapedFileSavedOnePerCodeSaysWhatWentAndKeepsABackup
                                                                "地址\tdz\t5\r\n"
                                                                "拟好\tnh\t3\r\n"
                                                                "测试\tcs\t3\r\n"));
-    EXPECT_EQ(notice(), u"保存时合并同码 1 条、去掉无权重 3 条（已备份）"_s);
+    EXPECT_EQ(cleanupNotice(), u"保存时合并同码 1 条、去掉无权重 3 条（已备份）"_s);
     const QList<BackupEntry> backups = backupsOf(path);
     ASSERT_EQ(backups.size(), 1);
     EXPECT_EQ(TempDir::read(backups[0].path), kRimeShaped);
@@ -97,12 +102,52 @@ TEST_F(NothingLostTest, RimeShapedFileSavedOnePerCodeSaysWhatWentAndKeepsABackup
         << logText().toStdString();
 }
 
+TEST_F(NothingLostTest, TheReadingNoticeWaitsForTheUsersDecision)
+{
+    const QString path = startWith(kRimeShaped);
+    ASSERT_FALSE(cleanupNotice().isEmpty());
+    // Later notices do not take it away.
+    window->show_notice(u"别的消息"_s);
+    EXPECT_FALSE(cleanupNotice().isEmpty());
+
+    // 查看 lists the lines concerned, by their numbers in the list.
+    QTest::mouseClick(widget<QPushButton>("cleanup_view_button"), Qt::LeftButton);
+    auto* list = widget<QListView>("cleanup_lines_list");
+    QStringList shown;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        shown.append(list->model()->index(row, 0).data().toString());
+    // (The file's first five lines are its header, which the list does not hold.)
+    EXPECT_EQ(shown, (QStringList{u"第 3 行　邮箱　yx"_s, u"第 4 行　电话　dh"_s,
+                                  u"第 9 行　你好　nh　5"_s, u"第 10 行　您好　nh"_s}));
+
+    // 保留它们 turns keeping everything on before any save.
+    QTest::mouseClick(widget<QPushButton>("cleanup_keep_button"), Qt::LeftButton);
+    EXPECT_TRUE(action("keep_all_entries_action")->isChecked());
+    EXPECT_EQ(cleanupNotice(), QString());
+    EXPECT_TRUE(TempDir::read(dir.path(u"config.json"_s)).contains("\"keep_all_entries\": true"));
+    confirm(u"测试"_s, u"cs"_s);
+    EXPECT_TRUE(TempDir::read(path).contains("邮箱\tyx\r\n"));
+}
+
+TEST_F(NothingLostTest, ASaveThatDroppedEntriesOffersToTakeThemBack)
+{
+    const QString path = startWith(kRimeShaped);
+    confirm(u"测试"_s, u"cs"_s);
+    ASSERT_EQ(cleanupNotice(), u"保存时合并同码 1 条、去掉无权重 3 条（已备份）"_s);
+    auto* restore = widget<QPushButton>("cleanup_restore_button");
+    ASSERT_TRUE(restore->isVisibleTo(window.get()));
+
+    QTest::mouseClick(restore, Qt::LeftButton);
+    EXPECT_EQ(TempDir::read(path), kRimeShaped);
+    EXPECT_TRUE(cleanupNotice().startsWith(u"此文件有 4 条"_s)) << cleanupNotice().toStdString();
+}
+
 TEST_F(NothingLostTest, RimeShapedFileSavedKeepingEverythingLosesNoEntry)
 {
     dir.write(u"config.json"_s, R"({"keep_all_entries": true})");
     const QString path = startWith(kRimeShaped);
     EXPECT_TRUE(action("keep_all_entries_action")->isChecked());
-    EXPECT_EQ(notice(), QString()) << "nothing would be lost";
+    EXPECT_EQ(cleanupNotice(), QString()) << "nothing would be lost";
 
     confirm(u"测试"_s, u"cs"_s);
 
@@ -117,7 +162,7 @@ TEST_F(NothingLostTest, RimeShapedFileSavedKeepingEverythingLosesNoEntry)
                                                                "您好\tnh\r\n"
                                                                "拟好\tnh\t3\r\n"
                                                                "测试\tcs\t3\r\n"));
-    EXPECT_EQ(notice(), QString());
+    EXPECT_EQ(cleanupNotice(), QString());
     EXPECT_EQ(countText(), u"共 9 条短语，不重复内容 9 条"_s);
 }
 
@@ -142,7 +187,7 @@ TEST_F(NothingLostTest, OrganizeOnePerCodeReportsWhatItAndItsSaveRemoved)
 {
     const QString path = startWith(kRimeShaped);
     click("organize_button");
-    EXPECT_EQ(notice(), u"整理时合并同码 1 条、去掉无权重 3 条（已备份）"_s);
+    EXPECT_EQ(cleanupNotice(), u"整理时合并同码 1 条、去掉无权重 3 条（已备份）"_s);
     EXPECT_EQ(TempDir::read(backupsOf(path).value(0).path), kRimeShaped);
 }
 
@@ -226,7 +271,7 @@ TEST_F(NothingLostTest, BackupCountZeroTurnsBackupsOff)
     const QString path = startWith(kRimeShaped);
     click("save_button");
     EXPECT_FALSE(QFileInfo::exists(dir.path(u"backups"_s)));
-    EXPECT_EQ(notice(), u"保存时合并同码 1 条、去掉无权重 3 条（未备份）"_s);
+    EXPECT_EQ(cleanupNotice(), u"保存时合并同码 1 条、去掉无权重 3 条（未备份）"_s);
     EXPECT_EQ(statusText(), u"✓"_s);
 }
 
@@ -301,8 +346,8 @@ TEST_F(NothingLostTest, RestoringARimeShapedFileGivesItsBytesBack)
     EXPECT_EQ(phrases(), asRead);
     EXPECT_EQ(statusText(), u"✓"_s);
     // Read as Import reads it: what a later save would remove is said again.
-    EXPECT_TRUE(notice().startsWith(u"此文件有 4 条 Rime 条目会在保存时去掉"_s))
-        << notice().toStdString();
+    EXPECT_TRUE(cleanupNotice().startsWith(u"此文件有 4 条 Rime 条目会在保存时去掉"_s))
+        << cleanupNotice().toStdString();
     const QList<BackupEntry> backups = backupsOf(path);
     ASSERT_EQ(backups.size(), 2);
     EXPECT_EQ(TempDir::read(backups[0].path), cleaned) << "what the restore replaced";
