@@ -1,3 +1,4 @@
+#include "app/qt_translations.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovalune"));
+    tovalune::installQtTranslations(QLocale::system());
     tovalune::WinGUI window(std::make_unique<tovalune::WidgetDialogs>(),
                             tovalune::WinGUIEnvironment::standard());
     // Installed for all users, the program cannot keep its settings beside itself; the

@@ -270,6 +270,29 @@ void NumberedList::selectPosition(qsizetype position, bool alsoGutter)
     }
 }
 
+void NumberedList::selectPositions(const std::vector<qsizetype>& positions)
+{
+    if (positions.empty())
+        return;
+    selectPosition(positions.front(), true);
+    const QScopedValueRollback guard(m_programSelects, true);
+    QModelIndex last;
+    for (const qsizetype position : positions) {
+        const int row = m_phraseModel->rowOfPosition(position);
+        if (row < 0)
+            continue;
+        last = m_phraseModel->index(row);
+        m_phraseView->selectionModel()->select(last, QItemSelectionModel::Select |
+                                                         QItemSelectionModel::Rows);
+        m_gutterView->selectionModel()->select(
+            m_lineNumberModel->index(row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    // The last row in view, then the first, so that as many as fit are seen.
+    if (last.isValid())
+        m_phraseView->scrollTo(last);
+    m_phraseView->scrollTo(m_phraseModel->index(m_phraseModel->rowOfPosition(positions.front())));
+}
+
 std::optional<qsizetype> NumberedList::positionNearest(int viewportY) const
 {
     const int rows = m_phraseModel->rowCount();
@@ -282,10 +305,23 @@ std::optional<qsizetype> NumberedList::positionNearest(int viewportY) const
 
 bool NumberedList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_findBox && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        m_findBox->clear();
-        return true;
+    if (watched == m_findBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            m_findBox->clear();
+            return true;
+        }
+        // Down or Enter goes to the first result, where the row keys then work.
+        if ((key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            m_phraseModel->rowCount() > 0) {
+            const QScopedValueRollback guard(m_programSelects, false);
+            m_phraseView->setFocus(Qt::OtherFocusReason);
+            const QModelIndex first = m_phraseModel->index(0);
+            m_phraseView->selectionModel()->setCurrentIndex(first,
+                                                            QItemSelectionModel::ClearAndSelect);
+            m_phraseView->scrollTo(first);
+            return true;
+        }
     }
     if (watched == m_phraseView->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -48,6 +48,9 @@ public:
     // each to show it; a line the search hides leaves no row selected. Not a selection
     // by the user: no mirroring runs.
     void selectPosition(qsizetype position, bool alsoGutter);
+    // Selects the rows of `positions` (in both lists) and brings them into view, the first
+    // one current: what a command has just added.
+    void selectPositions(const std::vector<qsizetype>& positions);
     // The line whose row is nearest to a vertical position in the list's viewport; a
     // point below the last row gives the last row.
     std::optional<qsizetype> positionNearest(int viewportY) const;

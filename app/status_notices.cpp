@@ -126,6 +126,13 @@ void StatusNotices::setState(const QString& key, const QString& text, const QStr
         remember(text);
 }
 
+void StatusNotices::setUntilRead(const QString& key, const QString& text)
+{
+    const QString dismiss = key + QStringLiteral("_dismiss");
+    addStateAction(key, {QStringLiteral("知道了"), dismiss, [this, key] { clearState(key); }});
+    setState(key, text, {dismiss});
+}
+
 void StatusNotices::clearState(const QString& key)
 {
     const auto found = m_stateWidgets.find(key);

@@ -49,6 +49,9 @@ public:
     void clearState(const QString& key);
     // A button that a state may show; `action.objectName` names it in setState.
     void addStateAction(const QString& key, const Action& action);
+    // A state that stays until the user has read it: its 知道了 button (object name
+    // "{key}_dismiss") clears it.
+    void setUntilRead(const QString& key, const QString& text);
     // The state's text, empty when it is not shown.
     QString stateText(const QString& key) const;
 

@@ -42,7 +42,7 @@ public:
     virtual void showMessage(QWidget* parent, MessageKind kind, const QString& text) = 0;
 
     // Modal native file dialogs; an empty result means cancelled. `filters` are Qt name
-    // filters such as "Text files (*.txt)".
+    // filters such as "文本文件 (*.txt)".
     virtual QString getOpenFileName(QWidget* parent, const QStringList& filters) = 0;
     virtual QString getSaveFileName(QWidget* parent, const QStringList& filters,
                                     const QString& defaultSuffix) = 0;

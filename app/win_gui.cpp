@@ -29,12 +29,6 @@
 
 namespace tovalune {
 
-namespace {
-
-const QString kSettingsState = QStringLiteral("settings_notice");
-
-} // namespace
-
 WinGUIEnvironment WinGUIEnvironment::standard()
 {
     auto platform = std::make_shared<const rime::SystemRimePlatform>();
@@ -146,11 +140,7 @@ void WinGUI::report_unusable_settings()
     if (reports.isEmpty())
         return;
     // It stays in view until the user has read it: start-up notices come after it.
-    m_notices->addStateAction(kSettingsState,
-                              {QStringLiteral("知道了"), QStringLiteral("settings_notice_button"),
-                               [this] { m_notices->clearState(kSettingsState); }});
-    m_notices->setState(kSettingsState, reports.join(QStringLiteral("；")),
-                        {QStringLiteral("settings_notice_button")});
+    m_notices->setUntilRead(QStringLiteral("settings_notice"), reports.join(QStringLiteral("；")));
 }
 
 void WinGUI::save_last_file_path()

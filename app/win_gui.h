@@ -164,6 +164,8 @@ private:
     void init_rime_menus();
     // 编辑: undo and redo, find, and the row commands with their keys.
     void init_edit_menu();
+    // 编码: the five coding rules with Alt+1 … Alt+5, and adding all codes.
+    void init_coding_menu();
     void init_left_frame(QWidget* leftFrame);
     void init_right_frame(QWidget* rightFrame);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -242,6 +244,11 @@ private:
     std::optional<qsizetype> selected_row() const;
     void fill_editor_from_row(qsizetype row, bool withCode);
     void select_row(qsizetype row, bool alsoGutter);
+    // After a command added `lines` of `text`: they are selected and shown, and the status
+    // bar names them.
+    void show_added(const QString& text, const std::vector<std::string>& lines);
+    // "正在修改第 N 条" while an entry is loaded for change; 确认修改 says which it replaces.
+    void update_edit_indicator();
 
     // Messages.
     // Names the phrase file in the window's title: "Tovalune - {path}".
@@ -302,6 +309,8 @@ private:
     QLabel* status_label = nullptr;
     StatusNotices* m_notices = nullptr;
     QLabel* m_codePreview = nullptr;
+    QLabel* m_editIndicator = nullptr;
+    QPushButton* m_confirmButton = nullptr;
     QTimer* m_previewTimer = nullptr;
     QMenu* context_menu = nullptr;
     QButtonGroup* m_formatButtons = nullptr;
@@ -312,6 +321,7 @@ private:
     // Menus.
     QMenu* m_fileMenu = nullptr;
     QMenu* m_editMenu = nullptr;
+    QMenu* m_codingMenu = nullptr;
     QMenu* m_rimeMenu = nullptr;
     QMenu* m_settingsMenu = nullptr;
 

@@ -1,5 +1,6 @@
 // Backups of the phrase file before every write that replaces it, and 恢复备份….
 
+#include "app/status_notices.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/atomic_file.h"
@@ -114,7 +115,7 @@ void WinGUI::restore_backup(const QString& backupPath)
         save_last_file_path();
         rime_after_save();
         if (!backupFailure.isEmpty())
-            show_notice(backupFailure);
+            m_notices->setUntilRead(QStringLiteral("backup_failure"), backupFailure);
         // Undone like any other change of the table: the table before comes back and is
         // saved again.
         record_table_replacement(QStringLiteral("恢复备份"), std::move(tableBefore), phrases, true);

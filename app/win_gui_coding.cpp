@@ -97,6 +97,7 @@ void WinGUI::add_all_codes()
         const qsizetype length = text::codePointCount(typed);
         PhraseLines before = phrases;
         int added = 0;
+        std::vector<std::string> addedLines;
         for (const CodingRule& rule : kCodingRules) {
             if (length < rule.minimumTextLength)
                 continue;
@@ -117,7 +118,8 @@ void WinGUI::add_all_codes()
             // was read or written last, or the user decides.
             if (added == 0 && !check_file_unchanged())
                 return;
-            phrases.append(makePhraseLine(textField, toUtf8(code), kDefaultWeight.latin1()));
+            addedLines.push_back(makePhraseLine(textField, toUtf8(code), kDefaultWeight.latin1()));
+            phrases.append(addedLines.back());
             ++added;
         }
         update_listbox();
@@ -132,6 +134,7 @@ void WinGUI::add_all_codes()
         save_phrases();
         record_table_change(QStringLiteral("添加所有键码"), std::move(before), true);
         clear_editor();
+        show_added(formatted, addedLines);
         logging::info(
             QStringLiteral("为文本 '%1' 添加了 %2 种编码").arg(typed, QString::number(added)));
     } catch (const std::exception& failure) {

@@ -3,6 +3,7 @@
 
 #include "app/editor_widgets.h"
 #include "app/numbered_list.h"
+#include "app/row_delegate.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/failure.h"
@@ -206,6 +207,8 @@ void WinGUI::confirm_edit()
         save_phrases();
         record_table_change(changing ? QStringLiteral("修改") : QStringLiteral("添加"),
                             std::move(before), true);
+        if (!changing)
+            show_added(text, {line});
     } catch (const std::exception& failure) {
         report_failure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
         show_status(false);
@@ -218,6 +221,31 @@ void WinGUI::clear_editor()
     m_codeBox->clear();
     m_weightBox->clear();
     current_edit_index.reset();
+    schedule_code_preview();
+}
+
+void WinGUI::show_added(const QString& text, const std::vector<std::string>& lines)
+{
+    // The save may have moved them (a line stands where the first line of its code stood).
+    std::vector<qsizetype> positions;
+    QStringList codes;
+    for (const std::string& line : lines) {
+        for (qsizetype i = 0; i < phrases.size(); ++i) {
+            if (phrases[i] == line) {
+                positions.push_back(i);
+                break;
+            }
+        }
+        if (const std::optional<PhraseFields> fields = wellFormedFields(line))
+            codes.append(text::fromUtf8(fields->code));
+    }
+    if (positions.empty())
+        return;
+    std::sort(positions.begin(), positions.end());
+    m_numberedList->selectPositions(positions);
+    show_notice(QStringLiteral("已添加 %1 条：%2（%3）")
+                    .arg(QString::number(positions.size()), rowDisplayText(text),
+                         codes.join(QStringLiteral("、"))));
 }
 
 } // namespace tovalune

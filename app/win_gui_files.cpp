@@ -1,6 +1,7 @@
 // Import, Save and Save As: the main window's commands that move the phrase table
 // between a file and `phrases`.
 
+#include "app/status_notices.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/atomic_file.h"
@@ -19,8 +20,8 @@ namespace {
 
 const QStringList& phraseFileFilters()
 {
-    static const QStringList filters{QStringLiteral("Text files (*.txt)"),
-                                     QStringLiteral("All files (*.*)")};
+    static const QStringList filters{QStringLiteral("文本文件 (*.txt)"),
+                                     QStringLiteral("所有文件 (*.*)")};
     return filters;
 }
 
@@ -131,7 +132,7 @@ void WinGUI::save_to(const QString& path)
         show_notice(QStringLiteral("已删除上次保存中断时留下的副本：%1")
                         .arg(report.removedLeftovers.join(QStringLiteral("、"))));
     if (!backupFailure.isEmpty())
-        show_notice(backupFailure);
+        m_notices->setUntilRead(QStringLiteral("backup_failure"), backupFailure);
 }
 
 void WinGUI::save_phrases()

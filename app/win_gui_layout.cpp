@@ -141,9 +141,9 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     layout->addSpacing(10);
     layout->addLayout(control_frame);
     layout->addSpacing(10);
-    connect(addButton(control_frame, rightFrame, QStringLiteral("确认修改"),
-                      QStringLiteral("confirm_button")),
-            &QPushButton::clicked, this, &WinGUI::confirm_edit);
+    m_confirmButton = addButton(control_frame, rightFrame, QStringLiteral("确认修改"),
+                                QStringLiteral("confirm_button"));
+    connect(m_confirmButton, &QPushButton::clicked, this, &WinGUI::confirm_edit);
     connect(addButton(control_frame, rightFrame, QStringLiteral("清空编辑"),
                       QStringLiteral("clear_button")),
             &QPushButton::clicked, this, &WinGUI::clear_editor);
@@ -185,6 +185,13 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     m_codeBox = addField(QStringLiteral("输入码"), QStringLiteral("code_box"));
     fieldRow->addSpacing(20);
     m_weightBox = addField(QStringLiteral("权重"), QStringLiteral("weight_box"));
+    fieldRow->addSpacing(20);
+    // Which entry 确认修改 will replace, while one is loaded for change.
+    m_editIndicator = new QLabel(rightFrame);
+    m_editIndicator->setObjectName(QStringLiteral("edit_indicator"));
+    m_editIndicator->setStyleSheet(QStringLiteral("color: #0b5cad; font-weight: bold;"));
+    m_editIndicator->hide();
+    fieldRow->addWidget(m_editIndicator);
     fieldRow->addStretch(1);
 
     // What Rime will offer for the code, updated once per event that changed a box.

@@ -19,6 +19,8 @@ void WinGUI::init_menus()
     m_fileMenu->setObjectName(QStringLiteral("file_menu"));
     m_editMenu = bar->addMenu(QStringLiteral("编辑(&E)"));
     m_editMenu->setObjectName(QStringLiteral("edit_menu"));
+    m_codingMenu = bar->addMenu(QStringLiteral("编码(&C)"));
+    m_codingMenu->setObjectName(QStringLiteral("coding_menu"));
     m_rimeMenu = bar->addMenu(QStringLiteral("Rime(&R)"));
     m_rimeMenu->setObjectName(QStringLiteral("rime_menu"));
     m_settingsMenu = bar->addMenu(QStringLiteral("设置(&S)"));
@@ -54,6 +56,7 @@ void WinGUI::init_menus()
     connect(m_keepAllAction, &QAction::triggered, this, &WinGUI::set_keep_all_entries);
     load_keep_all_entries();
 
+    init_coding_menu();
     init_edit_menu();
     statusBar()->setObjectName(QStringLiteral("status_bar"));
     // One widget holds everything the status bar shows, so that nothing is drawn over
@@ -63,6 +66,36 @@ void WinGUI::init_menus()
     init_cleanup_notices();
     init_rime_menus();
     init_file_watch();
+}
+
+void WinGUI::init_coding_menu()
+{
+    // The coding buttons stay out of the keyboard focus; these keys reach them from
+    // wherever the focus is.
+    const struct {
+        const char16_t* label;
+        const char16_t* name;
+        std::optional<QString> (WinGUI::*rule)();
+    } rules[] = {
+        {u"识别头2字4键", u"rule_2chars_action", &WinGUI::auto_recognize_2chars},
+        {u"识别头3字6键", u"rule_3chars_action", &WinGUI::auto_recognize_3chars},
+        {u"识别头4字4键", u"rule_4chars_first_action", &WinGUI::auto_recognize_4chars_first},
+        {u"识别头4字8键", u"rule_4chars_action", &WinGUI::auto_recognize_4chars},
+        {u"识别123码6键", u"rule_123chars_action", &WinGUI::auto_recognize_123chars},
+    };
+    int key = Qt::Key_1;
+    for (const auto& rule : rules) {
+        QAction* action =
+            m_codingMenu->addAction(QString::fromUtf16(rule.label), this,
+                                    [this, command = rule.rule] { (this->*command)(); });
+        action->setObjectName(QString::fromUtf16(rule.name));
+        action->setShortcut(QKeySequence(Qt::ALT | Qt::Key(key++)));
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    m_codingMenu->addSeparator();
+    QAction* addAll =
+        m_codingMenu->addAction(QStringLiteral("添加本条所有键码"), this, &WinGUI::add_all_codes);
+    addAll->setObjectName(QStringLiteral("add_all_codes_action"));
 }
 
 void WinGUI::show_notice(const QString& text, int timeoutMs)

@@ -3,12 +3,15 @@
 // in the code or weight will not work as expected.
 
 #include "app/editor_widgets.h"
+#include "app/plain_text.h"
+#include "app/row_delegate.h"
 #include "app/win_gui.h"
 #include "base/atomic_file.h"
 #include "base/unicode_text.h"
 #include "phrases/code_preview.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 namespace tovalune {
@@ -38,8 +41,26 @@ void WinGUI::schedule_code_preview()
         m_previewTimer->start();
 }
 
+void WinGUI::update_edit_indicator()
+{
+    if (current_edit_index && *current_edit_index < phrases.size()) {
+        const qsizetype row = *current_edit_index;
+        m_editIndicator->setText(QStringLiteral("正在修改第 %1 条").arg(row + 1));
+        m_editIndicator->show();
+        m_confirmButton->setToolTip(plainToolTip(
+            QStringLiteral("替换第 %1 条：%2")
+                .arg(QString::number(row + 1),
+                     rowDisplayText(text::trimmed(phrases.toQString(row)).toString()))));
+    } else {
+        m_editIndicator->hide();
+        m_confirmButton->setToolTip(QStringLiteral("添加为新条目"));
+    }
+}
+
 void WinGUI::update_code_preview()
 {
+    // Every change of the editor or the table comes here: the edit mark follows it.
+    update_edit_indicator();
     // The look-up array follows every change of the table here, right after the refresh
     // that showed it, rather than on the next keystroke.
     m_codeLookup.prepare(phrases);

@@ -82,11 +82,11 @@ void DeployRunner::onFinished(int exitCode, int exitStatus)
         const QString errors = QString::fromLocal8Bit(m_process->readAllStandardError()).trimmed();
         // The first line, without the carriage return a Windows program ends it with.
         const QString detail = errors.section(u'\n', 0, 0).trimmed();
-        const QString reason =
-            detail.isEmpty()
-                ? QStringLiteral("%1 退出码 %2").arg(programName(), QString::number(exitCode))
-                : QStringLiteral("%1 退出码 %2：%3")
-                      .arg(programName(), QString::number(exitCode), detail);
+        // What went wrong in words first; the front end's own message, often a raw D-Bus
+        // error, after it.
+        const QString what = QStringLiteral("前端没有接受部署请求（%1 退出码 %2）")
+                                 .arg(programName(), QString::number(exitCode));
+        const QString reason = detail.isEmpty() ? what : QStringLiteral("%1：%2").arg(what, detail);
         finish();
         Q_EMIT failed(reason);
         return;

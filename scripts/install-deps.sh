@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential binutils cmake ninja-build pkg-config ccache
-    qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins
+    qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
     nlohmann-json3-dev libyaml-cpp-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev

@@ -53,7 +53,7 @@ const QByteArray kMessySaved =
     QByteArray("C\tx\t5\r\n\u3000\u3000缩进\u2029第二行\tb\t3\r\nD\t\t3\t\r\nE\tz\t3\r\n");
 const QString kCleanedCounts = u"共 4 条短语，不重复内容 4 条"_s;
 
-const QStringList kFilters{u"Text files (*.txt)"_s, u"All files (*.*)"_s};
+const QStringList kFilters{u"文本文件 (*.txt)"_s, u"所有文件 (*.*)"_s};
 
 QString titleFor(const QString& path)
 {

@@ -285,14 +285,17 @@ TEST_F(NothingLostTest, ABackupThatFailsIsSaidOnceAndTheSaveGoesOn)
 
     EXPECT_EQ(TempDir::read(path), kHeader + "a\tk1\t1\r\nb\tk2\t3\r\n");
     EXPECT_EQ(statusText(), u"✓"_s);
-    EXPECT_TRUE(notice().startsWith(u"无法备份 %1："_s.arg(path))) << notice().toStdString();
-    EXPECT_TRUE(notice().endsWith(u"（保存照常进行）"_s));
+    const QString said = window->notices()->stateText(u"backup_failure"_s);
+    EXPECT_TRUE(said.startsWith(u"无法备份 %1："_s.arg(path))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(u"（保存照常进行）"_s));
     EXPECT_TRUE(dialogs->messages.empty());
 
-    window->notices()->clearNotice();
+    // Read and put away, it is not said again.
+    QTest::mouseClick(widget<QPushButton>("backup_failure_dismiss"), Qt::LeftButton);
     confirm(u"c"_s, u"k3"_s);
     EXPECT_EQ(TempDir::read(path), kHeader + "a\tk1\t1\r\nb\tk2\t3\r\nc\tk3\t3\r\n");
-    EXPECT_EQ(notice(), QString()) << "said once";
+    EXPECT_EQ(window->notices()->stateText(u"backup_failure"_s), QString()) << "said once";
+    EXPECT_EQ(window->notices()->history().filter(u"无法备份"_s).size(), 1);
     EXPECT_EQ(logText().count(u"备份文件失败："_s), 2) << "logged every time";
 }
 

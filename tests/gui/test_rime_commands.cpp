@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeployFault{"CallFails",
                     StandInFrontEnd().fails(
                         1, QStringLiteral("Error org.freedesktop.DBus.Error.ServiceUnknown")),
-                    QStringLiteral("部署失败：{program} 退出码 1：Error "
+                    QStringLiteral("部署失败：前端没有接受部署请求（{program} 退出码 1）：Error "
                                    "org.freedesktop.DBus.Error.ServiceUnknown")},
         DeployFault{"DeployerHangs", StandInFrontEnd().waits(30000),
                     QStringLiteral("部署失败：1 秒内没有新的部署时间")}),

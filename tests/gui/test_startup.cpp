@@ -111,7 +111,7 @@ TEST_F(StartupTest, UnusableSettingsAreSaidOnceAndTheNamedValueIsUsed)
     // Said until the user has read it.
     EXPECT_EQ(window->notices()->stateText(QStringLiteral("settings_notice")),
               reports.join(QStringLiteral("；")));
-    QTest::mouseClick(widget<QPushButton>("settings_notice_button"), Qt::LeftButton);
+    QTest::mouseClick(widget<QPushButton>("settings_notice_dismiss"), Qt::LeftButton);
     EXPECT_EQ(window->notices()->stateText(QStringLiteral("settings_notice")), QString());
     EXPECT_FALSE(
         window->findChild<QAction*>(QStringLiteral("deploy_after_save_action"))->isChecked());

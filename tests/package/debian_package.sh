@@ -29,7 +29,8 @@ for path in ./usr/bin/tovalune ./usr/share/tovalune/wubi86.txt ./usr/share/toval
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for library in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins; do
+# qt6-translations-l10n: Qt's own dialogs and buttons in Chinese.
+for library in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins qt6-translations-l10n; do
     grep -q "$library" <<<"$depends" || { echo "Depends lacks $library" >&2; exit 1; }
 done
 dpkg-deb -I "$deb" copyright >/dev/null 2>&1 || true
