@@ -215,7 +215,7 @@ TEST_F(ListViewTest, ButtonsNeverTakeTheKeyboardFocus)
 {
     start();
     const auto buttons = window->findChildren<QPushButton*>();
-    EXPECT_EQ(buttons.size(), 14);
+    EXPECT_EQ(buttons.size(), 15); // with the standard code beside the code box
     for (QPushButton* button : buttons)
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->text().toStdString();
     QStringList labels;
