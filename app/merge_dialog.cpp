@@ -97,7 +97,8 @@ MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
     const int em = m_view->fontMetrics().horizontalAdvance(u'中');
-    header->resizeSection(MergeReviewModel::StatusColumn, em * 6);
+    // The tick box and the longest status, 同码已有.
+    header->resizeSection(MergeReviewModel::StatusColumn, em * 5 + 40);
     header->resizeSection(MergeReviewModel::TextColumn, em * 14);
     header->resizeSection(MergeReviewModel::CodeColumn, em * 5);
     header->resizeSection(MergeReviewModel::WeightColumn, em * 3);
@@ -135,8 +136,18 @@ MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
     m_session.start();
 }
 
+void MergeDialog::showChoices()
+{
+    m_encodingBox->setCurrentIndex(m_encodingBox->findData(static_cast<int>(m_session.encoding())));
+    const std::optional<SourceFormat> format = m_session.format();
+    m_formatBox->setCurrentIndex(format ? m_formatBox->findData(static_cast<int>(*format)) : -1);
+}
+
 void MergeDialog::onProgress(int percent)
 {
+    // The encoding and the format in use, from the first step on.
+    if (percent == 0)
+        showChoices();
     m_progressBar->setValue(percent);
     m_addButton->setEnabled(false);
     // A short source is read before anyone would notice a progress bar.
@@ -149,12 +160,7 @@ void MergeDialog::onFinished()
 {
     m_progressRow->hide();
     m_model->reload();
-    const text::TextEncoding encoding = m_session.encoding();
-    m_encodingBox->setCurrentIndex(m_encodingBox->findData(static_cast<int>(encoding)));
-    if (const std::optional<SourceFormat> format = m_session.format())
-        m_formatBox->setCurrentIndex(m_formatBox->findData(static_cast<int>(*format)));
-    else
-        m_formatBox->setCurrentIndex(-1);
+    showChoices();
     QString problem = m_session.problem();
     if (problem.isEmpty() && !m_session.isComplete())
         problem = QStringLiteral("已取消读取，没有添加任何内容。");

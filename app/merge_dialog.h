@@ -29,6 +29,7 @@ public:
     static constexpr int kProgressDelayMs = 500;
 
 private:
+    void showChoices();
     void onProgress(int percent);
     void onFinished();
     void updateSummary();

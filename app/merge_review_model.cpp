@@ -1,5 +1,6 @@
 #include "app/merge_review_model.h"
 
+#include "app/plain_text.h"
 #include "app/row_delegate.h"
 #include "phrases/code_preview.h"
 #include "phrases/merge_review.h"
@@ -79,7 +80,9 @@ QVariant MergeReviewModel::data(const QModelIndex& index, int role) const
         }
     }
     if (role == Qt::ToolTipRole && index.column() == NoteColumn)
-        return note(index.row());
+        return plainToolTip(note(index.row()));
+    if (role == Qt::ToolTipRole && index.column() == TextColumn)
+        return plainToolTip(r.text);
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     switch (index.column()) {
