@@ -16,9 +16,11 @@
 #include "wubi/standard_code.h"
 
 #include <QBoxLayout>
+
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace tovalune {
 
@@ -99,10 +101,13 @@ void WinGUI::add_merged_entries(const MergeSession& session)
     const PhraseLines withAdded = phrases;
     update_listbox();
     save_phrases();
-    record_table_change(QStringLiteral("合并导入"), std::move(before), true);
-    // What the save's clean-up took out of the table with the new entries in it: the
-    // entries the new ones replaced on their codes.
-    const qsizetype replaced = removedEntries(withAdded, phrases).mergedByCode;
+    record_table_change(QStringLiteral("合并导入"), before, true);
+    // The entries the new ones replaced on their codes: what the save's clean-up took out
+    // of the table with them, less what it would have taken out of the table alone.
+    const qsizetype mergedAnyway =
+        cleanup_mode() == CleanupMode::OnePerCode ? removedBySaveCleanup(before).mergedByCode : 0;
+    const qsizetype replaced =
+        std::max<qsizetype>(0, removedEntries(withAdded, phrases).mergedByCode - mergedAnyway);
     const QString report = QStringLiteral("合并导入：添加 %1 条，跳过 %2 条，替换 %3 条")
                                .arg(QString::number(static_cast<qsizetype>(lines.size())),
                                     QString::number(skipped), QString::number(replaced));

@@ -78,6 +78,7 @@ void assignOrderWeights(QList<IncomingEntry>& entries, int defaultWeight)
 MergeReview::MergeReview(const PhraseLines& table, ReviewRules rules)
     : m_table(table)
     , m_rules(std::move(rules))
+    , m_codeIndex(static_cast<std::size_t>(table.size()))
 {
     m_tableEntries.reserve(static_cast<std::size_t>(m_table.size()));
 }
@@ -144,10 +145,18 @@ void MergeReview::indexSome(qsizetype budget)
         const std::optional<PhraseFields> fields = keptFields(m_table[m_indexed], m_rules.mode);
         if (!fields)
             continue;
-        const auto position = static_cast<qsizetype>(m_tableEntries.size());
-        const auto [found, inserted] = m_firstWithCode.try_emplace(fields->code, position);
-        m_tableEntries.push_back({fields->text, inserted ? -1 : found->second});
-        found->second = position;
+        const std::string_view code = fields->code;
+        const auto entry = static_cast<qsizetype>(m_tableEntries.size());
+        const std::optional<std::uint32_t> group = m_codeIndex.findOrInsert(
+            code, detail::hashKey(code), static_cast<std::uint32_t>(m_codes.size()),
+            [&](std::uint32_t id) { return m_codes[id].code == code; });
+        if (group) {
+            m_tableEntries.push_back({fields->text, m_codes[*group].lastEntry});
+            m_codes[*group].lastEntry = entry;
+        } else {
+            m_tableEntries.push_back({fields->text, -1});
+            m_codes.push_back({code, entry});
+        }
     }
     if (m_indexed == m_table.size()) {
         m_indexComplete = true;
@@ -231,10 +240,13 @@ QStringList MergeReview::tableTexts(const QString& code) const
 {
     QStringList texts;
     const std::string key = code.toStdString();
-    const auto found = m_firstWithCode.find(utf8View(key));
-    if (found == m_firstWithCode.end())
+    const std::string_view wanted = utf8View(key);
+    const std::optional<std::uint32_t> group = m_codeIndex.find(
+        detail::hashKey(wanted), [&](std::uint32_t id) { return m_codes[id].code == wanted; });
+    if (!group)
         return texts;
-    for (qsizetype i = found->second; i >= 0; i = m_tableEntries[static_cast<std::size_t>(i)].next)
+    for (qsizetype i = m_codes[*group].lastEntry; i >= 0;
+         i = m_tableEntries[static_cast<std::size_t>(i)].previous)
         texts.prepend(text::fromUtf8(m_tableEntries[static_cast<std::size_t>(i)].text));
     texts.removeDuplicates();
     return texts;

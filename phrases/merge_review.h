@@ -6,6 +6,7 @@
 // the same incoming entries. Long sources are worked through in steps, so that a window
 // can show progress and stop between them.
 
+#include "phrases/key_index.h"
 #include "phrases/phrase_line.h"
 #include "phrases/phrase_lines.h"
 #include "phrases/phrase_source.h"
@@ -19,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tovalune {
@@ -112,12 +112,19 @@ private:
 
     PhraseLines m_table;
     ReviewRules m_rules;
-    // The table's entries by code: the first entry of each code, then a chain.
+    // The table's entries by code: each code's last entry, then a chain back through
+    // the earlier ones. A flat index of codes (as the save clean-up keeps): with a million
+    // lines a node-based hash made indexing the table most of the review's time.
     struct TableEntry {
         std::string_view text;
-        qsizetype next;
+        qsizetype previous;
     };
-    std::unordered_map<std::string_view, qsizetype> m_firstWithCode;
+    struct CodeGroup {
+        std::string_view code;
+        qsizetype lastEntry;
+    };
+    detail::KeyIndex m_codeIndex;
+    std::vector<CodeGroup> m_codes;
     std::vector<TableEntry> m_tableEntries;
     qsizetype m_indexed = 0;
     bool m_indexComplete = false;
