@@ -12,7 +12,6 @@
 #include "base/unicode_text.h"
 #include "editor/format_text.h"
 #include "phrases/custom_phrase_export.h"
-#include "phrases/entry_comparison.h"
 #include "wubi/standard_code.h"
 
 #include <QBoxLayout>
@@ -98,16 +97,10 @@ void WinGUI::add_merged_entries(const MergeSession& session)
     PhraseLines before = phrases;
     for (const std::string& line : lines)
         phrases.append(line);
-    const PhraseLines withAdded = phrases;
     update_listbox();
     save_phrases();
-    record_table_change(QStringLiteral("合并导入"), before, true);
-    // The entries the new ones replaced on their codes: what the save's clean-up took out
-    // of the table with them, less what it would have taken out of the table alone.
-    const qsizetype mergedAnyway =
-        cleanup_mode() == CleanupMode::OnePerCode ? removedBySaveCleanup(before).mergedByCode : 0;
-    const qsizetype replaced =
-        std::max<qsizetype>(0, removedEntries(withAdded, phrases).mergedByCode - mergedAnyway);
+    record_table_change(QStringLiteral("合并导入"), std::move(before), true);
+    const qsizetype replaced = review.replacedEntries();
     const QString report = QStringLiteral("合并导入：添加 %1 条，跳过 %2 条，替换 %3 条")
                                .arg(QString::number(static_cast<qsizetype>(lines.size())),
                                     QString::number(skipped), QString::number(replaced));

@@ -2,6 +2,8 @@
 
 #include "base/unicode_text.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace tovalune {
@@ -381,6 +383,28 @@ std::vector<std::string> MergeReview::linesToAdd() const
             makePhraseLine(row.text.toStdString(), row.code.toStdString(), weight.toStdString()));
     }
     return lines;
+}
+
+qsizetype MergeReview::replacedEntries() const
+{
+    if (m_rules.mode != CleanupMode::OnePerCode)
+        return 0;
+    // The texts each ticked code will have held, of which one stays.
+    QHash<QString, QSet<QString>> texts;
+    for (const ReviewRow& row : m_rows) {
+        if (!row.ticked || !canBeAdded(row.status))
+            continue;
+        auto found = texts.find(row.code);
+        if (found == texts.end()) {
+            const QStringList inTable = tableTexts(row.code);
+            found = texts.insert(row.code, QSet<QString>(inTable.begin(), inTable.end()));
+        }
+        found->insert(row.text);
+    }
+    qsizetype replaced = 0;
+    for (const QSet<QString>& onCode : std::as_const(texts))
+        replaced += onCode.size() - 1;
+    return replaced;
 }
 
 } // namespace tovalune

@@ -100,6 +100,11 @@ public:
     // The phrase lines of the ticked rows, in source order.
     std::vector<std::string> linesToAdd() const;
 
+    // The entries (text and code) that adding the ticked rows and saving takes out:
+    // keeping one line per code, every other text on a ticked row's code, in the table or
+    // among the ticked rows, gives way to the last ticked row; keeping every entry, none.
+    qsizetype replacedEntries() const;
+
 private:
     enum class Stage { Indexing, Reading, Classifying, Complete };
 

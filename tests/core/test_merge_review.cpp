@@ -115,6 +115,11 @@ TEST(MergeReview, StatusOfEachRowInEitherCleanUp)
                 {u"丁"_s, u"bt"_s, u"3"_s, keepAll ? ReviewStatus::SameCode : ReviewStatus::New,
                  keepAll ? u"此编码已有「丙」，两者都保留"_s : QString(), !keepAll},
             });
+        // 人才 ticked on rm would replace both texts the table holds there.
+        MergeReview ticked = reviewed(kCustomSource, SourceFormat::CustomPhrase, mode);
+        EXPECT_EQ(ticked.replacedEntries(), 0);
+        ticked.setTicked(1, true);
+        EXPECT_EQ(ticked.replacedEntries(), keepAll ? 0 : 2);
         const MergeReview::Counts counts = review.counts();
         EXPECT_EQ(counts.of(ReviewStatus::Unsupported), 3);
         EXPECT_EQ(counts.of(ReviewStatus::SwitchedOff), 1);
@@ -168,6 +173,9 @@ TEST(MergeReview, EntriesOfOneCodeInTheSourceInEitherCleanUp)
                                {u"世界"_s, u"sj"_s, u"4"_s, ReviewStatus::SameCode,
                                 u"源文件第 1 行也用此编码，两条都添加时只留后一条"_s, false},
                            });
+    MergeReview both = reviewed(source, SourceFormat::CustomPhrase, CleanupMode::OnePerCode);
+    both.setTicked(1, true);
+    EXPECT_EQ(both.replacedEntries(), 1);
     const MergeReview keepAll =
         reviewed(source, SourceFormat::CustomPhrase, CleanupMode::KeepAllEntries);
     expectRows(keepAll, {
