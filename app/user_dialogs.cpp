@@ -1,5 +1,7 @@
 #include "app/user_dialogs.h"
 
+#include "app/merge_dialog.h"
+#include "app/merge_session.h"
 #include "app/restore_dialog.h"
 
 #include <QFileDialog>
@@ -84,6 +86,12 @@ std::optional<qsizetype> WidgetDialogs::chooseBackup(QWidget* parent, const QStr
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.chosenRow();
+}
+
+bool WidgetDialogs::reviewMerge(QWidget* parent, MergeSession& session)
+{
+    MergeDialog dialog(session, parent);
+    return dialog.exec() == QDialog::Accepted && session.isComplete();
 }
 
 } // namespace tovalune

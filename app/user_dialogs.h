@@ -14,6 +14,8 @@ class QWidget;
 
 namespace tovalune {
 
+class MergeSession;
+
 enum class MessageKind {
     Error,       // titled "错误"
     Warning,     // titled "警告"
@@ -59,6 +61,10 @@ public:
     // restore, or nothing when cancelled.
     virtual std::optional<qsizetype> chooseBackup(QWidget* parent, const QString& file,
                                                   const QList<BackupChoice>& backups) = 0;
+
+    // 合并导入: starts `session`, shows its review, and returns true when the user chose
+    // 添加所选 on a complete review.
+    virtual bool reviewMerge(QWidget* parent, MergeSession& session) = 0;
 };
 
 // The real dialogs: QMessageBox and QFileDialog.
@@ -74,6 +80,7 @@ public:
     FileChangedAnswer askFileChanged(QWidget* parent, const QString& text) override;
     std::optional<qsizetype> chooseBackup(QWidget* parent, const QString& file,
                                           const QList<BackupChoice>& backups) override;
+    bool reviewMerge(QWidget* parent, MergeSession& session) override;
 };
 
 } // namespace tovalune

@@ -27,6 +27,7 @@
 #include <vector>
 
 class QAction;
+class QBoxLayout;
 class QButtonGroup;
 class QFileSystemWatcher;
 class QLabel;
@@ -40,6 +41,8 @@ class QUndoStack;
 namespace tovalune {
 
 class BackupStore;
+class MergeSession;
+struct ReviewRules;
 
 // The weight an entry gets when none is typed: a blank weight box at a confirm, the
 // weight auto-fill and the coding rules.
@@ -132,6 +135,10 @@ public:
     // Reads the current file again after another program changed it; the editor's boxes
     // stay, a pending edit is dropped as by Import.
     void reload_from_disk();
+    // 合并导入…: reviews a file's phrases and adds the ticked ones; 导出为…: writes the
+    // table in the "code,order=text" format.
+    void merge_import();
+    void export_phrases();
 
     // The list view and the status mark.
     void update_listbox();
@@ -237,6 +244,12 @@ private:
     void schedule_code_preview();
     void update_code_preview();
 
+    // Merging and the standard word code.
+    ReviewRules merge_rules() const;
+    void add_merged_entries(const MergeSession& session);
+    void init_standard_code(QWidget* parent, QBoxLayout* row);
+    void update_standard_code();
+
     // Coding and editing.
     std::optional<QString> apply_coding_rule(const CodingRule& rule);
     QString format_text(const QString& text) const;
@@ -311,6 +324,8 @@ private:
     QLabel* m_codePreview = nullptr;
     QLabel* m_editIndicator = nullptr;
     QPushButton* m_confirmButton = nullptr;
+    QPushButton* m_standardCodeButton = nullptr;
+    QString m_standardCode;
     QTimer* m_previewTimer = nullptr;
     QMenu* context_menu = nullptr;
     QButtonGroup* m_formatButtons = nullptr;

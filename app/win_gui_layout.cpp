@@ -236,6 +236,7 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     m_textBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(m_textBox, &QPlainTextEdit::textChanged, this, &WinGUI::schedule_code_preview);
     layout->addWidget(m_textBox, 1);
+    init_standard_code(rightFrame, fieldRow);
 }
 
 bool WinGUI::eventFilter(QObject* watched, QEvent* event)

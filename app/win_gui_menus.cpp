@@ -41,6 +41,10 @@ void WinGUI::init_menus()
                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &WinGUI::save_as_phrases);
     addFileAction(QStringLiteral("恢复备份…"), QStringLiteral("restore_backup_action"),
                   QKeySequence(), &WinGUI::choose_backup);
+    addFileAction(QStringLiteral("合并导入…"), QStringLiteral("merge_import_action"),
+                  QKeySequence(), &WinGUI::merge_import);
+    addFileAction(QStringLiteral("导出为…"), QStringLiteral("export_action"), QKeySequence(),
+                  &WinGUI::export_phrases);
     m_fileMenu->addSeparator();
     // Ctrl+Q closes the window like its close button, wherever the focus is.
     QAction* quit = m_fileMenu->addAction(QStringLiteral("退出"), this, &QWidget::close);

@@ -1,5 +1,6 @@
 #include "bench_tables.h"
 
+#include "phrases/custom_phrase_export.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
 #include "table_generator.h"
@@ -49,6 +50,7 @@ public:
     {
         return std::nullopt;
     }
+    bool reviewMerge(QWidget*, MergeSession&) override { return false; }
 };
 
 } // namespace
@@ -102,6 +104,19 @@ const PhraseLines& cleanedLines(qsizetype lines)
         found = cleaned.emplace(lines, std::move(copy)).first;
     }
     return found->second;
+}
+
+PhraseLines readSourceTable(qsizetype lines)
+{
+    return parsePhraseFile(generatePhraseTable(lines, kSeed + 1).bytes);
+}
+
+QString customPhraseSourcePath(qsizetype lines)
+{
+    const QString path = workPath(QStringLiteral("custom_phrases_%1.txt").arg(lines));
+    if (!QFile::exists(path))
+        writeFile(path, renderCustomPhrases(readSourceTable(lines)));
+    return path;
 }
 
 QString wubiTablePath()

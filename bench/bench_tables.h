@@ -30,6 +30,12 @@ QString emptyPhraseFilePath();
 const PhraseLines& parsedLines(qsizetype lines);
 const PhraseLines& cleanedLines(qsizetype lines);
 
+// Sources for 合并导入: a generated table of `lines` lines with a seed of its own, as
+// read, and its file in the custom-phrase format.
+inline constexpr qsizetype kMergeSourceLines = 100'000;
+PhraseLines readSourceTable(qsizetype lines);
+QString customPhraseSourcePath(qsizetype lines);
+
 // The installed Wubi table of the source tree.
 QString wubiTablePath();
 

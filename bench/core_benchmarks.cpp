@@ -1,14 +1,19 @@
 // The rules of the phrase table, the Wubi table and the editor, without a window, and
 // the input/output floor they are measured against.
 
+#include "base/text_decoding.h"
 #include "bench_tables.h"
-#include "phrases/code_preview.h"
 #include "editor/format_text.h"
+#include "phrases/code_preview.h"
+#include "phrases/custom_phrase_export.h"
+#include "phrases/merge_review.h"
 #include "phrases/organize.h"
 #include "phrases/phrase_file.h"
+#include "phrases/phrase_source.h"
 #include "phrases/table_cleanup.h"
 #include "table_generator.h"
 #include "wubi/code_words.h"
+#include "wubi/standard_code.h"
 #include "wubi/wubi_table.h"
 
 #include <benchmark/benchmark.h>
@@ -197,5 +202,38 @@ BENCHMARK(format_text_long)
 BENCHMARK(load_wubi_dict)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(load_code_words)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(code_lookup_prepare)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// The review of a source of 100,000 lines in another input method's custom-phrase format
+// (entries of a generated table with its own seed) against a table of `lines` entries:
+// decoding, the format guess, reading, the index of the table and the status of every
+// row, in the steps the dialog takes.
+void merge_review(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const PhraseLines& table = cleanedLines(lines);
+    const QByteArray source = renderCustomPhrases(readSourceTable(kMergeSourceLines));
+    const WubiTable wubi = readWubiTable(wubiTablePath());
+    ReviewRules rules;
+    rules.codeFor = [&](QStringView text, QString&) { return standardWordCode(text, wubi).code; };
+    rules.formatLines = [](QStringView text) { return format_text(text, 1); };
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const QString text = text::decodeText(source, text::detectEncoding(source));
+        MergeReview review(table, rules);
+        review.start(text, guessSourceFormat(text).value_or(SourceFormat::WordList));
+        while (!review.step(2000)) {
+        }
+        rows = static_cast<qsizetype>(review.rows().size());
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["source_rows"] = static_cast<double>(rows);
+    countEntries(state, rows);
+}
+
+} // namespace
+
+BENCHMARK(merge_review)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace tovalune::bench

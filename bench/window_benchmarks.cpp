@@ -1,15 +1,18 @@
 // The main window offscreen: refreshing the list, scrolling it, and start-up.
 
+#include "app/merge_session.h"
 #include "bench_tables.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 
 namespace tovalune::bench {
@@ -181,6 +184,88 @@ void startup(benchmark::State& state)
     countEntries(state, lines);
 }
 
+// The dialogs of a merge that ticks every row that can be added.
+class MergeAllDialogs final : public UserDialogs {
+public:
+    explicit MergeAllDialogs(QString source)
+        : m_source(std::move(source))
+    {
+    }
+    void showMessage(QWidget*, MessageKind, const QString& text) override
+    {
+        std::fprintf(stderr, "message box: %s\n", qPrintable(text));
+    }
+    QString getOpenFileName(QWidget*, const QStringList&) override { return m_source; }
+    QString getSaveFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
+    int chooseItem(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return -1;
+    }
+    FileChangedAnswer askFileChanged(QWidget*, const QString&) override
+    {
+        return FileChangedAnswer::Overwrite;
+    }
+    std::optional<qsizetype> chooseBackup(QWidget*, const QString&,
+                                          const QList<BackupChoice>&) override
+    {
+        return std::nullopt;
+    }
+    bool reviewMerge(QWidget*, MergeSession& session) override
+    {
+        // The review has its own case (merge_review); here only adding and saving count.
+        if (state)
+            state->PauseTiming();
+        session.start();
+        session.runToEnd();
+        for (qsizetype row = 0; row < static_cast<qsizetype>(session.review().rows().size()); ++row)
+            session.review().setTicked(row, true);
+        added = session.review().counts().ticked;
+        if (state)
+            state->ResumeTiming();
+        return true;
+    }
+    qsizetype added = 0;
+    benchmark::State* state = nullptr;
+
+private:
+    QString m_source;
+};
+
+// 合并导入 of a 100,000-line source into a window holding `lines` entries: adding every
+// entry that can be added (the review before it is not timed), the save of the table that
+// results with its backup, and the report. A fresh window for each run (not timed).
+void merge_add(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const QString source = customPhraseSourcePath(kMergeSourceLines);
+    // The window saves: it works on a copy of the generated table, made again each run.
+    const QString folder = workPath(QStringLiteral("merge_%1").arg(lines));
+    const WinGUIEnvironment environment =
+        windowEnvironment(folder, QDir(folder).filePath(QStringLiteral("custom_phrase.txt")));
+    qsizetype added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(environment.defaultPhraseFile);
+        QFile::copy(phraseFilePath(lines), environment.defaultPhraseFile);
+        auto dialogs = std::make_unique<MergeAllDialogs>(source);
+        MergeAllDialogs* answers = dialogs.get();
+        answers->state = &state;
+        auto window = std::make_unique<WinGUI>(std::move(dialogs), environment);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        window->merge_import();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        added = answers->added;
+        std::fprintf(stderr, "%s\n", qPrintable(window->statusBar()->currentMessage()));
+        window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["added"] = static_cast<double>(added);
+    countEntries(state, lines + added);
+}
+
 } // namespace
 
 BENCHMARK(update_listbox)
@@ -201,5 +286,6 @@ BENCHMARK(find_rows)
 BENCHMARK(code_preview)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(code_preview_typing)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(startup)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(merge_add)->Arg(1'000'000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace tovalune::bench

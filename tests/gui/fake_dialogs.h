@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/merge_session.h"
 #include "app/user_dialogs.h"
 
 #include <QString>
@@ -97,6 +98,19 @@ public:
         const std::optional<qsizetype> answer = backupAnswers.front();
         backupAnswers.pop_front();
         return answer;
+    }
+
+    // 合并导入: how often the review was shown, and what the user does in it (the session
+    // is read to the end first); without it the review is closed without adding.
+    int mergeReviews = 0;
+    std::function<bool(MergeSession&)> onMergeReview;
+
+    bool reviewMerge(QWidget*, MergeSession& session) override
+    {
+        ++mergeReviews;
+        session.start();
+        session.runToEnd();
+        return onMergeReview ? onMergeReview(session) && session.isComplete() : false;
     }
 
     QStringList texts() const

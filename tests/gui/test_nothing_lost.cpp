@@ -53,7 +53,6 @@ protected:
         return path;
     }
 
-    QString notice() const { return window->notices()->currentNotice(); }
     // What the status bar says about entries a save drops, until it no longer holds.
     QString cleanupNotice() const { return window->notices()->stateText(u"cleanup"_s); }
     QString fileChangedText() const { return window->notices()->stateText(u"file_changed"_s); }

@@ -75,7 +75,6 @@ protected:
         start();
     }
 
-    QString notice() const { return window->notices()->currentNotice(); }
     QLabel* checkLabel() const { return widget<QLabel>("rime_check_label"); }
     QPushButton* enableButton() const { return widget<QPushButton>("rime_enable_button"); }
     QAction* action(const char* name) const { return widget<QAction>(name); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/status_notices.h"
 #include "app/win_gui.h"
 #include "fake_dialogs.h"
 #include "support/temp_dir.h"
@@ -90,6 +91,9 @@ protected:
         writePhraseFile(QStringLiteral("custom_phrase.txt"), entries);
         start();
     }
+
+    // The latest passing notice in the status bar.
+    QString notice() const { return window->notices()->currentNotice(); }
 
     // The default phrase file, and what it holds now.
     QString phraseFile() const { return dir.path(QStringLiteral("custom_phrase.txt")); }

@@ -4,11 +4,15 @@
 
 #include "base/backup_store.h"
 #include "editor/format_text.h"
+#include "phrases/merge_review.h"
 #include "phrases/phrase_file.h"
+#include "phrases/table_cleanup.h"
 #include "rime/deploy_runner.h"
 #include "rime/phrase_patch.h"
 #include "rime/schema_tables.h"
 #include "support/temp_dir.h"
+#include "wubi/standard_code.h"
+#include "wubi/wubi_table.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +27,7 @@
 #endif
 
 using namespace tovalune;
+using namespace Qt::StringLiterals;
 using tovalune::testing::TempDir;
 
 namespace {
@@ -77,7 +82,8 @@ struct EngineCase {
     QByteArray code;
 };
 
-class RealRimeEngine : public ::testing::TestWithParam<EngineCase> {
+// A Rime user folder with the stock Wubi-86 schema, deployed once.
+class RimeUserFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -116,11 +122,25 @@ protected:
                                  : failed.constFirst().constFirst().toString().toStdString());
     }
 
+    // Makes the selected schema load `phraseFile` and deploys again.
+    void enable(const QString& phraseFile)
+    {
+        const rime::SchemaCheck check = rime::checkSelectedSchema(install, phraseFile);
+        rime::enablePhraseFile(install, check.schemaId, phraseFile, [this](const QString& path) {
+            return BackupStore(backups.path(QString()), BackupStore::kDefaultKeepCount)
+                .backupBeforeWrite(path)
+                .value_or(QString());
+        });
+        deploy();
+    }
+
     TempDir dir;
     TempDir backups;
     QString deployer;
     rime::RimeInstall install;
 };
+
+class RealRimeEngine : public RimeUserFolder, public ::testing::WithParamInterface<EngineCase> {};
 
 TEST_P(RealRimeEngine, OffersASavedPhraseOnceTheSchemaLoadsTheFile)
 {
@@ -163,5 +183,49 @@ INSTANTIATE_TEST_SUITE_P(
                       // Two indented lines joined with U+2029 into one table entry.
                       EngineCase{"MultiLinePhrase", QStringLiteral("第一行\n第二行"), 2, "dyhh"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Entries merged from another input method's custom phrases and from a word list, added
+// and saved as the window does, are offered for their codes, in the source's order.
+TEST_F(RimeUserFolder, OffersMergedEntries)
+{
+#ifdef TOVALUNE_HAVE_LIBRIME
+    const PhraseLines table = {"托瓦伦编辑器\ttvlu\t3\n"};
+    const WubiTable wubi = readWubiTable(kSharedData + QStringLiteral("/wubi86.dict.yaml"));
+    ReviewRules rules;
+    rules.mode = CleanupMode::KeepAllEntries;
+    rules.codeFor = [&](QStringView text, QString&) { return standardWordCode(text, wubi).code; };
+    rules.formatLines = [](QStringView text) { return format_text(text, 1); };
+
+    PhraseLines merged = table;
+    const auto merge = [&](const QString& source, SourceFormat format) {
+        MergeReview review(merged, rules);
+        review.start(source, format);
+        while (!review.step(100)) {
+        }
+        for (const std::string& line : review.linesToAdd())
+            merged.append(line);
+    };
+    merge(QStringLiteral("; 自定义短语\nhbdr,2=合并词条\nhbdr,1=合并导入\nhbdr,-1=停用的词\n"),
+          SourceFormat::CustomPhrase);
+    merge(QStringLiteral("托瓦伦\n"), SourceFormat::WordList);
+    cleanUpForSave(merged, CleanupMode::KeepAllEntries);
+    const QString phraseFile =
+        QDir(install.userFolder).filePath(QStringLiteral("custom_phrase.txt"));
+    writePhraseFile(phraseFile, fixedHeaderLines(), merged);
+    enable(phraseFile);
+
+    // Order 1 first; the switched-off entry is not there.
+    const QStringList offered = candidates(install.userFolder, "hbdr");
+    ASSERT_GE(offered.size(), 2) << offered.join(u'|').toStdString();
+    EXPECT_EQ(offered.mid(0, 2),
+              (QStringList{QStringLiteral("合并导入"), QStringLiteral("合并词条")}))
+        << offered.join(u'|').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("停用的词")));
+    const QString wordCode = *standardWordCode(u"托瓦伦", wubi).code;
+    EXPECT_TRUE(candidates(install.userFolder, wordCode.toLatin1()).contains(u"托瓦伦"_s))
+        << wordCode.toStdString();
+    EXPECT_TRUE(candidates(install.userFolder, "tvlu").contains(u"托瓦伦编辑器"_s));
+#endif
+}
 
 } // namespace

@@ -1,0 +1,170 @@
+// Bringing phrases in and taking them out: 文件 → 合并导入… reviews what another table,
+// another input method's custom phrases or a word list would add, and adds the entries
+// the user ticks; 文件 → 导出为… writes the table in the "code,order=text" format. The
+// standard word code beside the code box.
+
+#include "app/editor_widgets.h"
+#include "app/merge_session.h"
+#include "app/win_gui.h"
+#include "base/app_logging.h"
+#include "base/atomic_file.h"
+#include "base/failure.h"
+#include "base/unicode_text.h"
+#include "editor/format_text.h"
+#include "phrases/custom_phrase_export.h"
+#include "wubi/standard_code.h"
+
+#include <QBoxLayout>
+
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+namespace tovalune {
+
+namespace {
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    const QString canonicalA = first.canonicalFilePath();
+    if (!canonicalA.isEmpty())
+        return canonicalA == second.canonicalFilePath();
+    return first.absoluteFilePath() == second.absoluteFilePath();
+}
+
+QString characterText(char32_t c)
+{
+    return QString::fromUcs4(&c, 1);
+}
+
+} // namespace
+
+ReviewRules WinGUI::merge_rules() const
+{
+    ReviewRules rules;
+    rules.mode = cleanup_mode();
+    rules.defaultWeight = QString(kDefaultWeight).toInt();
+    rules.codeFor = [this](QStringView text, QString& why) -> std::optional<QString> {
+        const StandardCode standard = standardWordCode(text, wubi_dict);
+        if (!standard.code)
+            why = QStringLiteral("「%1」不在五笔码表中").arg(characterText(standard.missing));
+        return standard.code;
+    };
+    const int mode = current_format_mode;
+    rules.formatLines = [mode](QStringView text) { return tovalune::format_text(text, mode); };
+    return rules;
+}
+
+void WinGUI::merge_import()
+{
+    const QString path =
+        m_dialogs->getOpenFileName(dialog_parent(), {QStringLiteral("短语文件 (*.txt *.yaml)"),
+                                                     QStringLiteral("所有文件 (*)")});
+    if (path.isEmpty())
+        return;
+    try {
+        if (current_file && sameFile(path, *current_file)) {
+            show_message(MessageKind::Warning,
+                         QStringLiteral("这个文件就是当前打开的短语表，它的条目都已在表中。"));
+            return;
+        }
+        MergeSession session(path, readWholeFile(path), phrases, merge_rules());
+        if (!m_dialogs->reviewMerge(dialog_parent(), session))
+            return;
+        add_merged_entries(session);
+    } catch (const std::exception& failure) {
+        report_failure(QStringLiteral("合并导入时出错：%1").arg(describeFailure(failure)));
+        show_status(false);
+    }
+}
+
+void WinGUI::add_merged_entries(const MergeSession& session)
+{
+    const MergeReview& review = session.review();
+    const std::vector<std::string> lines = review.linesToAdd();
+    const qsizetype skipped =
+        static_cast<qsizetype>(review.rows().size()) - static_cast<qsizetype>(lines.size());
+    if (lines.empty()) {
+        show_notice(QStringLiteral("合并导入：没有勾选的条目，什么也没有添加"));
+        return;
+    }
+    // The table must still be what was read or written last, or the user decides.
+    if (!check_file_unchanged())
+        return;
+    PhraseLines before = phrases;
+    for (const std::string& line : lines)
+        phrases.append(line);
+    update_listbox();
+    save_phrases();
+    record_table_change(QStringLiteral("合并导入"), std::move(before), true);
+    const qsizetype replaced = review.replacedEntries();
+    const QString report = QStringLiteral("合并导入：添加 %1 条，跳过 %2 条，替换 %3 条")
+                               .arg(QString::number(static_cast<qsizetype>(lines.size())),
+                                    QString::number(skipped), QString::number(replaced));
+    show_notice(report);
+    logging::info(QStringLiteral("%1（%2）").arg(report, session.path()));
+}
+
+void WinGUI::export_phrases()
+{
+    const QString path = m_dialogs->getSaveFileName(
+        dialog_parent(), {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件 (*)")},
+        QStringLiteral("txt"));
+    if (path.isEmpty())
+        return;
+    try {
+        if (current_file && sameFile(path, *current_file)) {
+            show_message(MessageKind::Warning,
+                         QStringLiteral("不能导出到当前打开的短语表本身：Rime 读不了导出的格式。"));
+            return;
+        }
+        const QByteArray bytes = renderCustomPhrases(phrases);
+        writeFileAtomically(path, bytes);
+        const qsizetype entries = bytes.count('\n');
+        show_notice(QStringLiteral("已导出 %1 条短语到 %2").arg(QString::number(entries), path));
+        logging::info(
+            QStringLiteral("导出文件：%1，共 %2 条短语").arg(path, QString::number(entries)));
+    } catch (const std::exception& failure) {
+        report_failure(QStringLiteral("导出文件时出错：%1").arg(describeFailure(failure)));
+        show_status(false);
+    }
+}
+
+void WinGUI::init_standard_code(QWidget* parent, QBoxLayout* row)
+{
+    // The standard code shows while the text box holds a word that has one.
+    m_standardCodeButton = new QPushButton(parent);
+    m_standardCodeButton->setObjectName(QStringLiteral("standard_code_button"));
+    m_standardCodeButton->setFlat(true);
+    m_standardCodeButton->setFocusPolicy(Qt::NoFocus);
+    m_standardCodeButton->setCursor(Qt::PointingHandCursor);
+    m_standardCodeButton->setToolTip(QStringLiteral("五笔标准词码，点击填入输入码"));
+    m_standardCodeButton->hide();
+    // Beside the weight box, before the stretch that ends the row.
+    row->insertWidget(row->count() - 1, m_standardCodeButton);
+    // Once per event that changed the text, and never while the text box is being torn
+    // down (its document announces a change as it goes).
+    auto* update = new QTimer(m_standardCodeButton);
+    update->setSingleShot(true);
+    update->setInterval(0);
+    connect(m_textBox, &QPlainTextEdit::textChanged, update, qOverload<>(&QTimer::start));
+    connect(update, &QTimer::timeout, this, &WinGUI::update_standard_code);
+    connect(m_standardCodeButton, &QPushButton::clicked, this, [this] {
+        m_codeBox->setText(m_standardCode);
+        check_auto_fill_weight();
+    });
+}
+
+void WinGUI::update_standard_code()
+{
+    const std::optional<QString> code =
+        standardWordCode(text::trimmed(m_textBox->text()), wubi_dict).code;
+    m_standardCode = code.value_or(QString());
+    m_standardCodeButton->setText(QStringLiteral("标准码：%1").arg(m_standardCode));
+    m_standardCodeButton->setVisible(code.has_value());
+}
+
+} // namespace tovalune

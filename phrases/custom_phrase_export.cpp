@@ -1,0 +1,71 @@
+#include "phrases/custom_phrase_export.h"
+
+#include "base/unicode_text.h"
+#include "phrases/code_preview.h"
+#include "phrases/phrase_line.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tovalune {
+
+namespace {
+
+QString valueFor(const QString& text)
+{
+    const bool multiLine = text.contains(QChar(text::kParagraphSeparator));
+    if (!multiLine && !text.startsWith(u'"') && !text.startsWith(u'#'))
+        return text;
+    QString value = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QChar(text::kParagraphSeparator)) {
+            value += QStringLiteral("\\n");
+            continue;
+        }
+        if (c == u'\\' || c == u'"')
+            value += u'\\';
+        value += c;
+    }
+    value += u'"';
+    return value;
+}
+
+} // namespace
+
+QByteArray renderCustomPhrases(const PhraseLines& lines)
+{
+    // The lines of each code, codes in the order they first appear.
+    std::unordered_map<std::string_view, std::size_t> codeIndex;
+    std::vector<std::string_view> codes;
+    std::vector<PhraseLines> groups;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<RimeEntry> entry = rimeEntry(lines[i]);
+        if (!entry)
+            continue;
+        const auto [found, inserted] = codeIndex.try_emplace(entry->code, codes.size());
+        if (inserted) {
+            codes.push_back(entry->code);
+            groups.emplace_back();
+        }
+        // A line without a weight is an entry Rime reads with weight 0, below a written 0;
+        // a weight it cannot read ranks the same.
+        if (entry->fieldCount == 2)
+            groups[found->second].append(makePhraseLine(entry->text, entry->code, "-"));
+        else
+            groups[found->second].append(lines[i]);
+    }
+    QByteArray out;
+    for (std::size_t c = 0; c < codes.size(); ++c) {
+        const QString code = text::fromUtf8(codes[c]);
+        const QList<PreviewCandidate> candidates = rimeCandidates(groups[c], -1);
+        for (qsizetype order = 0; order < candidates.size(); ++order) {
+            out += QStringLiteral("%1,%2=%3\n")
+                       .arg(code, QString::number(order + 1), valueFor(candidates[order].text))
+                       .toUtf8();
+        }
+    }
+    return out;
+}
+
+} // namespace tovalune

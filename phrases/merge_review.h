@@ -1,0 +1,150 @@
+#pragma once
+
+// What merging a source into the phrase table would do, entry by entry, before anything
+// is added: each incoming entry's text, code and weight as they would be stored, and its
+// status against the table. The source format does not matter here: every reader gives
+// the same incoming entries. Long sources are worked through in steps, so that a window
+// can show progress and stop between them.
+
+#include "phrases/key_index.h"
+#include "phrases/phrase_line.h"
+#include "phrases/phrase_lines.h"
+#include "phrases/phrase_source.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovalune {
+
+enum class ReviewStatus {
+    New,         // 新增
+    Existing,    // 已有: the table (or an earlier line of the source) holds text and code
+    SameCode,    // 同码已有: the code holds other texts in the table, or, keeping one line
+                 // per code, in an earlier row of the source
+    CannotCode,  // 无法编码: no code given and no standard code
+    Unsupported, // 不支持: nothing Rime's table can hold
+    SwitchedOff, // 已停用
+};
+inline constexpr int kReviewStatusCount = 6;
+
+QString reviewStatusName(ReviewStatus status);
+
+// Whether a row of this status can be ticked and added.
+bool canBeAdded(ReviewStatus status);
+
+struct ReviewRow {
+    // As the table would store it: a multi-line phrase formatted as a confirm would.
+    QString text;
+    QString code;
+    QString weight;
+    ReviewStatus status = ReviewStatus::New;
+    // Why the status, in a few words for the user.
+    QString reason;
+    qsizetype sourceLine = 0;
+    bool ticked = false;
+};
+
+struct ReviewRules {
+    CleanupMode mode = CleanupMode::OnePerCode;
+    // The weight of an entry the source gives none; orders become weights counted up
+    // from it.
+    int defaultWeight = 3;
+    // The code of a text that comes without one, or the reason it has none.
+    std::function<std::optional<QString>(QStringView text, QString& why)> codeFor;
+    // The stored form of a text of several lines (joined with LF).
+    std::function<QString(QStringView text)> formatLines;
+};
+
+// The Rime weight each entry of the "code,order=text" format gets: within one code the
+// entries keep their order, order 1 first (the highest weight), and the last order gets
+// `defaultWeight`. Entries with a weight of their own, or without an order, keep theirs.
+void assignOrderWeights(QList<IncomingEntry>& entries, int defaultWeight);
+
+class MergeReview {
+public:
+    // `table` is copied (the copy shares its bytes) and looked up while rows are
+    // classified.
+    MergeReview(const PhraseLines& table, ReviewRules rules);
+
+    // Starts over with the text of a source in `format`.
+    void start(QString text, SourceFormat format);
+
+    // Does about `budget` lines of work; true once the review is complete.
+    bool step(qsizetype budget);
+    bool isComplete() const { return m_stage == Stage::Complete; }
+    CleanupMode mode() const { return m_rules.mode; }
+    // 0 to 100.
+    int progressPercent() const;
+
+    const std::vector<ReviewRow>& rows() const { return m_rows; }
+    void setTicked(qsizetype row, bool ticked);
+    // A changed code classifies the row again; a row with a code can then be added.
+    void setCode(qsizetype row, const QString& code);
+    void setWeight(qsizetype row, const QString& weight);
+
+    struct Counts {
+        std::array<qsizetype, kReviewStatusCount> byStatus{};
+        qsizetype ticked = 0;
+        qsizetype of(ReviewStatus status) const { return byStatus[static_cast<int>(status)]; }
+    };
+    Counts counts() const;
+
+    // The phrase lines of the ticked rows, in source order.
+    std::vector<std::string> linesToAdd() const;
+
+    // The entries (text and code) that adding the ticked rows and saving takes out:
+    // keeping one line per code, every other text on a ticked row's code, in the table or
+    // among the ticked rows, gives way to the last ticked row; keeping every entry, none.
+    qsizetype replacedEntries() const;
+
+private:
+    enum class Stage { Indexing, Reading, Classifying, Complete };
+
+    void indexSome(qsizetype budget);
+    void readSome(qsizetype budget);
+    void classifySome(qsizetype budget);
+    ReviewRow rowFor(const IncomingEntry& entry) const;
+    void classify(ReviewRow& row, qsizetype rowIndex, bool bulk);
+    QStringList tableTexts(const QString& code) const;
+
+    PhraseLines m_table;
+    ReviewRules m_rules;
+    // The table's entries by code: each code's last entry, then a chain back through
+    // the earlier ones. A flat index of codes (as the save clean-up keeps): with a million
+    // lines a node-based hash made indexing the table most of the review's time.
+    struct TableEntry {
+        std::string_view text;
+        qsizetype previous;
+    };
+    struct CodeGroup {
+        std::string_view code;
+        qsizetype lastEntry;
+    };
+    detail::KeyIndex m_codeIndex;
+    std::vector<CodeGroup> m_codes;
+    std::vector<TableEntry> m_tableEntries;
+    qsizetype m_indexed = 0;
+    bool m_indexComplete = false;
+
+    QString m_source;
+    SourceReader m_reader = nullptr;
+    ReadCursor m_cursor;
+    QList<IncomingEntry> m_incoming;
+    // Text and code of the rows classified so far, with the first row that holds them.
+    QHash<QString, qsizetype> m_seen;
+    // The code of each row classified so far, with the first row that holds it.
+    QHash<QString, qsizetype> m_codeSeen;
+    qsizetype m_classified = 0;
+    std::vector<ReviewRow> m_rows;
+    Stage m_stage = Stage::Indexing;
+};
+
+} // namespace tovalune

@@ -1,0 +1,252 @@
+// 文件 → 合并导入… and 导出为…: a merge through the review, its undo, the sources it
+// refuses, the review dialog itself, the export, and the standard code beside the code
+// box.
+
+#include "app/merge_dialog.h"
+#include "app/merge_review_model.h"
+#include "app/merge_session.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QStringEncoder>
+
+namespace tovalune::testing {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QByteArray kTable = QByteArrayLiteral("人民\trm\t3\r\n中国\tkhlg\t3\r\n");
+
+// Another input method's custom phrases, saved as UTF-16 with a byte-order mark.
+QByteArray utf16Source(const QString& text)
+{
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+class MergeTest : public WindowTest {
+protected:
+    QAction* undoAction() const { return widget<QAction>("undo_action"); }
+};
+
+TEST_F(MergeTest, AddsTheTickedEntriesAsOneSavedUndoableStep)
+{
+    startWith(kTable);
+    const QString source = dir.write(u"sogou.txt"_s, utf16Source(u"; 导出的自定义短语\r\n"
+                                                                 "nh,1=你好\r\n"
+                                                                 "sj,2=世界你好\r\n"
+                                                                 "sj,1=世界\r\n"
+                                                                 "rm,1=人们\r\n"
+                                                                 "khlg,1=中国\r\n"
+                                                                 "off,-1=停用\r\n"_s));
+    dialogs->openFileAnswers.push_back(source);
+    dialogs->onMergeReview = [](MergeSession& session) {
+        EXPECT_EQ(session.encoding(), text::TextEncoding::Utf16LE);
+        EXPECT_EQ(session.format(), SourceFormat::CustomPhrase);
+        MergeReview& review = session.review();
+        EXPECT_EQ(review.rows().size(), 6u);
+        // 人们 would replace 人民 on its code: the user wants that, and types another code
+        // for 你好.
+        EXPECT_EQ(review.rows()[3].status, ReviewStatus::SameCode);
+        EXPECT_FALSE(review.rows()[3].ticked);
+        review.setTicked(3, true);
+        review.setCode(0, u"wqvb"_s);
+        // Keeping one line per code, the second entry of sj would replace the first.
+        EXPECT_EQ(review.rows()[2].status, ReviewStatus::SameCode);
+        EXPECT_EQ(review.rows()[4].status, ReviewStatus::Existing);
+        EXPECT_EQ(review.rows()[5].status, ReviewStatus::SwitchedOff);
+        return true;
+    };
+    const QByteArray before = savedBytes();
+    window->merge_import();
+
+    EXPECT_EQ(dialogs->mergeReviews, 1);
+    const QByteArray added = kHeader + QByteArrayLiteral("人们\trm\t3\r\n中国\tkhlg\t3\r\n"
+                                                         "你好\twqvb\t3\r\n"
+                                                         "世界你好\tsj\t3\r\n");
+    EXPECT_EQ(savedBytes(), added);
+    EXPECT_EQ(notice(), u"合并导入：添加 3 条，跳过 3 条，替换 1 条"_s);
+    EXPECT_TRUE(logText().contains(u"合并导入：添加 3 条"_s));
+    // One backup of the file the save replaced.
+    EXPECT_EQ(QDir(dir.path(u"backups"_s))
+                      .entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)
+                      .size() +
+                  QDir(dir.path(u"backups"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+              1);
+
+    ASSERT_EQ(undoAction()->text(), u"撤销 合并导入"_s);
+    undoAction()->trigger();
+    EXPECT_EQ(savedBytes(), before);
+    EXPECT_EQ(window->phrase_lines().size(), 2);
+}
+
+TEST_F(MergeTest, NothingChangesUntilTheUserAdds)
+{
+    const struct {
+        const char* name;
+        QByteArray source;
+        std::function<bool(MergeSession&)> review;
+        const char16_t* problem;
+    } cases[] = {
+        {"closed without adding", "xx,1=新词\n", [](MergeSession&) { return false; }, u""},
+        {"nothing ticked", "xx,1=新词\n",
+         [](MergeSession& session) {
+             session.review().setTicked(0, false);
+             return true;
+         },
+         u""},
+        {"binary file", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         [](MergeSession&) { return true; }, u"文件含有空字符，不是文本文件"},
+        {"bytes that no encoding reads", "a\n\xFF\xFF\n", [](MergeSession&) { return true; },
+         u"文件不是有效的 GB18030 文本（第 2 行含有无法解码的字节）"},
+        {"in none of the formats", "{\n  \"a\": 1\n}\n", [](MergeSession&) { return true; },
+         u"无法识别文件格式"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startWith(kTable);
+        const QByteArray before = savedBytes();
+        QString problem;
+        dialogs->openFileAnswers.push_back(dir.write(u"source.txt"_s, c.source));
+        dialogs->onMergeReview = [&](MergeSession& session) {
+            problem = session.problem();
+            return c.review(session);
+        };
+        window->merge_import();
+        EXPECT_EQ(dialogs->mergeReviews, 1);
+        const QString expected = QString::fromUtf16(c.problem);
+        EXPECT_TRUE(expected.isEmpty() ? problem.isEmpty() : problem.startsWith(expected))
+            << problem.toStdString();
+        EXPECT_EQ(savedBytes(), before);
+        EXPECT_EQ(window->phrase_lines().size(), 2);
+        EXPECT_FALSE(undoAction()->isEnabled());
+        EXPECT_TRUE(dialogs->messages.empty());
+    }
+}
+
+TEST_F(MergeTest, RefusesTheOpenFileAndFilesItCannotRead)
+{
+    startWith(kTable);
+    dialogs->openFileAnswers.push_back(phraseFile());
+    window->merge_import();
+    dialogs->openFileAnswers.push_back(dir.path(u"missing.txt"_s));
+    window->merge_import();
+    EXPECT_EQ(dialogs->mergeReviews, 0);
+    ASSERT_EQ(dialogs->messages.size(), 2u);
+    EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Warning);
+    EXPECT_EQ(dialogs->messages[0].text, u"这个文件就是当前打开的短语表，它的条目都已在表中。"_s);
+    EXPECT_EQ(dialogs->messages[1].kind, MessageKind::Error);
+    EXPECT_TRUE(dialogs->messages[1].text.startsWith(u"合并导入时出错："_s));
+    EXPECT_EQ(window->phrase_lines().size(), 2);
+}
+
+TEST_F(MergeTest, ExportsTheCustomPhraseFormatAtomically)
+{
+    startWith(
+        QByteArrayLiteral("乙\tab\t1\r\n甲\tab\t5\r\n第一行\u2029\u3000\u3000第二行\tdy\t3\r\n"));
+    const QString target = dir.path(u"export.txt"_s);
+    dialogs->saveFileAnswers.push_back(target);
+    window->export_phrases();
+    EXPECT_EQ(TempDir::read(target),
+              QByteArray("ab,1=甲\nab,2=乙\ndy,1=\"第一行\\n\u3000\u3000第二行\"\n"));
+    EXPECT_EQ(notice(), u"已导出 3 条短语到 %1"_s.arg(target));
+
+    // Never over the table Rime reads.
+    const QByteArray before = savedBytes();
+    dialogs->saveFileAnswers.push_back(phraseFile());
+    window->export_phrases();
+    EXPECT_EQ(savedBytes(), before);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Warning);
+}
+
+TEST_F(MergeTest, StandardCodeFillsTheCodeBox)
+{
+    startWith(QByteArray());
+    auto* standard = widget<QPushButton>("standard_code_button");
+    textBox()->setPlainText(u"中文"_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(standard->isVisibleTo(window.get()));
+    EXPECT_EQ(standard->text(), u"标准码：khyy"_s);
+    standard->click();
+    expectEditor(u"中文"_s, u"khyy"_s, u"3"_s);
+    // Four characters and more: the first key of the first three and of the last.
+    textBox()->setPlainText(u"你好世界中"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(standard->text(), u"标准码：wvak"_s);
+    // A character the table lacks: no standard code.
+    textBox()->setPlainText(u"中x"_s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(standard->isVisibleTo(window.get()));
+}
+
+// The real review dialog, offscreen: the rows, ticking and editing through the model, the
+// summary, and 取消 of a long read.
+TEST_F(MergeTest, ReviewDialogShowsTicksAndEditsTheRows)
+{
+    startWith(kTable);
+    ReviewRules rules;
+    rules.codeFor = [&](QStringView text, QString& why) -> std::optional<QString> {
+        why = u"无"_s;
+        return text == u"中文" ? std::optional<QString>(u"khyy"_s) : std::nullopt;
+    };
+    MergeSession session(dir.path(u"words.txt"_s), "中文\n外星人\n中国\n", window->phrase_lines(),
+                         rules);
+    MergeDialog dialog(session);
+    auto* view = dialog.findChild<QTableView*>(u"merge_view"_s);
+    auto* summary = dialog.findChild<QLabel*>(u"merge_summary"_s);
+    auto* add = dialog.findChild<QPushButton*>(u"merge_add_button"_s);
+    ASSERT_TRUE(view && summary && add);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.isComplete(); }, 10000));
+    QAbstractItemModel* model = view->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->index(0, MergeReviewModel::StatusColumn).data().toString(), u"新增"_s);
+    EXPECT_EQ(model->index(1, MergeReviewModel::StatusColumn).data().toString(), u"无法编码"_s);
+    EXPECT_EQ(dialog.findChild<QComboBox*>(u"merge_format_box"_s)->currentText(),
+              sourceFormatName(SourceFormat::WordList));
+    EXPECT_TRUE(summary->text().contains(u"已勾选 1 条"_s)) << summary->text().toStdString();
+    EXPECT_TRUE(add->isEnabled());
+
+    // A code for the word the table cannot code, and a code with capitals.
+    EXPECT_TRUE(model->setData(model->index(1, MergeReviewModel::CodeColumn), u"wjwx"_s));
+    EXPECT_TRUE(model->setData(model->index(2, MergeReviewModel::CodeColumn), u"KHlg"_s));
+    EXPECT_EQ(model->index(1, MergeReviewModel::StatusColumn).data(Qt::CheckStateRole),
+              QVariant(Qt::Checked));
+    EXPECT_TRUE(model->index(2, MergeReviewModel::NoteColumn)
+                    .data()
+                    .toString()
+                    .contains(u"输入码含有 a–z 以外的字符"_s));
+    EXPECT_FALSE(model->setData(model->index(0, MergeReviewModel::WeightColumn), u"1\t2"_s));
+    model->setData(model->index(0, MergeReviewModel::StatusColumn), Qt::Unchecked,
+                   Qt::CheckStateRole);
+    EXPECT_TRUE(summary->text().contains(u"已勾选 2 条"_s)) << summary->text().toStdString();
+}
+
+TEST_F(MergeTest, LongReadShowsProgressAndCanBeCancelled)
+{
+    startWith(kTable);
+    QByteArray words;
+    for (int i = 0; i < 400000; ++i)
+        words += "中文世界\n";
+    MergeSession session(dir.path(u"long.txt"_s), words, window->phrase_lines(), ReviewRules());
+    MergeDialog dialog(session);
+    dialog.show();
+    auto* progress = dialog.findChild<QProgressBar*>(u"merge_progress"_s);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return progress->isVisible() || session.isComplete(); }, 20000));
+    if (session.isComplete())
+        GTEST_SKIP() << "the machine read 400,000 lines before the progress bar was due";
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"merge_stop_button"_s), Qt::LeftButton);
+    EXPECT_FALSE(session.isRunning());
+    EXPECT_FALSE(session.isComplete());
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(dialog.findChild<QLabel*>(u"merge_problem_label"_s)->text(),
+              u"已取消读取，没有添加任何内容。"_s);
+    EXPECT_FALSE(dialog.findChild<QPushButton*>(u"merge_add_button"_s)->isEnabled());
+}
+
+} // namespace
+} // namespace tovalune::testing
