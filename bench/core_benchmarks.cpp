@@ -2,9 +2,10 @@
 // the input/output floor they are measured against.
 
 #include "bench_tables.h"
-#include "phrases/code_preview.h"
 #include "editor/format_text.h"
+#include "phrases/code_preview.h"
 #include "phrases/organize.h"
+#include "phrases/phrase_check.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
 #include "table_generator.h"
@@ -170,6 +171,28 @@ void code_lookup_prepare(benchmark::State& state)
     countEntries(state, state.range(0));
 }
 
+// The whole check of the table as read, with the Wubi table's first words and a schema's
+// limits, as 编辑 → 检查短语表… runs it on its worker thread.
+void phrase_check(benchmark::State& state)
+{
+    const PhraseLines& table = parsedLines(state.range(0));
+    QFile file(wubiTablePath());
+    if (!file.open(QIODevice::ReadOnly))
+        state.SkipWithError("cannot open");
+    const WubiCodeWords words = WubiCodeWords::parse(file.readAll());
+    CheckOptions options;
+    options.maxCodeLength = 4;
+    options.reverseLookupKey = "z";
+    options.wubiFirstWord = [&words](std::string_view code) { return words.firstWordFor(code); };
+    std::size_t problems = 0;
+    for (auto _ : state) {
+        const std::vector<PhraseProblem> found = checkPhraseLines(table, options);
+        problems = found.size();
+    }
+    state.counters["problems"] = double(problems);
+    countEntries(state, state.range(0));
+}
+
 } // namespace
 
 #define TOVALUNE_PER_TABLE_SIZE(name)                                                              \
@@ -197,5 +220,6 @@ BENCHMARK(format_text_long)
 BENCHMARK(load_wubi_dict)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(load_code_words)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(code_lookup_prepare)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(phrase_check)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace tovalune::bench
