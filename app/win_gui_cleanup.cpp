@@ -7,6 +7,7 @@
 #include "base/failure.h"
 #include "base/settings_file.h"
 #include "phrases/entry_comparison.h"
+#include "phrases/phrase_check.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -64,12 +65,27 @@ void WinGUI::report_removed_entries(const std::optional<QString>& backup)
     const CleanupBaseline baseline = std::move(*m_cleanupBaseline);
     m_cleanupBaseline.reset();
     const RemovedEntries removed = removedEntries(baseline.before, phrases);
-    if (removed.isEmpty())
+    // Lines that were no entries at all: counted, and listed by 查看 as the backup holds
+    // them.
+    const qsizetype unrecognized = baseline.before.size() > phrases.size()
+                                       ? countUnrecognizedLines(baseline.before, cleanup_mode())
+                                       : 0;
+    if (removed.isEmpty() && unrecognized == 0)
         return;
-    const QString details = describeRemovedEntries(removed);
-    show_notice(QStringLiteral("%1%2%3").arg(baseline.during, details,
-                                             backup ? QStringLiteral("（已备份）")
-                                                    : QStringLiteral("（未备份）")));
+    QString details = describeRemovedEntries(removed);
+    if (unrecognized > 0) {
+        remember_unrecognized_lines(baseline.before, backup);
+        details += QStringLiteral("%1未能识别 %2 行")
+                       .arg(details.isEmpty() ? QString() : QStringLiteral("、"))
+                       .arg(unrecognized);
+    }
+    const QString notice = QStringLiteral("%1%2%3").arg(baseline.during, details,
+                                                        backup ? QStringLiteral("（已备份）")
+                                                               : QStringLiteral("（未备份）"));
+    if (unrecognized > 0)
+        show_notice_with_view(notice, [this] { show_unrecognized_lines(); });
+    else
+        show_notice(notice);
     logging::info(QStringLiteral("%1%2，备份：%3")
                       .arg(baseline.during, details, backup.value_or(QStringLiteral("无"))));
 }
@@ -77,15 +93,24 @@ void WinGUI::report_removed_entries(const std::optional<QString>& backup)
 void WinGUI::warn_about_cleanup_losses(const QString& path)
 {
     const QString key = QFileInfo(path).absoluteFilePath();
-    if (m_keepAllEntries || m_filesWarnedAboutCleanup.contains(key))
+    if (m_filesWarnedAboutCleanup.contains(key))
         return;
-    const RemovedEntries removed = removedBySaveCleanup(phrases);
-    if (removed.isEmpty())
+    const qsizetype unrecognized = countUnrecognizedLines(phrases, cleanup_mode());
+    const RemovedEntries removed =
+        m_keepAllEntries ? RemovedEntries() : removedBySaveCleanup(phrases);
+    if (removed.isEmpty() && unrecognized == 0)
         return;
     m_filesWarnedAboutCleanup.insert(key);
-    show_notice(QStringLiteral("此文件有 %1 条 Rime 条目会在保存时去掉（%2）；"
-                               "要全部保留，请勾选 设置 → 保留同码多词")
-                    .arg(QString::number(removed.total()), describeRemovedEntries(removed)));
+    const QString lines = QStringLiteral("%1 行未能识别").arg(unrecognized);
+    QString notice;
+    if (removed.isEmpty())
+        notice = QStringLiteral("此文件有 %1，保存时会去掉").arg(lines);
+    else
+        notice = QStringLiteral("此文件有 %1%2 条 Rime 条目会在保存时去掉（%3）；"
+                                "要全部保留，请勾选 设置 → 保留同码多词")
+                     .arg(unrecognized > 0 ? lines + QStringLiteral("、") : QString(),
+                          QString::number(removed.total()), describeRemovedEntries(removed));
+    show_notice_with_view(notice, [this] { check_phrase_table(); });
 }
 
 } // namespace tovalune

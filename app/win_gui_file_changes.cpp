@@ -59,6 +59,7 @@ void WinGUI::on_file_changed_on_disk()
     show_notice(QStringLiteral("文件已被其他程序修改：%1。点“重新载入”读入新内容；"
                                "保存前会先询问")
                     .arg(path));
+    phrase_check_file_changed();
 }
 
 bool WinGUI::check_file_unchanged()

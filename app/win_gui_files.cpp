@@ -46,6 +46,7 @@ void WinGUI::open_phrase_file(const QString& path)
     remember_disk_state(path, fingerprint);
     warn_about_cleanup_losses(path);
     check_rime_schema();
+    phrase_check_after_read();
 }
 
 void WinGUI::remove_empty_lines()

@@ -57,6 +57,7 @@ void WinGUI::init_menus()
     statusBar()->setObjectName(QStringLiteral("status_bar"));
     init_rime_menus();
     init_file_watch();
+    init_check();
 }
 
 void WinGUI::show_notice(const QString& text, int timeoutMs)

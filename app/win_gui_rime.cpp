@@ -188,6 +188,7 @@ void WinGUI::check_rime_schema()
             return;
         const rime::SchemaCheck check = rime::checkSelectedSchema(install, *current_file);
         set_schema_max_code_length(check.maxCodeLength);
+        m_reverseLookupKey = check.reverseLookupKey;
         if (check.loadsFile)
             return;
         m_rimeCheckSchema = check.schemaId;

@@ -573,10 +573,10 @@ QString kindText(ProblemKind kind, const PhraseProblem& problem, const CheckOpti
     case ProblemKind::NoWeight:
         return QStringLiteral("没有权重，保存时会去掉");
     case ProblemKind::ExtraFields:
-        return QStringLiteral("多于三个字段（文本里有 Tab？）");
+        return QStringLiteral("多于三个字段（文本里有 Tab？），保存时会去掉");
     case ProblemKind::MergedOnCode:
-        return QStringLiteral("输入码 %1 有 %2 个词，保存时只留第 %3 行的；要全部保留，请勾选 "
-                              "设置 → 保留同码多词")
+        return QStringLiteral(
+                   "输入码 %1 有 %2 个词，保存时只留第 %3 行的（见 设置 → 保留同码多词）")
             .arg(problem.code, QString::number(problem.count), line(problem.otherRow));
     case ProblemKind::RepeatedEntry:
         return QStringLiteral("与第 %1 行的文本和输入码相同（共 %2 行）")
@@ -598,7 +598,7 @@ QString rimeText(ProblemKind kind)
     case ProblemKind::CommentLine:
         return QStringLiteral("当作注释，不读");
     case ProblemKind::InvisibleCharacters:
-        return QStringLiteral("照原样读入：输入码打不出，词带着看不见的字符");
+        return QStringLiteral("读入，但词或码里多了看不见的字符");
     case ProblemKind::FullWidthCharacters:
     case ProblemKind::CapitalsInCode:
     case ProblemKind::CodeNotLetters:

@@ -215,7 +215,7 @@ TEST_F(ListViewTest, ButtonsNeverTakeTheKeyboardFocus)
 {
     start();
     const auto buttons = window->findChildren<QPushButton*>();
-    EXPECT_EQ(buttons.size(), 14);
+    EXPECT_EQ(buttons.size(), 15);
     for (QPushButton* button : buttons)
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->text().toStdString();
     QStringList labels;
@@ -224,7 +224,7 @@ TEST_F(ListViewTest, ButtonsNeverTakeTheKeyboardFocus)
     for (const char16_t* label :
          {u"导入", u"保存", u"另存为", u"确认修改", u"清空编辑", u"一键整理", u"添加本条所有键码",
           u"识别头2字4键", u"识别头3字6键", u"识别头4字4键", u"识别头4字8键", u"识别123码6键",
-          u"启用…", u"重新载入"})
+          u"启用…", u"重新载入", u"查看"})
         EXPECT_TRUE(labels.contains(QString::fromUtf16(label)));
 }
 

@@ -76,8 +76,9 @@ protected:
 TEST_F(NothingLostTest, RimeShapedFileSavedOnePerCodeSaysWhatWentAndKeepsABackup)
 {
     const QString path = startWith(kRimeShaped);
-    EXPECT_EQ(notice(), u"此文件有 4 条 Rime 条目会在保存时去掉（合并同码 1 条、去掉无权重 3 条）；"
-                        u"要全部保留，请勾选 设置 → 保留同码多词"_s);
+    // The two comment lines after the header are no entries at all.
+    EXPECT_EQ(notice(), u"此文件有 2 行未能识别、4 条 Rime 条目会在保存时去掉（合并同码 1 条、"
+                        u"去掉无权重 3 条）；要全部保留，请勾选 设置 → 保留同码多词"_s);
 
     confirm(u"测试"_s, u"cs"_s);
 
@@ -86,12 +87,12 @@ TEST_F(NothingLostTest, RimeShapedFileSavedOnePerCodeSaysWhatWentAndKeepsABackup
                                                                "地址\tdz\t5\r\n"
                                                                "拟好\tnh\t3\r\n"
                                                                "测试\tcs\t3\r\n"));
-    EXPECT_EQ(notice(), u"保存时合并同码 1 条、去掉无权重 3 条（已备份）"_s);
+    EXPECT_EQ(notice(), u"保存时合并同码 1 条、去掉无权重 3 条、未能识别 2 行（已备份）"_s);
     const QList<BackupEntry> backups = backupsOf(path);
     ASSERT_EQ(backups.size(), 1);
     EXPECT_EQ(TempDir::read(backups[0].path), kRimeShaped);
     EXPECT_TRUE(logText().contains(
-        u"保存时合并同码 1 条、去掉无权重 3 条，备份：%1"_s.arg(backups[0].path)))
+        u"保存时合并同码 1 条、去掉无权重 3 条、未能识别 2 行，备份：%1"_s.arg(backups[0].path)))
         << logText().toStdString();
 }
 
@@ -100,7 +101,7 @@ TEST_F(NothingLostTest, RimeShapedFileSavedKeepingEverythingLosesNoEntry)
     dir.write(u"config.json"_s, R"({"keep_all_entries": true})");
     const QString path = startWith(kRimeShaped);
     EXPECT_TRUE(action("keep_all_entries_action")->isChecked());
-    EXPECT_EQ(notice(), QString()) << "nothing would be lost";
+    EXPECT_EQ(notice(), u"此文件有 2 行未能识别，保存时会去掉"_s) << "only the comments would go";
 
     confirm(u"测试"_s, u"cs"_s);
 
@@ -115,7 +116,7 @@ TEST_F(NothingLostTest, RimeShapedFileSavedKeepingEverythingLosesNoEntry)
                                                                "您好\tnh\r\n"
                                                                "拟好\tnh\t3\r\n"
                                                                "测试\tcs\t3\r\n"));
-    EXPECT_EQ(notice(), QString());
+    EXPECT_EQ(notice(), u"保存时未能识别 2 行（已备份）"_s);
     EXPECT_EQ(countText(), u"共 9 条短语，不重复内容 9 条"_s);
 }
 
@@ -140,7 +141,7 @@ TEST_F(NothingLostTest, OrganizeOnePerCodeReportsWhatItAndItsSaveRemoved)
 {
     const QString path = startWith(kRimeShaped);
     click("organize_button");
-    EXPECT_EQ(notice(), u"整理时合并同码 1 条、去掉无权重 3 条（已备份）"_s);
+    EXPECT_EQ(notice(), u"整理时合并同码 1 条、去掉无权重 3 条、未能识别 2 行（已备份）"_s);
     EXPECT_EQ(TempDir::read(backupsOf(path).value(0).path), kRimeShaped);
 }
 
@@ -224,7 +225,7 @@ TEST_F(NothingLostTest, BackupCountZeroTurnsBackupsOff)
     const QString path = startWith(kRimeShaped);
     click("save_button");
     EXPECT_FALSE(QFileInfo::exists(dir.path(u"backups"_s)));
-    EXPECT_EQ(notice(), u"保存时合并同码 1 条、去掉无权重 3 条（未备份）"_s);
+    EXPECT_EQ(notice(), u"保存时合并同码 1 条、去掉无权重 3 条、未能识别 2 行（未备份）"_s);
     EXPECT_EQ(statusText(), u"✓"_s);
 }
 
