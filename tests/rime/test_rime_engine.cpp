@@ -4,6 +4,7 @@
 
 #include "base/backup_store.h"
 #include "editor/format_text.h"
+#include "phrases/phrase_check.h"
 #include "phrases/phrase_file.h"
 #include "rime/deploy_runner.h"
 #include "rime/phrase_patch.h"
@@ -77,7 +78,8 @@ struct EngineCase {
     QByteArray code;
 };
 
-class RealRimeEngine : public ::testing::TestWithParam<EngineCase> {
+// A user folder with only the Wubi-86 schema, deployed.
+class RimeEngineFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -116,11 +118,25 @@ protected:
                                  : failed.constFirst().constFirst().toString().toStdString());
     }
 
+    // Makes the selected schema load `phraseFile`, as 启用… does, and deploys.
+    void enable(const QString& phraseFile)
+    {
+        rime::enablePhraseFile(
+            install, QStringLiteral("wubi86"), phraseFile, [this](const QString& path) {
+                return BackupStore(backups.path(QString()), BackupStore::kDefaultKeepCount)
+                    .backupBeforeWrite(path)
+                    .value_or(QString());
+            });
+        deploy();
+    }
+
     TempDir dir;
     TempDir backups;
     QString deployer;
     rime::RimeInstall install;
 };
+
+class RealRimeEngine : public RimeEngineFolder, public ::testing::WithParamInterface<EngineCase> {};
 
 TEST_P(RealRimeEngine, OffersASavedPhraseOnceTheSchemaLoadsTheFile)
 {
@@ -143,12 +159,7 @@ TEST_P(RealRimeEngine, OffersASavedPhraseOnceTheSchemaLoadsTheFile)
     EXPECT_FALSE(check.loadsFile);
     EXPECT_FALSE(candidates(install.userFolder, c.code).contains(text));
 
-    rime::enablePhraseFile(install, check.schemaId, phraseFile, [this](const QString& path) {
-        return BackupStore(backups.path(QString()), BackupStore::kDefaultKeepCount)
-            .backupBeforeWrite(path)
-            .value_or(QString());
-    });
-    deploy();
+    enable(phraseFile);
 
     check = rime::checkSelectedSchema(install, phraseFile);
     EXPECT_TRUE(check.loadsFile);
@@ -163,5 +174,53 @@ INSTANTIATE_TEST_SUITE_P(
                       // Two indented lines joined with U+2029 into one table entry.
                       EngineCase{"MultiLinePhrase", QStringLiteral("第一行\n第二行"), 2, "dyhh"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Lines Rime does not offer as they stand (spaces for TAB, a capital or full-width code,
+// a BOM in the text, no weight under the one-line-per-code save) are offered once the
+// check's fixes are applied.
+class FixedLinesInRime : public RimeEngineFolder {};
+
+TEST_F(FixedLinesInRime, TheCheckFixesAreReadAndOffered)
+{
+#ifdef TOVALUNE_HAVE_LIBRIME
+    const struct {
+        const char* line;
+        const char* text;
+        QByteArray code;
+    } cases[] = {
+        {"托瓦 tvlu 3\n", "托瓦", "tvlu"},
+        {"伦编\tTVLB\t3\n", "伦编", "tvlb"},
+        {"编辑器\t\xef\xbd\x98\xef\xbd\x8c\xef\xbd\x82\xef\xbd\x8a\t3\n", "编辑器", "xlbj"},
+        {"\xe2\x80\x8b器件\ttvlk\t2\n", "器件", "tvlk"},
+    };
+    PhraseLines broken;
+    for (const auto& c : cases)
+        broken.append(c.line);
+    const std::vector<PhraseProblem> problems = checkPhraseLines(broken, CheckOptions());
+    ASSERT_EQ(problems.size(), std::size(cases));
+    PhraseLines fixed;
+    for (const PhraseProblem& problem : problems) {
+        ASSERT_TRUE(problem.fix.has_value()) << broken[problem.row];
+        fixed.append(*problem.fix);
+    }
+
+    const QString phraseFile =
+        QDir(install.userFolder).filePath(QStringLiteral("custom_phrase.txt"));
+    writePhraseFile(phraseFile, fixedHeaderLines(), broken);
+    enable(phraseFile);
+    for (const auto& c : cases) {
+        EXPECT_FALSE(candidates(install.userFolder, c.code).contains(QString::fromUtf8(c.text)))
+            << c.code.constData() << " before the fix";
+    }
+
+    writePhraseFile(phraseFile, fixedHeaderLines(), fixed);
+    deploy();
+    for (const auto& c : cases) {
+        const QStringList offered = candidates(install.userFolder, c.code);
+        EXPECT_TRUE(offered.contains(QString::fromUtf8(c.text)))
+            << c.code.constData() << ": " << offered.join(u'|').toStdString();
+    }
+#endif
+}
 
 } // namespace
