@@ -171,9 +171,12 @@ void code_lookup_prepare(benchmark::State& state)
     countEntries(state, state.range(0));
 }
 
-// The whole check of the table as read, with the Wubi table's first words and a schema's
-// limits, as 编辑 → 检查短语表… runs it on its worker thread.
-void phrase_check(benchmark::State& state)
+// The whole check of the table as read, with the Wubi table's first words and the stock
+// Wubi-86 schema's limits (a reverse-lookup key, no longest code), as 编辑 → 检查短语表…
+// runs it on its worker thread. phrase_check_most_flagged gives the schema a longest code
+// of 4, which 93 % of the generated codes exceed: nearly a problem per line, the cost of
+// a table that is wrong throughout.
+void checkTable(benchmark::State& state, std::optional<int> maxCodeLength)
 {
     const PhraseLines& table = parsedLines(state.range(0));
     QFile file(wubiTablePath());
@@ -181,8 +184,8 @@ void phrase_check(benchmark::State& state)
         state.SkipWithError("cannot open");
     const WubiCodeWords words = WubiCodeWords::parse(file.readAll());
     CheckOptions options;
-    options.maxCodeLength = 4;
     options.reverseLookupKey = "z";
+    options.maxCodeLength = maxCodeLength;
     options.wubiFirstWord = [&words](std::string_view code) { return words.firstWordFor(code); };
     std::size_t problems = 0;
     for (auto _ : state) {
@@ -191,6 +194,16 @@ void phrase_check(benchmark::State& state)
     }
     state.counters["problems"] = double(problems);
     countEntries(state, state.range(0));
+}
+
+void phrase_check(benchmark::State& state)
+{
+    checkTable(state, std::nullopt);
+}
+
+void phrase_check_most_flagged(benchmark::State& state)
+{
+    checkTable(state, 4);
 }
 
 } // namespace
@@ -221,5 +234,6 @@ BENCHMARK(load_wubi_dict)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(load_code_words)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(code_lookup_prepare)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(phrase_check)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(phrase_check_most_flagged)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace tovalune::bench

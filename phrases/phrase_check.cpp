@@ -11,6 +11,16 @@
 
 namespace tovalune {
 
+QList<ProblemKind> ProblemKinds::list() const
+{
+    QList<ProblemKind> kinds;
+    for (int k = 0; k < 32; ++k) {
+        if ((m_bits & (quint32(1) << k)) != 0)
+            kinds.append(static_cast<ProblemKind>(k));
+    }
+    return kinds;
+}
+
 namespace {
 
 constexpr qsizetype kProgressEvery = 16384;
@@ -470,7 +480,8 @@ std::vector<PhraseProblem> checkPhraseLines(const PhraseLines& lines, const Chec
         const auto codeAt = [&entries](qsizetype i) -> std::optional<std::string_view> {
             return entries[static_cast<std::size_t>(i)].code;
         };
-        detail::KeyIndex codes(entries.size());
+        // Codes are short: most are settled by their hash without reading the lines.
+        detail::ShortKeyIndex codes(entries.size());
         detail::visitKeys(
             codes, count, codeAt, [&](qsizetype i, std::string_view code, std::uint64_t hash) {
                 if (progress && i % kProgressEvery == 0)
@@ -529,8 +540,6 @@ std::vector<PhraseProblem> checkPhraseLines(const PhraseLines& lines, const Chec
                std::make_move_iterator(entryProblems.begin()),
                std::make_move_iterator(entryProblems.end()), std::back_inserter(all),
                [](const PhraseProblem& a, const PhraseProblem& b) { return a.row < b.row; });
-    for (PhraseProblem& problem : all)
-        std::sort(problem.kinds.begin(), problem.kinds.end());
     if (progress)
         progress(total, total);
     return all;
@@ -630,14 +639,14 @@ QString rimeText(ProblemKind kind)
 QString describeProblem(const PhraseProblem& problem, const CheckOptions& options)
 {
     QStringList parts;
-    for (const ProblemKind kind : problem.kinds)
+    for (const ProblemKind kind : problem.kinds.list())
         parts.append(kindText(kind, problem, options));
     return parts.join(QStringLiteral("；"));
 }
 
 QString describeRimeReading(const PhraseProblem& problem)
 {
-    return problem.kinds.isEmpty() ? QString() : rimeText(problem.kinds.constFirst());
+    return problem.kinds.isEmpty() ? QString() : rimeText(problem.gravest());
 }
 
 QString describeFix(const PhraseProblem& problem)
@@ -645,7 +654,7 @@ QString describeFix(const PhraseProblem& problem)
     if (!problem.fix)
         return {};
     QStringList parts;
-    for (const ProblemKind kind : problem.kinds) {
+    for (const ProblemKind kind : problem.kinds.list()) {
         switch (kind) {
         case ProblemKind::SpacesForTab:
             parts.append(QStringLiteral("改为 Tab"));

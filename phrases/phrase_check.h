@@ -48,11 +48,27 @@ enum class ProblemKind {
     SameAsWubiFirst,
 };
 
+// A set of kinds, kept as bits: a table whose every line is wrong has a million of them.
+class ProblemKinds {
+public:
+    void append(ProblemKind kind) { m_bits |= bit(kind); }
+    void append(ProblemKinds other) { m_bits |= other.m_bits; }
+    bool contains(ProblemKind kind) const { return (m_bits & bit(kind)) != 0; }
+    bool isEmpty() const { return m_bits == 0; }
+    void clear() { m_bits = 0; }
+    // In the enum's order: the gravest first.
+    QList<ProblemKind> list() const;
+
+private:
+    static quint32 bit(ProblemKind kind) { return quint32(1) << static_cast<int>(kind); }
+    quint32 m_bits = 0;
+};
+
 struct PhraseProblem {
     // The position of the line among the lines checked.
     qsizetype row = 0;
     // Everything wrong with the line, the gravest first.
-    QList<ProblemKind> kinds;
+    ProblemKinds kinds;
     // The line with every safe fix applied, its line end kept; none when nothing safe
     // can be done.
     std::optional<std::string> fix;
@@ -66,6 +82,7 @@ struct PhraseProblem {
     QString code;
 
     bool has(ProblemKind kind) const { return kinds.contains(kind); }
+    ProblemKind gravest() const { return kinds.list().constFirst(); }
 };
 
 struct CheckOptions {

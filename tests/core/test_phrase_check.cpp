@@ -107,7 +107,7 @@ TEST(PhraseCheck, EachLineGetsItsProblemsAndTheSafeFix)
         }
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_EQ(problems[0].row, 0);
-        EXPECT_EQ(problems[0].kinds, c.kinds)
+        EXPECT_EQ(problems[0].kinds.list(), c.kinds)
             << describeProblem(problems[0], options).toStdString();
         EXPECT_EQ(problems[0].fix, c.fix);
         EXPECT_FALSE(describeProblem(problems[0], options).isEmpty());
@@ -131,7 +131,7 @@ TEST(PhraseCheck, KeepingEveryEntryLeavesLinesWithoutWeightAndSharedCodesAlone)
         checkPhraseLines(lines, wubiOptions(CleanupMode::KeepAllEntries));
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].row, 2);
-    EXPECT_EQ(problems[0].kinds, QList<ProblemKind>{K::CapitalsInCode});
+    EXPECT_EQ(problems[0].kinds.list(), QList<ProblemKind>{K::CapitalsInCode});
     EXPECT_EQ(problems[0].fix, "丙\tabc\n");
 }
 
@@ -151,20 +151,20 @@ TEST(PhraseCheck, RepeatedEntriesAndTextsMergedOnOneCode)
     const std::vector<PhraseProblem> problems = checkPhraseLines(lines, options);
     ASSERT_EQ(problems.size(), 4u);
     EXPECT_EQ(problems[0].row, 0);
-    EXPECT_EQ(problems[0].kinds, QList<ProblemKind>{K::MergedOnCode});
+    EXPECT_EQ(problems[0].kinds.list(), QList<ProblemKind>{K::MergedOnCode});
     EXPECT_EQ(problems[0].otherRow, 3);
     EXPECT_EQ(problems[0].count, 2);
     EXPECT_EQ(problems[0].code, QStringLiteral("abc"));
     EXPECT_TRUE(describeProblem(problems[0], options).contains(QStringLiteral("保留同码多词")));
     for (const int i : {1, 2}) {
         EXPECT_EQ(problems[static_cast<std::size_t>(i)].row, i * 2);
-        EXPECT_EQ(problems[static_cast<std::size_t>(i)].kinds,
+        EXPECT_EQ(problems[static_cast<std::size_t>(i)].kinds.list(),
                   QList<ProblemKind>{K::RepeatedEntry});
         EXPECT_EQ(problems[static_cast<std::size_t>(i)].otherRow, 1);
         EXPECT_EQ(problems[static_cast<std::size_t>(i)].count, 3);
     }
     EXPECT_EQ(problems[3].row, 5);
-    EXPECT_EQ(problems[3].kinds, QList<ProblemKind>{K::NoWeight});
+    EXPECT_EQ(problems[3].kinds.list(), QList<ProblemKind>{K::NoWeight});
 }
 
 TEST(PhraseCheck, EveryLineMalformedAndAVeryLongLine)
@@ -178,8 +178,8 @@ TEST(PhraseCheck, EveryLineMalformedAndAVeryLongLine)
     lines.append(longLine);
     const std::vector<PhraseProblem> problems = checkPhraseLines(lines, wubiOptions());
     ASSERT_EQ(problems.size(), 1001u);
-    EXPECT_EQ(problems.front().kinds, QList<ProblemKind>{K::TextOnly});
-    EXPECT_EQ(problems.back().kinds, (QList<ProblemKind>{K::SpacesForTab, K::CodeTooLong}));
+    EXPECT_EQ(problems.front().kinds.list(), QList<ProblemKind>{K::TextOnly});
+    EXPECT_EQ(problems.back().kinds.list(), (QList<ProblemKind>{K::SpacesForTab, K::CodeTooLong}));
     EXPECT_EQ(problems.back().fix, "长\t" + longLine.substr(4) + "\t0");
 }
 
