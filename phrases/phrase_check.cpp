@@ -416,8 +416,6 @@ struct Entry {
     qsizetype row;
     std::string_view text;
     std::string_view code;
-    // Its problem among those found line by line, or -1.
-    qsizetype problem;
 
     std::string_view key() const
     {
@@ -430,27 +428,19 @@ struct Entry {
 std::vector<PhraseProblem> checkPhraseLines(const PhraseLines& lines, const CheckOptions& options,
                                             const CheckProgress& progress)
 {
-    const qsizetype total = lines.size() * 3;
-    std::vector<PhraseProblem> problems;
+    // Four passes: the entries, their keys, their codes, then every line with what the
+    // passes before found about it, so that the problems come out in line order at once.
+    const qsizetype total = lines.size() * 4;
+    const auto reportAt = [&](qsizetype done) {
+        return !progress || done % kProgressEvery != 0 || progress(done, total);
+    };
     std::vector<Entry> entries;
     entries.reserve(static_cast<std::size_t>(lines.size()));
-    LineChecker checker(options);
     for (qsizetype row = 0; row < lines.size(); ++row) {
-        if (progress && row % kProgressEvery == 0 && !progress(row, total))
+        if (!reportAt(row))
             return {};
-        const std::string_view line = lines[row];
-        const std::optional<PhraseFields> wellFormed = wellFormedFields(line);
-        std::optional<PhraseFields> kept = wellFormed;
-        if (!kept && options.cleanupMode == CleanupMode::KeepAllEntries)
-            kept = keptFields(line, options.cleanupMode);
-        PhraseProblem problem = checker.check(row, line, wellFormed);
-        qsizetype index = -1;
-        if (!problem.kinds.isEmpty()) {
-            index = static_cast<qsizetype>(problems.size());
-            problems.push_back(std::move(problem));
-        }
-        if (kept)
-            entries.push_back({row, kept->text, kept->code, index});
+        if (const std::optional<PhraseFields> kept = keptFields(lines[row], options.cleanupMode))
+            entries.push_back({row, kept->text, kept->code});
     }
 
     // Lines of the same text and code, and the texts of each code.
@@ -460,12 +450,12 @@ std::vector<PhraseProblem> checkPhraseLines(const PhraseLines& lines, const Chec
     };
     std::vector<std::uint32_t> firstOf(entries.size());
     std::vector<std::uint32_t> linesOfEntry(entries.size(), 0);
+    bool going = true;
     {
         detail::KeyIndex keys(entries.size());
         detail::visitKeys(
             keys, count, keyAt, [&](qsizetype i, std::string_view key, std::uint64_t hash) {
-                if (progress && i % kProgressEvery == 0)
-                    progress(lines.size() + i, total);
+                going = going && reportAt(lines.size() + i);
                 const auto id = static_cast<std::uint32_t>(i);
                 const std::optional<std::uint32_t> first = keys.findOrInsert(
                     key, hash, id, [&](std::uint32_t other) { return *keyAt(other) == key; });
@@ -484,8 +474,7 @@ std::vector<PhraseProblem> checkPhraseLines(const PhraseLines& lines, const Chec
         detail::ShortKeyIndex codes(entries.size());
         detail::visitKeys(
             codes, count, codeAt, [&](qsizetype i, std::string_view code, std::uint64_t hash) {
-                if (progress && i % kProgressEvery == 0)
-                    progress(lines.size() * 2 + i, total);
+                going = going && reportAt(lines.size() * 2 + i);
                 const auto id = static_cast<std::uint32_t>(i);
                 const std::optional<std::uint32_t> slot = codes.findOrInsert(
                     code, hash, static_cast<std::uint32_t>(lastOfCode.size()),
@@ -504,45 +493,39 @@ std::vector<PhraseProblem> checkPhraseLines(const PhraseLines& lines, const Chec
                     ++textsOnCode[s];
             });
     }
+    if (!going)
+        return {};
 
-    std::vector<PhraseProblem> entryProblems;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& entry = entries[i];
-        PhraseProblem found;
-        found.row = entry.row;
-        if (firstOf[i] != i) {
-            found.kinds.append(ProblemKind::RepeatedEntry);
-            found.otherRow = entries[firstOf[i]].row;
-            found.count = linesOfEntry[firstOf[i]];
+    std::vector<PhraseProblem> problems;
+    LineChecker checker(options);
+    std::size_t entry = 0;
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        if (!reportAt(lines.size() * 3 + row))
+            return {};
+        const std::string_view line = lines[row];
+        PhraseProblem problem = checker.check(row, line, wellFormedFields(line));
+        if (entry < entries.size() && entries[entry].row == row) {
+            const std::size_t i = entry++;
+            if (firstOf[i] != i) {
+                problem.kinds.append(ProblemKind::RepeatedEntry);
+                problem.otherRow = entries[firstOf[i]].row;
+                problem.count = linesOfEntry[firstOf[i]];
+            }
+            const Entry& keptForCode = entries[lastOfCode[slotOf[i]]];
+            if (options.cleanupMode == CleanupMode::OnePerCode &&
+                keptForCode.text != entries[i].text) {
+                problem.kinds.append(ProblemKind::MergedOnCode);
+                problem.otherRow = keptForCode.row;
+                problem.count = textsOnCode[slotOf[i]];
+                problem.code = text::fromUtf8(entries[i].code);
+            }
         }
-        const Entry& keptForCode = entries[lastOfCode[slotOf[i]]];
-        if (options.cleanupMode == CleanupMode::OnePerCode && keptForCode.text != entry.text) {
-            found.kinds.append(ProblemKind::MergedOnCode);
-            found.otherRow = keptForCode.row;
-            found.count = textsOnCode[slotOf[i]];
-            found.code = text::fromUtf8(entry.code);
-        }
-        if (found.kinds.isEmpty())
-            continue;
-        if (entry.problem >= 0) {
-            PhraseProblem& problem = problems[static_cast<std::size_t>(entry.problem)];
-            problem.kinds.append(found.kinds);
-            problem.otherRow = found.otherRow;
-            problem.count = found.count;
-            problem.code = found.code;
-        } else {
-            entryProblems.push_back(std::move(found));
-        }
+        if (!problem.kinds.isEmpty())
+            problems.push_back(std::move(problem));
     }
-    std::vector<PhraseProblem> all;
-    all.reserve(problems.size() + entryProblems.size());
-    std::merge(std::make_move_iterator(problems.begin()), std::make_move_iterator(problems.end()),
-               std::make_move_iterator(entryProblems.begin()),
-               std::make_move_iterator(entryProblems.end()), std::back_inserter(all),
-               [](const PhraseProblem& a, const PhraseProblem& b) { return a.row < b.row; });
     if (progress)
         progress(total, total);
-    return all;
+    return problems;
 }
 
 namespace {
@@ -696,7 +679,7 @@ std::string entryKeyOfLine(std::string_view line, CleanupMode mode)
     const std::optional<PhraseFields> fields = keptFields(line, mode);
     if (!fields)
         return {};
-    return std::string(Entry{0, fields->text, fields->code, -1}.key());
+    return std::string(Entry{0, fields->text, fields->code}.key());
 }
 
 } // namespace tovalune

@@ -197,7 +197,7 @@ TEST(PhraseCheck, ProgressIsReportedAndCanStopTheCheck)
             return true;
         });
     EXPECT_EQ(all.size(), 40000u);
-    EXPECT_EQ(last, lines.size() * 3);
+    EXPECT_EQ(last, lines.size() * 4);
     const std::vector<PhraseProblem> stopped =
         checkPhraseLines(lines, wubiOptions(), [](qsizetype done, qsizetype) { return done == 0; });
     EXPECT_TRUE(stopped.empty());
