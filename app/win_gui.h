@@ -6,6 +6,7 @@
 #include "app/user_dialogs.h"
 #include "base/file_fingerprint.h"
 #include "phrases/code_preview.h"
+#include "phrases/phrase_check.h"
 #include "phrases/phrase_line.h"
 #include "phrases/phrase_lines.h"
 #include "rime/deploy_runner.h"
@@ -22,6 +23,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +53,7 @@ inline constexpr QLatin1String kDefaultWeight("3");
 struct CodingRule;
 class FieldLineEdit;
 class NumberedList;
+class PhraseCheckPanel;
 class PhraseTextBox;
 class StatusNotices;
 
@@ -139,6 +142,11 @@ public:
     // table in the "code,order=text" format.
     void merge_import();
     void export_phrases();
+    // 编辑 → 检查短语表…: lists what Rime will not read, or reads otherwise, line by line,
+    // with the safe fixes. 查看 after a save that dropped lines it could not read lists
+    // those lines as the backup holds them.
+    void check_phrase_table();
+    void show_unrecognized_lines();
 
     // The list view and the status mark.
     void update_listbox();
@@ -239,6 +247,23 @@ private:
                                   bool saved);
     void apply_table_from_history(const PhraseLines& table, bool saved);
 
+    // 编辑 → 检查短语表….
+    void init_check();
+    CheckOptions phrase_check_options() const;
+    PhraseCheckPanel* phrase_check_panel();
+    void phrase_check_after_read();
+    void phrase_check_file_changed();
+    void select_checked_line(qsizetype row);
+    // Fixes as one undo step, saved like any change; a fix that would repeat an entry of
+    // the table is left out and counted.
+    void apply_phrase_fixes(const std::vector<PhraseProblem>& problems);
+    void remember_unrecognized_lines(const PhraseLines& before,
+                                     const std::optional<QString>& backup);
+    // For each unrecognised line, the position of the line that followed it and is in the
+    // table now (the table's size when none is).
+    std::vector<qsizetype> unrecognized_targets() const;
+    void apply_unrecognized_fixes(const std::vector<PhraseProblem>& problems);
+
     // The preview of what Rime offers for the code in the code box.
     void load_code_words();
     void schedule_code_preview();
@@ -287,6 +312,8 @@ private:
     WubiCodeWords m_codeWords;
     CodeLookup m_codeLookup;
     std::optional<int> m_maxCodeLength;
+    // The selected schema's reverse-lookup key, once Rime was asked.
+    std::optional<QString> m_reverseLookupKey;
     QUndoStack* m_undoStack = nullptr;
 
     // Nothing lost.
@@ -310,6 +337,19 @@ private:
     // The copy the last save that dropped entries made: what its 恢复 brings back.
     std::optional<QString> m_cleanupBackup;
     bool m_backupFailureShown = false;
+
+    // The check panel, what it lists, and the 查看 button with its notice.
+    PhraseCheckPanel* m_checkPanel = nullptr;
+    enum class CheckSubject { Table, Unrecognized };
+    CheckSubject m_checkSubject = CheckSubject::Table;
+    // The lines the last save that dropped any could not read: the table before that
+    // save, their positions in it, and the backup that save made.
+    struct UnrecognizedLines {
+        PhraseLines before;
+        std::vector<qsizetype> rows;
+        std::optional<QString> backup;
+    };
+    std::optional<UnrecognizedLines> m_unrecognized;
 
     // Widgets.
     // The phrase list with its gutter and scrollbar; `line_numbers` is its gutter view.

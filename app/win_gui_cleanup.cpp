@@ -11,6 +11,7 @@
 #include "base/settings_file.h"
 #include "base/unicode_text.h"
 #include "phrases/entry_comparison.h"
+#include "phrases/phrase_check.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -76,6 +77,12 @@ void WinGUI::init_cleanup_notices()
     m_notices->addStateAction(kCleanupState,
                               {QStringLiteral("查看"), QStringLiteral("cleanup_view_button"),
                                [this] { show_cleanup_losses(); }});
+    m_notices->addStateAction(kCleanupState,
+                              {QStringLiteral("查看"), QStringLiteral("cleanup_check_button"),
+                               [this] { check_phrase_table(); }});
+    m_notices->addStateAction(kCleanupState, {QStringLiteral("查看"),
+                                              QStringLiteral("cleanup_unrecognized_button"),
+                                              [this] { show_unrecognized_lines(); }});
     m_notices->addStateAction(
         kCleanupState, {QStringLiteral("恢复"), QStringLiteral("cleanup_restore_button"), [this] {
                             if (m_cleanupBackup)
@@ -93,16 +100,31 @@ void WinGUI::report_removed_entries(const std::optional<QString>& backup)
     m_notices->clearState(kCleanupState);
     m_cleanupBackup.reset();
     const RemovedEntries removed = removedEntries(baseline.before, phrases);
-    if (removed.isEmpty())
+    // Lines that were no entries at all: counted, and listed by 查看 as the backup holds
+    // them.
+    const qsizetype unrecognized = baseline.before.size() > phrases.size()
+                                       ? countUnrecognizedLines(baseline.before, cleanup_mode())
+                                       : 0;
+    if (removed.isEmpty() && unrecognized == 0)
         return;
-    const QString details = describeRemovedEntries(removed);
+    QString details = describeRemovedEntries(removed);
+    if (unrecognized > 0) {
+        remember_unrecognized_lines(baseline.before, backup);
+        details += QStringLiteral("%1未能识别 %2 行")
+                       .arg(details.isEmpty() ? QString() : QStringLiteral("、"))
+                       .arg(unrecognized);
+    }
     m_cleanupBackup = backup;
+    QStringList actions;
+    if (backup)
+        actions.append(QStringLiteral("cleanup_restore_button"));
+    if (unrecognized > 0)
+        actions.append(QStringLiteral("cleanup_unrecognized_button"));
     m_notices->setState(kCleanupState,
                         QStringLiteral("%1%2%3").arg(baseline.during, details,
                                                      backup ? QStringLiteral("（已备份）")
                                                             : QStringLiteral("（未备份）")),
-                        backup ? QStringList{QStringLiteral("cleanup_restore_button")}
-                               : QStringList());
+                        actions);
     logging::info(QStringLiteral("%1%2，备份：%3")
                       .arg(baseline.during, details, backup.value_or(QStringLiteral("无"))));
 }
@@ -112,19 +134,32 @@ void WinGUI::warn_about_cleanup_losses(const QString& path)
     m_notices->clearState(kCleanupState);
     m_cleanupBackup.reset();
     const QString key = QFileInfo(path).absoluteFilePath();
-    if (m_keepAllEntries || m_filesWarnedAboutCleanup.contains(key))
+    if (m_filesWarnedAboutCleanup.contains(key))
         return;
-    const RemovedEntries removed = removedBySaveCleanup(phrases);
-    if (removed.isEmpty())
+    const qsizetype unrecognized = countUnrecognizedLines(phrases, cleanup_mode());
+    const RemovedEntries removed =
+        m_keepAllEntries ? RemovedEntries() : removedBySaveCleanup(phrases);
+    if (removed.isEmpty() && unrecognized == 0)
         return;
     m_filesWarnedAboutCleanup.insert(key);
-    // It stays until the user decides: keep them, or let the next save drop them.
-    m_notices->setState(
-        kCleanupState,
-        QStringLiteral("此文件有 %1 条 Rime 条目会在保存时去掉（%2）；"
-                       "要全部保留，请勾选 设置 → 保留同码多词")
-            .arg(QString::number(removed.total()), describeRemovedEntries(removed)),
-        {QStringLiteral("cleanup_keep_button"), QStringLiteral("cleanup_view_button")});
+    const QString lines = QStringLiteral("%1 行未能识别").arg(unrecognized);
+    QString notice;
+    if (removed.isEmpty())
+        notice = QStringLiteral("此文件有 %1，保存时会去掉").arg(lines);
+    else
+        notice = QStringLiteral("此文件有 %1%2 条 Rime 条目会在保存时去掉（%3）；"
+                                "要全部保留，请勾选 设置 → 保留同码多词")
+                     .arg(unrecognized > 0 ? lines + QStringLiteral("、") : QString(),
+                          QString::number(removed.total()), describeRemovedEntries(removed));
+    // It stays until the user decides: keep them, or let the next save drop them. 查看
+    // lists the entries concerned, or every problem of the file when some lines are no
+    // entries at all.
+    QStringList actions;
+    if (!removed.isEmpty())
+        actions.append(QStringLiteral("cleanup_keep_button"));
+    actions.append(unrecognized > 0 ? QStringLiteral("cleanup_check_button")
+                                    : QStringLiteral("cleanup_view_button"));
+    m_notices->setState(kCleanupState, notice, actions);
 }
 
 void WinGUI::show_cleanup_losses()
@@ -140,8 +175,8 @@ void WinGUI::show_cleanup_losses()
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(positions.size()));
     for (const qsizetype position : positions)
-        texts.append(
-            rowDisplayText(text::fromUtf8(phrases[position])).replace(u'\t', QStringLiteral("　")));
+        texts.append(rowDisplayText(text::fromUtf8(phrases[position]))
+                         .replace(u'	', QStringLiteral("　")));
     dialog->setLines(
         QStringLiteral("每个编码只留一行、去掉无权重的行时，Rime 会少给出下面这些条目。"
                        "双击一行可在列表中找到它；要全部保留，请点“保留它们”。"),

@@ -63,6 +63,7 @@ void WinGUI::on_file_changed_on_disk()
                                        "保存前会先询问")
                             .arg(path),
                         {QStringLiteral("reload_button")});
+    phrase_check_file_changed();
 }
 
 bool WinGUI::check_file_unchanged()

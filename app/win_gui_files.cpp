@@ -54,6 +54,7 @@ void WinGUI::show_table_read(const QString& path, PhraseLines lines,
     remember_disk_state(path, fingerprint);
     warn_about_cleanup_losses(path);
     check_rime_schema();
+    phrase_check_after_read();
 }
 
 void WinGUI::remove_empty_lines()

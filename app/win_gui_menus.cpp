@@ -70,6 +70,7 @@ void WinGUI::init_menus()
     init_cleanup_notices();
     init_rime_menus();
     init_file_watch();
+    init_check();
 }
 
 void WinGUI::init_coding_menu()

@@ -195,6 +195,7 @@ void WinGUI::check_rime_schema()
         }
         const rime::SchemaCheck check = checked_schema(install, *current_file);
         set_schema_max_code_length(check.maxCodeLength);
+        m_reverseLookupKey = check.reverseLookupKey;
         if (check.loadsFile)
             return;
         m_rimeCheckSchema = check.schemaId;

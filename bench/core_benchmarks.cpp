@@ -8,6 +8,7 @@
 #include "phrases/custom_phrase_export.h"
 #include "phrases/merge_review.h"
 #include "phrases/organize.h"
+#include "phrases/phrase_check.h"
 #include "phrases/phrase_file.h"
 #include "phrases/phrase_source.h"
 #include "phrases/table_cleanup.h"
@@ -175,6 +176,41 @@ void code_lookup_prepare(benchmark::State& state)
     countEntries(state, state.range(0));
 }
 
+// The whole check of the table as read, with the Wubi table's first words and the stock
+// Wubi-86 schema's limits (a reverse-lookup key, no longest code), as 编辑 → 检查短语表…
+// runs it on its worker thread. phrase_check_most_flagged gives the schema a longest code
+// of 4, which 93 % of the generated codes exceed: nearly a problem per line, the cost of
+// a table that is wrong throughout.
+void checkTable(benchmark::State& state, std::optional<int> maxCodeLength)
+{
+    const PhraseLines& table = parsedLines(state.range(0));
+    QFile file(wubiTablePath());
+    if (!file.open(QIODevice::ReadOnly))
+        state.SkipWithError("cannot open");
+    const WubiCodeWords words = WubiCodeWords::parse(file.readAll());
+    CheckOptions options;
+    options.reverseLookupKey = "z";
+    options.maxCodeLength = maxCodeLength;
+    options.wubiFirstWord = [&words](std::string_view code) { return words.firstWordFor(code); };
+    std::size_t problems = 0;
+    for (auto _ : state) {
+        const std::vector<PhraseProblem> found = checkPhraseLines(table, options);
+        problems = found.size();
+    }
+    state.counters["problems"] = double(problems);
+    countEntries(state, state.range(0));
+}
+
+void phrase_check(benchmark::State& state)
+{
+    checkTable(state, std::nullopt);
+}
+
+void phrase_check_most_flagged(benchmark::State& state)
+{
+    checkTable(state, 4);
+}
+
 } // namespace
 
 #define TOVALUNE_PER_TABLE_SIZE(name)                                                              \
@@ -202,6 +238,8 @@ BENCHMARK(format_text_long)
 BENCHMARK(load_wubi_dict)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(load_code_words)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(code_lookup_prepare)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(phrase_check)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(phrase_check_most_flagged)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 

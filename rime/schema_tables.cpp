@@ -171,7 +171,10 @@ SchemaCheck checkSelectedSchema(const RimeInstall& install, const QString& phras
         if (limit && limit.IsScalar() && YAML::convert<int>::decode(limit, length) && length > 0)
             maxCodeLength = length;
     }
-    return {schemaId, schemaName(schema, schemaId), loads, maxCodeLength};
+    QString reverseLookupKey;
+    if (isMap(schema["reverse_lookup"]))
+        reverseLookupKey = scalarText(schema["reverse_lookup"]["prefix"]).value_or(QString());
+    return {schemaId, schemaName(schema, schemaId), loads, maxCodeLength, reverseLookupKey};
 }
 
 } // namespace tovalune::rime

@@ -38,6 +38,8 @@ struct SchemaCheck {
     // speller/max_code_length, where the schema sets it: codes longer than this are
     // never typed in full.
     std::optional<int> maxCodeLength;
+    // reverse_lookup/prefix: codes starting with it are looked up in another dictionary.
+    QString reverseLookupKey;
 };
 
 // Reads the selected schema from user.yaml (the first of the schema list when none was

@@ -107,4 +107,16 @@ QStringList WubiCodeWords::wordsFor(std::string_view wanted) const
     return words;
 }
 
+std::string_view WubiCodeWords::firstWordFor(std::string_view wanted) const
+{
+    const quint64 key = packedKey(wanted);
+    const auto first = std::lower_bound(m_entries.begin(), m_entries.end(), wanted,
+                                        [this, key](const Entry& e, std::string_view c) {
+                                            return compareCodes(e.key, code(e), key, c) < 0;
+                                        });
+    if (first == m_entries.end() || compareCodes(first->key, code(*first), key, wanted) != 0)
+        return {};
+    return {m_bytes.constData() + first->textOffset, static_cast<std::size_t>(first->textSize)};
+}
+
 } // namespace tovalune

@@ -25,6 +25,9 @@ public:
     // The words for exactly `code`, highest weight first, equal weights in file order
     // (the order Rime shows a dictionary sorted by weight).
     QStringList wordsFor(std::string_view code) const;
+    // The first of them as UTF-8, valid while this table lives; empty when there is none.
+    // Asked for every line of a table checked, so it makes no strings.
+    std::string_view firstWordFor(std::string_view code) const;
 
     qsizetype size() const { return static_cast<qsizetype>(m_entries.size()); }
 

@@ -81,9 +81,10 @@ protected:
 TEST_F(NothingLostTest, RimeShapedFileSavedOnePerCodeSaysWhatWentAndKeepsABackup)
 {
     const QString path = startWith(kRimeShaped);
+    // The two comment lines after the header are no entries at all.
     EXPECT_EQ(cleanupNotice(),
-              u"此文件有 4 条 Rime 条目会在保存时去掉（合并同码 1 条、去掉无权重 3 条）；"
-              u"要全部保留，请勾选 设置 → 保留同码多词"_s);
+              u"此文件有 2 行未能识别、4 条 Rime 条目会在保存时去掉（合并同码 1 条、"
+              u"去掉无权重 3 条）；要全部保留，请勾选 设置 → 保留同码多词"_s);
 
     confirm(u"测试"_s, u"cs"_s);
 
@@ -92,18 +93,21 @@ TEST_F(NothingLostTest, RimeShapedFileSavedOnePerCodeSaysWhatWentAndKeepsABackup
                                                                "地址\tdz\t5\r\n"
                                                                "拟好\tnh\t3\r\n"
                                                                "测试\tcs\t3\r\n"));
-    EXPECT_EQ(cleanupNotice(), u"保存时合并同码 1 条、去掉无权重 3 条（已备份）"_s);
+    EXPECT_EQ(cleanupNotice(), u"保存时合并同码 1 条、去掉无权重 3 条、未能识别 2 行（已备份）"_s);
     const QList<BackupEntry> backups = backupsOf(path);
     ASSERT_EQ(backups.size(), 1);
     EXPECT_EQ(TempDir::read(backups[0].path), kRimeShaped);
     EXPECT_TRUE(logText().contains(
-        u"保存时合并同码 1 条、去掉无权重 3 条，备份：%1"_s.arg(backups[0].path)))
+        u"保存时合并同码 1 条、去掉无权重 3 条、未能识别 2 行，备份：%1"_s.arg(backups[0].path)))
         << logText().toStdString();
 }
 
 TEST_F(NothingLostTest, TheReadingNoticeWaitsForTheUsersDecision)
 {
-    const QString path = startWith(kRimeShaped);
+    // Without the comment lines, which 查看 would otherwise show in the full check.
+    QByteArray entriesOnly = kRimeShaped;
+    entriesOnly.replace("# 自定义短语：文字<Tab>编码<Tab>权重\n# 权重可省略\n", "");
+    const QString path = startWith(entriesOnly);
     ASSERT_FALSE(cleanupNotice().isEmpty());
     // Later notices do not take it away.
     window->show_notice(u"别的消息"_s);
@@ -116,8 +120,8 @@ TEST_F(NothingLostTest, TheReadingNoticeWaitsForTheUsersDecision)
     for (int row = 0; row < list->model()->rowCount(); ++row)
         shown.append(list->model()->index(row, 0).data().toString());
     // (The file's first five lines are its header, which the list does not hold.)
-    EXPECT_EQ(shown, (QStringList{u"第 3 行　邮箱　yx"_s, u"第 4 行　电话　dh"_s,
-                                  u"第 9 行　你好　nh　5"_s, u"第 10 行　您好　nh"_s}));
+    EXPECT_EQ(shown, (QStringList{u"第 1 行　邮箱　yx"_s, u"第 2 行　电话　dh"_s,
+                                  u"第 7 行　你好　nh　5"_s, u"第 8 行　您好　nh"_s}));
 
     // 保留它们 turns keeping everything on before any save.
     QTest::mouseClick(widget<QPushButton>("cleanup_keep_button"), Qt::LeftButton);
@@ -132,13 +136,14 @@ TEST_F(NothingLostTest, ASaveThatDroppedEntriesOffersToTakeThemBack)
 {
     const QString path = startWith(kRimeShaped);
     confirm(u"测试"_s, u"cs"_s);
-    ASSERT_EQ(cleanupNotice(), u"保存时合并同码 1 条、去掉无权重 3 条（已备份）"_s);
+    ASSERT_EQ(cleanupNotice(), u"保存时合并同码 1 条、去掉无权重 3 条、未能识别 2 行（已备份）"_s);
     auto* restore = widget<QPushButton>("cleanup_restore_button");
     ASSERT_TRUE(restore->isVisibleTo(window.get()));
 
     QTest::mouseClick(restore, Qt::LeftButton);
     EXPECT_EQ(TempDir::read(path), kRimeShaped);
-    EXPECT_TRUE(cleanupNotice().startsWith(u"此文件有 4 条"_s)) << cleanupNotice().toStdString();
+    EXPECT_TRUE(cleanupNotice().contains(u"4 条 Rime 条目会在保存时去掉"_s))
+        << cleanupNotice().toStdString();
 }
 
 TEST_F(NothingLostTest, RimeShapedFileSavedKeepingEverythingLosesNoEntry)
@@ -146,7 +151,8 @@ TEST_F(NothingLostTest, RimeShapedFileSavedKeepingEverythingLosesNoEntry)
     dir.write(u"config.json"_s, R"({"keep_all_entries": true})");
     const QString path = startWith(kRimeShaped);
     EXPECT_TRUE(action("keep_all_entries_action")->isChecked());
-    EXPECT_EQ(cleanupNotice(), QString()) << "nothing would be lost";
+    EXPECT_EQ(cleanupNotice(), u"此文件有 2 行未能识别，保存时会去掉"_s)
+        << "only the comments would go";
 
     confirm(u"测试"_s, u"cs"_s);
 
@@ -161,7 +167,7 @@ TEST_F(NothingLostTest, RimeShapedFileSavedKeepingEverythingLosesNoEntry)
                                                                "您好\tnh\r\n"
                                                                "拟好\tnh\t3\r\n"
                                                                "测试\tcs\t3\r\n"));
-    EXPECT_EQ(cleanupNotice(), QString());
+    EXPECT_EQ(cleanupNotice(), u"保存时未能识别 2 行（已备份）"_s);
     EXPECT_EQ(countText(), u"共 9 条短语，不重复内容 9 条"_s);
 }
 
@@ -186,7 +192,7 @@ TEST_F(NothingLostTest, OrganizeOnePerCodeReportsWhatItAndItsSaveRemoved)
 {
     const QString path = startWith(kRimeShaped);
     click("organize_button");
-    EXPECT_EQ(cleanupNotice(), u"整理时合并同码 1 条、去掉无权重 3 条（已备份）"_s);
+    EXPECT_EQ(cleanupNotice(), u"整理时合并同码 1 条、去掉无权重 3 条、未能识别 2 行（已备份）"_s);
     EXPECT_EQ(TempDir::read(backupsOf(path).value(0).path), kRimeShaped);
 }
 
@@ -270,7 +276,7 @@ TEST_F(NothingLostTest, BackupCountZeroTurnsBackupsOff)
     const QString path = startWith(kRimeShaped);
     click("save_button");
     EXPECT_FALSE(QFileInfo::exists(dir.path(u"backups"_s)));
-    EXPECT_EQ(cleanupNotice(), u"保存时合并同码 1 条、去掉无权重 3 条（未备份）"_s);
+    EXPECT_EQ(cleanupNotice(), u"保存时合并同码 1 条、去掉无权重 3 条、未能识别 2 行（未备份）"_s);
     EXPECT_EQ(statusText(), u"✓"_s);
 }
 
@@ -348,7 +354,7 @@ TEST_F(NothingLostTest, RestoringARimeShapedFileGivesItsBytesBack)
     EXPECT_EQ(phrases(), asRead);
     EXPECT_EQ(statusText(), u"✓"_s);
     // Read as Import reads it: what a later save would remove is said again.
-    EXPECT_TRUE(cleanupNotice().startsWith(u"此文件有 4 条 Rime 条目会在保存时去掉"_s))
+    EXPECT_TRUE(cleanupNotice().contains(u"4 条 Rime 条目会在保存时去掉"_s))
         << cleanupNotice().toStdString();
     const QList<BackupEntry> backups = backupsOf(path);
     ASSERT_EQ(backups.size(), 2);

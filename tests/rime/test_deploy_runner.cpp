@@ -116,8 +116,9 @@ std::vector<FailureCase> failureCases()
         {"ExitsNonZero",
          StandInFrontEnd().fails(3, QStringLiteral("Error org.freedesktop.DBus.Error."
                                                    "ServiceUnknown: no owner\r\nsecond line")),
-         QStringLiteral("前端没有接受部署请求（{program} 退出码 3）：Error org.freedesktop.DBus.Error."
-                        "ServiceUnknown: no owner")},
+         QStringLiteral(
+             "前端没有接受部署请求（{program} 退出码 3）：Error org.freedesktop.DBus.Error."
+             "ServiceUnknown: no owner")},
         {"ExitsNonZeroSilently", StandInFrontEnd().fails(1, QString()),
          QStringLiteral("前端没有接受部署请求（{program} 退出码 1）")},
         {"NoNewBuildTime", StandInFrontEnd(), QStringLiteral("1 秒内没有新的部署时间")},

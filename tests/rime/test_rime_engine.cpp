@@ -5,6 +5,7 @@
 #include "base/backup_store.h"
 #include "editor/format_text.h"
 #include "phrases/merge_review.h"
+#include "phrases/phrase_check.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
 #include "rime/deploy_runner.h"
@@ -163,12 +164,7 @@ TEST_P(RealRimeEngine, OffersASavedPhraseOnceTheSchemaLoadsTheFile)
     EXPECT_FALSE(check.loadsFile);
     EXPECT_FALSE(candidates(install.userFolder, c.code).contains(text));
 
-    rime::enablePhraseFile(install, check.schemaId, phraseFile, [this](const QString& path) {
-        return BackupStore(backups.path(QString()), BackupStore::kDefaultKeepCount)
-            .backupBeforeWrite(path)
-            .value_or(QString());
-    });
-    deploy();
+    enable(phraseFile);
 
     check = rime::checkSelectedSchema(install, phraseFile);
     EXPECT_TRUE(check.loadsFile);
@@ -225,6 +221,54 @@ TEST_F(RimeUserFolder, OffersMergedEntries)
     EXPECT_TRUE(candidates(install.userFolder, wordCode.toLatin1()).contains(u"托瓦伦"_s))
         << wordCode.toStdString();
     EXPECT_TRUE(candidates(install.userFolder, "tvlu").contains(u"托瓦伦编辑器"_s));
+#endif
+}
+
+// Lines Rime does not offer as they stand (spaces for TAB, a capital or full-width code,
+// a BOM in the text, no weight under the one-line-per-code save) are offered once the
+// check's fixes are applied.
+class FixedLinesInRime : public RimeUserFolder {};
+
+TEST_F(FixedLinesInRime, TheCheckFixesAreReadAndOffered)
+{
+#ifdef TOVALUNE_HAVE_LIBRIME
+    const struct {
+        const char* line;
+        const char* text;
+        QByteArray code;
+    } cases[] = {
+        {"托瓦 tvlu 3\n", "托瓦", "tvlu"},
+        {"伦编\tTVLB\t3\n", "伦编", "tvlb"},
+        {"编辑器\t\xef\xbd\x98\xef\xbd\x8c\xef\xbd\x82\xef\xbd\x8a\t3\n", "编辑器", "xlbj"},
+        {"\xe2\x80\x8b器件\ttvlk\t2\n", "器件", "tvlk"},
+    };
+    PhraseLines broken;
+    for (const auto& c : cases)
+        broken.append(c.line);
+    const std::vector<PhraseProblem> problems = checkPhraseLines(broken, CheckOptions());
+    ASSERT_EQ(problems.size(), std::size(cases));
+    PhraseLines fixed;
+    for (const PhraseProblem& problem : problems) {
+        ASSERT_TRUE(problem.fix.has_value()) << broken[problem.row];
+        fixed.append(*problem.fix);
+    }
+
+    const QString phraseFile =
+        QDir(install.userFolder).filePath(QStringLiteral("custom_phrase.txt"));
+    writePhraseFile(phraseFile, fixedHeaderLines(), broken);
+    enable(phraseFile);
+    for (const auto& c : cases) {
+        EXPECT_FALSE(candidates(install.userFolder, c.code).contains(QString::fromUtf8(c.text)))
+            << c.code.constData() << " before the fix";
+    }
+
+    writePhraseFile(phraseFile, fixedHeaderLines(), fixed);
+    deploy();
+    for (const auto& c : cases) {
+        const QStringList offered = candidates(install.userFolder, c.code);
+        EXPECT_TRUE(offered.contains(QString::fromUtf8(c.text)))
+            << c.code.constData() << ": " << offered.join(u'|').toStdString();
+    }
 #endif
 }
 

@@ -126,6 +126,29 @@ TEST(SelectedSchema, TellsTheLongestCodeItsSpellerTakes)
     }
 }
 
+TEST(SelectedSchema, TellsItsReverseLookupKey)
+{
+    const struct {
+        const char* schema;
+        const char* expected;
+    } cases[] = {
+        {"reverse_lookup:\n  dictionary: pinyin_simp\n  prefix: \"z\"\n", "z"},
+        {"reverse_lookup:\n  prefix: \"`\"\n", "`"},
+        {"reverse_lookup:\n  dictionary: stroke\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.schema);
+        RimeFolder rime;
+        rime.write(QStringLiteral("user.yaml"), "var:\n  previously_selected_schema: wubi86\n");
+        rime.write(QStringLiteral("build/wubi86.schema.yaml"),
+                   QByteArray("schema:\n  schema_id: wubi86\n") + c.schema);
+        const SchemaCheck check =
+            checkSelectedSchema(rime.install(), rime.userFile(QStringLiteral("custom_phrase.txt")));
+        EXPECT_EQ(check.reverseLookupKey, QString::fromUtf8(c.expected));
+    }
+}
+
 struct BadCase {
     const char* name;
     std::function<void(const RimeFolder&)> arrange;

@@ -1,0 +1,205 @@
+// 编辑 → 检查短语表… and the 查看 of a save that dropped lines it could not read: the
+// panel lists the problems, a click finds the line, the fixes are one undo step that is
+// saved, and a change by another program is said and checked again after a reload.
+
+#include "app/phrase_check_panel.h"
+#include "app/phrase_problem_model.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QProgressBar>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace tovalune::testing {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using Lines = std::vector<std::string>;
+
+const QByteArray kEntries = QByteArrayLiteral("你好 wqvb 3\r\n"              // spaces: fixed
+                                              "世界\tANV\t2\r\n"             // capitals: fixed
+                                              "中文\tkhyy\t\xef\xbc\x93\r\n" // full-width 3: fixed
+                                              "甲\tjia\t2.5\r\n"             // no fix
+                                              "乙\tyi\t1\r\n"                // nothing wrong
+                                              "乙 yi 1\r\n"); // its fix repeats row 5
+
+class PhraseCheckTest : public WindowTest {
+protected:
+    PhraseCheckPanel* openPanel()
+    {
+        widget<QAction>("check_table_action")->trigger();
+        auto* panel = window->findChild<PhraseCheckPanel*>(u"phrase_check_panel"_s);
+        EXPECT_NE(panel, nullptr);
+        if (panel) {
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_FALSE(panel->isModal());
+            EXPECT_TRUE(QTest::qWaitFor([panel] { return !panel->isChecking(); }));
+        }
+        return panel;
+    }
+
+    template <typename T> T* part(PhraseCheckPanel* panel, const char* name) const
+    {
+        T* found = panel->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    static std::vector<qsizetype> problemRows(const PhraseCheckPanel* panel)
+    {
+        std::vector<qsizetype> rows;
+        for (const PhraseProblem& problem : panel->model().problems())
+            rows.push_back(problem.row);
+        return rows;
+    }
+
+    QString notice() const { return window->statusBar()->currentMessage(); }
+
+    bool contains(const std::string& line) const
+    {
+        const Lines table = phrases();
+        return std::find(table.begin(), table.end(), line) != table.end();
+    }
+};
+
+TEST_F(PhraseCheckTest, ListsTheProblemsFindsTheLineFixesAllAndUndoes)
+{
+    startWith(kEntries);
+    PhraseCheckPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(problemRows(panel), (std::vector<qsizetype>{0, 1, 2, 3, 5}));
+    const auto* model = &panel->model();
+    // The line as plain text, its TABs drawn; the texts of the first row.
+    EXPECT_EQ(model->data(model->index(1, PhraseProblemModel::LineText)).toString(),
+              u"世界⇥ANV⇥2"_s);
+    EXPECT_EQ(model->data(model->index(0, PhraseProblemModel::Problem)).toString(),
+              u"用空格而不是 Tab 分隔"_s);
+    EXPECT_EQ(model->data(model->index(0, PhraseProblemModel::RimeReading)).toString(),
+              u"不读这一行"_s);
+    EXPECT_EQ(model->data(model->index(0, PhraseProblemModel::Fix)).toString(), u"改为 Tab"_s);
+    EXPECT_EQ(model->data(model->index(3, PhraseProblemModel::Fix)).toString(), u"—"_s);
+
+    // A click on a problem selects its line in the list.
+    auto* view = part<QTableView>(panel, "check_problems");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(model->index(2, 1)).center());
+    EXPECT_EQ(phraseList()->selectionModel()->selectedRows().value(0).row(), 2);
+
+    const QByteArray fileBefore = savedBytes();
+    QTest::mouseClick(part<QPushButton>(panel, "fix_all_button"), Qt::LeftButton);
+    EXPECT_TRUE(contains("你好\twqvb\t3\n"));
+    EXPECT_TRUE(contains("世界\tanv\t2\n"));
+    EXPECT_TRUE(contains("中文\tkhyy\t3\n"));
+    EXPECT_TRUE(contains("甲\tjia\t2.5\n"));
+    EXPECT_FALSE(contains("乙 yi 1\n")) << "not fixed, then dropped by the save as before";
+    EXPECT_TRUE(savedBytes().contains("世界\tanv\t2\r\n"));
+    EXPECT_TRUE(savedBytes().contains("你好\twqvb\t3\r\n"));
+    EXPECT_TRUE(part<QLabel>(panel, "check_outcome")
+                    ->text()
+                    .startsWith(u"已修复 3 行；1 行修复后会与已有的条目重复，没有修复"_s));
+    // The panel checks the fixed table again.
+    EXPECT_TRUE(QTest::qWaitFor([panel] { return !panel->isChecking(); }));
+    EXPECT_EQ(problemRows(panel), (std::vector<qsizetype>{3}));
+
+    // One undo step takes every fix back, in the table and the file.
+    QAction* undo = widget<QAction>("undo_action");
+    EXPECT_EQ(undo->text(), u"撤销 修复"_s);
+    undo->trigger();
+    EXPECT_TRUE(contains("世界\tANV\t2\n"));
+    EXPECT_TRUE(contains("中文\tkhyy\t３\n"));
+    EXPECT_FALSE(contains("世界\tanv\t2\n"));
+    EXPECT_TRUE(savedBytes().contains("世界\tANV\t2\r\n"));
+    EXPECT_NE(savedBytes(), fileBefore) << "the undo saved the table, which drops the spaced lines";
+}
+
+TEST_F(PhraseCheckTest, FixSelectedFixesOnlyTheSelectedRows)
+{
+    startWith(kEntries);
+    PhraseCheckPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* view = part<QTableView>(panel, "check_problems");
+    auto* fixSelected = part<QPushButton>(panel, "fix_selected_button");
+    EXPECT_FALSE(fixSelected->isEnabled());
+    view->selectRow(1);
+    ASSERT_TRUE(fixSelected->isEnabled());
+    QTest::mouseClick(fixSelected, Qt::LeftButton);
+    EXPECT_TRUE(contains("世界\tanv\t2\n"));
+    EXPECT_TRUE(contains("中文\tkhyy\t３\n"));
+}
+
+TEST_F(PhraseCheckTest, AChangeOnDiskIsSaidAndCheckedAgainAfterTheReload)
+{
+    startWith(kEntries);
+    PhraseCheckPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    dir.write(u"custom_phrase.txt"_s, kHeader + "丙\tBING\t3\r\n");
+    auto* reload = widget<QPushButton>("reload_button");
+    ASSERT_TRUE(QTest::qWaitFor([reload] { return !reload->isHidden(); }));
+    EXPECT_TRUE(part<QLabel>(panel, "check_summary")->text().startsWith(u"文件已被其他程序修改"_s));
+    EXPECT_FALSE(part<QPushButton>(panel, "fix_all_button")->isEnabled());
+
+    QTest::mouseClick(reload, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return !panel->isChecking(); }));
+    EXPECT_EQ(problemRows(panel), (std::vector<qsizetype>{0}));
+    EXPECT_TRUE(part<QPushButton>(panel, "fix_all_button")->isEnabled());
+}
+
+TEST_F(PhraseCheckTest, TheNoticeOnReadingOpensThePanel)
+{
+    startWith(kEntries);
+    const auto cleanupNotice = [this] { return window->notices()->stateText(u"cleanup"_s); };
+    EXPECT_TRUE(cleanupNotice().startsWith(u"此文件有 2 行未能识别，保存时会去掉"_s))
+        << cleanupNotice().toStdString();
+    auto* view = widget<QPushButton>("cleanup_check_button");
+    ASSERT_TRUE(view->isVisible());
+    // Another notice leaves it in view.
+    window->show_notice(u"别的消息"_s);
+    EXPECT_TRUE(view->isVisible());
+    QTest::mouseClick(view, Qt::LeftButton);
+    auto* panel = window->findChild<PhraseCheckPanel*>(u"phrase_check_panel"_s);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(PhraseCheckTest, ASaveThatDropsLinesListsThemAsTheBackupHoldsThem)
+{
+    startWith(kEntries);
+    click("save_button");
+    EXPECT_EQ(window->notices()->stateText(u"cleanup"_s), u"保存时未能识别 2 行（已备份）"_s);
+    auto* view = widget<QPushButton>("cleanup_unrecognized_button");
+    ASSERT_TRUE(view->isVisible());
+    QTest::mouseClick(view, Qt::LeftButton);
+    auto* panel = window->findChild<PhraseCheckPanel*>(u"phrase_check_panel"_s);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return !panel->isChecking(); }));
+    const auto* model = &panel->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    // Lines 6 and 11 of the backup: the header takes five.
+    EXPECT_EQ(model->data(model->index(0, PhraseProblemModel::LineNumber)).toLongLong(), 6);
+    EXPECT_EQ(model->data(model->index(0, PhraseProblemModel::LineText)).toString(),
+              u"你好 wqvb 3"_s);
+    EXPECT_EQ(model->data(model->index(1, PhraseProblemModel::LineNumber)).toLongLong(), 11);
+
+    // A click finds the line that followed the dropped one.
+    auto* problems = part<QTableView>(panel, "check_problems");
+    QTest::mouseClick(problems->viewport(), Qt::LeftButton, {},
+                      problems->visualRect(model->index(0, 1)).center());
+    EXPECT_EQ(phraseList()->selectionModel()->selectedRows().value(0).row(), 0);
+    EXPECT_EQ(phrases().front(), "世界\tANV\t2\n");
+
+    QTest::mouseClick(part<QPushButton>(panel, "fix_all_button"), Qt::LeftButton);
+    EXPECT_EQ(phrases().front(), "你好\twqvb\t3\n") << "back where it stood";
+    EXPECT_TRUE(savedBytes().contains("你好\twqvb\t3\r\n"));
+    EXPECT_FALSE(savedBytes().contains("乙 yi 1"));
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return !panel->isChecking(); }));
+    EXPECT_EQ(model->rowCount(), 1) << "the line whose fix repeats an entry stays listed";
+    widget<QAction>("undo_action")->trigger();
+    EXPECT_EQ(phrases().front(), "世界\tANV\t2\n");
+}
+
+} // namespace
+} // namespace tovalune::testing
