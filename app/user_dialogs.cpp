@@ -94,4 +94,17 @@ bool WidgetDialogs::reviewMerge(QWidget* parent, MergeSession& session)
     return dialog.exec() == QDialog::Accepted && session.isComplete();
 }
 
+bool WidgetDialogs::confirmChange(QWidget* parent, const QString& title, const QString& text,
+                                  const QString& details)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(details);
+    QPushButton* go = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(go);
+    box.exec();
+    return box.clickedButton() == go;
+}
+
 } // namespace tovalune

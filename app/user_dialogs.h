@@ -57,6 +57,11 @@ public:
     // (closing the box is 取消).
     virtual FileChangedAnswer askFileChanged(QWidget* parent, const QString& text) = 0;
 
+    // Asks before a change the user should see first: `text` says what will happen,
+    // `details` shows it in full. True to go on.
+    virtual bool confirmChange(QWidget* parent, const QString& title, const QString& text,
+                               const QString& details) = 0;
+
     // Lists the backups of `file`, newest first, and returns the position of the one to
     // restore, or nothing when cancelled.
     virtual std::optional<qsizetype> chooseBackup(QWidget* parent, const QString& file,
@@ -78,6 +83,8 @@ public:
                    const QStringList& items) override;
 
     FileChangedAnswer askFileChanged(QWidget* parent, const QString& text) override;
+    bool confirmChange(QWidget* parent, const QString& title, const QString& text,
+                       const QString& details) override;
     std::optional<qsizetype> chooseBackup(QWidget* parent, const QString& file,
                                           const QList<BackupChoice>& backups) override;
     bool reviewMerge(QWidget* parent, MergeSession& session) override;

@@ -362,6 +362,7 @@ private:
     QLabel* status_label = nullptr;
     StatusNotices* m_notices = nullptr;
     QLabel* m_codePreview = nullptr;
+    QLabel* m_codeWarnings = nullptr;
     QLabel* m_editIndicator = nullptr;
     QPushButton* m_confirmButton = nullptr;
     QPushButton* m_standardCodeButton = nullptr;
@@ -384,6 +385,9 @@ private:
     rime::DeployRunner* m_deployRunner = nullptr;
     bool m_deployAgain = false;
     QString m_rimeCheckSchema;
+    // Rime does not read the open file (the selected schema does not load it, or it lies
+    // outside the user folder): the preview promises no candidates.
+    bool m_schemaSkipsFile = false;
     // The last schema check, kept while the files it read stay as they were: a check
     // after every save would otherwise parse the compiled schema again.
     struct SchemaCheckMemo {

@@ -200,6 +200,12 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     m_codePreview->setTextFormat(Qt::PlainText);
     input_frame->addSpacing(5);
     input_frame->addWidget(m_codePreview);
+    m_codeWarnings = new QLabel(rightFrame);
+    m_codeWarnings->setObjectName(QStringLiteral("code_warnings"));
+    m_codeWarnings->setTextFormat(Qt::PlainText);
+    m_codeWarnings->setStyleSheet(QStringLiteral("color: #b35c00;"));
+    m_codeWarnings->hide();
+    input_frame->addWidget(m_codeWarnings);
     m_previewTimer = new QTimer(this);
     m_previewTimer->setSingleShot(true);
     m_previewTimer->setInterval(0);

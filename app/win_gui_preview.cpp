@@ -67,6 +67,8 @@ void WinGUI::update_code_preview()
     const QString code = text::trimmed(m_codeBox->text()).toString();
     if (code.isEmpty()) {
         m_codePreview->clear();
+        m_codeWarnings->clear();
+        m_codeWarnings->hide();
         return;
     }
     const QString typed = text::trimmed(m_textBox->text()).toString();
@@ -81,7 +83,16 @@ void WinGUI::update_code_preview()
     const std::string codeUtf8 = code.toStdString();
     const CodePreview preview =
         previewCode(phrases, m_codeLookup.linesWithCode(phrases, codeUtf8, input.mode), input);
-    m_codePreview->setText(previewLine(preview, m_codeWords.wordsFor(codeUtf8), m_maxCodeLength));
+    // Warnings go to a line of their own, in the warning colour, apart from the candidates.
+    CodePreview candidatesOnly = preview;
+    candidatesOnly.warnings.clear();
+    m_codePreview->setText(previewLine(candidatesOnly, m_codeWords.wordsFor(codeUtf8),
+                                       m_maxCodeLength, !m_schemaSkipsFile));
+    QStringList warnings;
+    for (const CodeWarning warning : preview.warnings)
+        warnings.append(u'⚠' + warningText(warning, m_maxCodeLength));
+    m_codeWarnings->setText(warnings.join(QStringLiteral("　")));
+    m_codeWarnings->setVisible(!warnings.isEmpty());
 }
 
 } // namespace tovalune

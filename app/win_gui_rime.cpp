@@ -174,6 +174,8 @@ void WinGUI::check_rime_schema()
 {
     m_notices->clearState(kRimeCheckState);
     m_rimeCheckSchema.clear();
+    m_schemaSkipsFile = false;
+    schedule_code_preview();
     if (!m_environment.rime.platform || !current_file)
         return;
     try {
@@ -181,11 +183,13 @@ void WinGUI::check_rime_schema()
         const QFileInfo file(*current_file);
         // Rime reads phrase tables from its user folder only; a file elsewhere is a copy.
         if (!sameFolder(file.absolutePath(), install.userFolder)) {
-            if (QFileInfo(install.userFolder).isDir())
+            if (QFileInfo(install.userFolder).isDir()) {
+                m_schemaSkipsFile = true;
                 m_notices->setState(kRimeCheckState,
                                     QStringLiteral("Rime 不读取此文件（Rime 用户文件夹：%1）")
                                         .arg(QDir::toNativeSeparators(install.userFolder)),
                                     {QStringLiteral("open_rime_table_button")});
+            }
             return;
         }
         if (!QFileInfo::exists(rime::userStateFile(install.userFolder))) {
@@ -199,6 +203,7 @@ void WinGUI::check_rime_schema()
         if (check.loadsFile)
             return;
         m_rimeCheckSchema = check.schemaId;
+        m_schemaSkipsFile = true;
         QStringList actions;
         // Rime loads "{name}.txt" only: another file cannot be enabled.
         if (file.suffix() == u"txt")
@@ -242,6 +247,17 @@ void WinGUI::enable_current_file_in_schema()
         return;
     try {
         const rime::RimeInstall install = rime::locateRime(*m_environment.rime.platform);
+        const rime::EnablePlan plan = rime::planEnable(install, m_rimeCheckSchema, *current_file);
+        const QString question =
+            plan.replacesFile
+                ? QStringLiteral(
+                      "要让当前方案加载 %1，将改写 %2（改写前先备份原文件），然后重新部署。")
+                : QStringLiteral("要让当前方案加载 %1，将新建 %2，然后重新部署。");
+        if (!m_dialogs->confirmChange(dialog_parent(), QStringLiteral("启用短语表"),
+                                      question.arg(QFileInfo(*current_file).fileName(),
+                                                   QDir::toNativeSeparators(plan.customFile)),
+                                      QString::fromUtf8(plan.merged.text)))
+            return;
         // The schema's old configuration goes where the phrase files' copies go, and is
         // kept whatever backup_count says: its comments may be lost by the rewrite.
         const rime::EnableResult result = rime::enablePhraseFile(

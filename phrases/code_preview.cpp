@@ -312,7 +312,7 @@ QString warningText(CodeWarning warning, std::optional<int> maxCodeLength)
 }
 
 QString previewLine(const CodePreview& preview, const QStringList& tableWords,
-                    std::optional<int> maxCodeLength)
+                    std::optional<int> maxCodeLength, bool fileLoaded)
 {
     QStringList parts;
     QStringList candidates;
@@ -323,8 +323,11 @@ QString previewLine(const CodePreview& preview, const QStringList& tableWords,
         candidates.append(candidate.edited ? QStringLiteral("%1.【%2】").arg(i + 1).arg(shown)
                                            : QStringLiteral("%1.%2").arg(i + 1).arg(shown));
     }
-    parts.append(QStringLiteral("Rime：%1")
-                     .arg(candidates.isEmpty() ? QStringLiteral("无") : candidates.join(u' ')));
+    if (fileLoaded)
+        parts.append(QStringLiteral("Rime：%1")
+                         .arg(candidates.isEmpty() ? QStringLiteral("无") : candidates.join(u' ')));
+    else
+        parts.append(QStringLiteral("当前方案不加载此文件"));
     if (!tableWords.isEmpty())
         parts.append(QStringLiteral("码表：%1").arg(tableWords.join(u' ')));
     if (!preview.replaced.isEmpty())

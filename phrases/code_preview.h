@@ -115,8 +115,10 @@ CodePreview previewCode(const PhraseLines& lines, const std::vector<qsizetype>& 
 
 // One line for the window: "Rime：1.甲 2.【乙】 …", "码表：…", the replaced texts and the
 // warnings, in this order, the parts that have something to say.
+// When `fileLoaded` is false (the selected schema does not load the file), the line says
+// so in place of candidates Rime would never offer.
 QString previewLine(const CodePreview& preview, const QStringList& tableWords,
-                    std::optional<int> maxCodeLength);
+                    std::optional<int> maxCodeLength, bool fileLoaded = true);
 
 QString warningText(CodeWarning warning, std::optional<int> maxCodeLength);
 

@@ -157,26 +157,34 @@ PhrasePatch phrasePatchFor(const RimeInstall& install, const QString& schemaId,
     return patch;
 }
 
+EnablePlan planEnable(const RimeInstall& install, const QString& schemaId,
+                      const QString& phraseFile)
+{
+    const PhrasePatch patch = phrasePatchFor(install, schemaId, phraseFile);
+    EnablePlan plan;
+    plan.customFile = QDir(install.userFolder).filePath(schemaId + QStringLiteral(".custom.yaml"));
+    QByteArray existing;
+    plan.replacesFile = QFileInfo::exists(plan.customFile);
+    if (plan.replacesFile) {
+        refuseTooLargeYaml(QFileInfo(plan.customFile).size(), plan.customFile);
+        try {
+            existing = readWholeFile(plan.customFile);
+        } catch (const std::exception& failure) {
+            throw Failure(
+                QStringLiteral("无法读取 %1：%2").arg(plan.customFile, describeFailure(failure)));
+        }
+    }
+    plan.merged = mergePhrasePatch(existing, patch, plan.customFile);
+    return plan;
+}
+
 EnableResult enablePhraseFile(const RimeInstall& install, const QString& schemaId,
                               const QString& phraseFile, const BackupFunction& backup)
 {
-    const PhrasePatch patch = phrasePatchFor(install, schemaId, phraseFile);
+    const EnablePlan plan = planEnable(install, schemaId, phraseFile);
     EnableResult result;
-    result.customFile =
-        QDir(install.userFolder).filePath(schemaId + QStringLiteral(".custom.yaml"));
-    QByteArray existing;
-    const bool hadFile = QFileInfo::exists(result.customFile);
-    if (hadFile) {
-        refuseTooLargeYaml(QFileInfo(result.customFile).size(), result.customFile);
-        try {
-            existing = readWholeFile(result.customFile);
-        } catch (const std::exception& failure) {
-            throw Failure(
-                QStringLiteral("无法读取 %1：%2").arg(result.customFile, describeFailure(failure)));
-        }
-    }
-    const MergedCustomFile merged = mergePhrasePatch(existing, patch, result.customFile);
-    if (hadFile) {
+    result.customFile = plan.customFile;
+    if (plan.replacesFile) {
         try {
             result.backupFile = backup(result.customFile);
         } catch (const std::exception& failure) {
@@ -184,8 +192,8 @@ EnableResult enablePhraseFile(const RimeInstall& install, const QString& schemaI
                 QStringLiteral("无法备份 %1：%2").arg(result.customFile, describeFailure(failure)));
         }
     }
-    result.commentsLost = merged.commentsLost;
-    writeFileAtomically(result.customFile, merged.text);
+    result.commentsLost = plan.merged.commentsLost;
+    writeFileAtomically(result.customFile, plan.merged.text);
     return result;
 }
 

@@ -49,6 +49,17 @@ struct EnableResult {
     bool commentsLost = false;
 };
 
+// What enabling `phraseFile` would write, worked out without writing anything: the
+// custom file, whether one is there already (and is backed up first), and its new text.
+// Throws as enablePhraseFile does before it writes.
+struct EnablePlan {
+    QString customFile;
+    bool replacesFile = false;
+    MergedCustomFile merged;
+};
+EnablePlan planEnable(const RimeInstall& install, const QString& schemaId,
+                      const QString& phraseFile);
+
 // Writes the patch for `phraseFile` into {userFolder}/{schemaId}.custom.yaml: reads and
 // merges the old file, backs it up, then replaces it atomically. Throws Failure with
 // nothing written when any step before the replacement fails.

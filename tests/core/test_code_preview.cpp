@@ -253,6 +253,9 @@ TEST(CodePreview, TheLineNamesCandidatesTableWordsAndWarnings)
               s("Rime：1.丙 2.【第一↵第二】　码表：我们 "
                 "我　保存后不再有：甲　⚠输入码长于方案的最长码长 4"));
     EXPECT_EQ(previewLine(CodePreview{}, {}, {}), s("Rime：无"));
+    // No candidates are promised from a file the schema does not load.
+    EXPECT_EQ(previewLine(preview, {s("我")}, 4, false),
+              s("当前方案不加载此文件　码表：我　保存后不再有：甲　⚠输入码长于方案的最长码长 4"));
 }
 
 TEST(WubiCodeWords, GivesTheWordsOfExactlyACodeByWeight)

@@ -89,6 +89,25 @@ public:
         return answer;
     }
 
+    // Questions before a change, with their details; unanswered ones are cancelled.
+    struct Confirmation {
+        QString text;
+        QString details;
+    };
+    std::vector<Confirmation> confirmations;
+    std::deque<bool> confirmAnswers;
+
+    bool confirmChange(QWidget*, const QString&, const QString& text,
+                       const QString& details) override
+    {
+        confirmations.push_back({text, details});
+        if (confirmAnswers.empty())
+            return false;
+        const bool answer = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return answer;
+    }
+
     std::optional<qsizetype> chooseBackup(QWidget*, const QString&,
                                           const QList<BackupChoice>& backups) override
     {

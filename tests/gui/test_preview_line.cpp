@@ -15,14 +15,21 @@ const QByteArray kEntries = QByteArrayLiteral("甲\tjia\t1\r\n乙\tyi\t2\r\n丙\
 class PreviewLineTest : public WindowTest {
 protected:
     QLabel* preview() const { return widget<QLabel>("code_preview"); }
+    // The candidates' line and, after it, the warnings drawn apart from them.
+    QString shownPreview() const
+    {
+        const QLabel* warnings = widget<QLabel>("code_warnings");
+        return warnings->text().isEmpty() ? preview()->text()
+                                          : preview()->text() + u'　' + warnings->text();
+    }
 
     // The line is updated once the events of a change are handled. (QTRY_COMPARE reports
     // to QtTest, which gtest does not hear; wait the same way, then check here.)
     void expectPreview(const QString& expected) const
     {
-        const bool shown = QTest::qWaitFor([&] { return preview()->text() == expected; }, 2000);
+        const bool shown = QTest::qWaitFor([&] { return shownPreview() == expected; }, 2000);
         EXPECT_TRUE(shown);
-        EXPECT_EQ(preview()->text().toStdString(), expected.toStdString());
+        EXPECT_EQ(shownPreview().toStdString(), expected.toStdString());
     }
 };
 

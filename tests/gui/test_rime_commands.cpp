@@ -9,6 +9,8 @@
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -111,6 +113,17 @@ TEST_F(RimeWindowTest, TheWholeLoopWithTheRealDeployer)
     EXPECT_TRUE(checkLabel()->isVisibleTo(window.get()));
     EXPECT_TRUE(enableButton()->isVisibleTo(window.get()));
 
+    // Asked first, with the file it writes and what it writes there; cancelled, nothing.
+    QTest::mouseClick(enableButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs->confirmations.size(), 1u);
+    EXPECT_EQ(dialogs->confirmations[0].text,
+              QStringLiteral("要让当前方案加载 custom_phrase.txt，将新建 %1，然后重新部署。")
+                  .arg(QDir::toNativeSeparators(userFile(QStringLiteral("wubi86.custom.yaml")))));
+    EXPECT_TRUE(dialogs->confirmations[0].details.contains(u"custom_phrase"));
+    EXPECT_FALSE(QFileInfo::exists(userFile(QStringLiteral("wubi86.custom.yaml"))));
+    EXPECT_TRUE(enableButton()->isVisibleTo(window.get()));
+
+    dialogs->confirmAnswers = {true};
     QTest::mouseClick(enableButton(), Qt::LeftButton);
     EXPECT_TRUE(QFileInfo::exists(userFile(QStringLiteral("wubi86.custom.yaml"))));
     EXPECT_EQ(notice(), QStringLiteral("正在部署…"));
@@ -119,6 +132,24 @@ TEST_F(RimeWindowTest, TheWholeLoopWithTheRealDeployer)
     EXPECT_FALSE(checkLabel()->isVisibleTo(window.get()));
     EXPECT_FALSE(enableButton()->isVisibleTo(window.get()));
     EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(RimeWindowTest, ThePreviewPromisesNothingFromAFileTheSchemaDoesNotLoad)
+{
+    frontEnd(deploysNow());
+    startWithStockWubi();
+    ASSERT_TRUE(enableButton()->isVisibleTo(window.get()));
+    widget<QLineEdit>("code_box")->setText(QStringLiteral("tvlu"));
+    auto* preview = widget<QLabel>("code_preview");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return preview->text().startsWith(QStringLiteral("当前方案不加载此文件"));
+    })) << preview->text().toStdString();
+    // A warning is drawn on a line of its own.
+    widget<QLineEdit>("code_box")->setText(QStringLiteral("Tvlu"));
+    auto* warnings = widget<QLabel>("code_warnings");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return warnings->isVisibleTo(window.get()); }));
+    EXPECT_EQ(warnings->text(), QStringLiteral("⚠输入码含有 a–z 以外的字符"));
+    EXPECT_FALSE(preview->text().contains(u'⚠'));
 }
 
 TEST_F(RimeWindowTest, AFileOutsideTheUserFolderIsSaidToBeUnread)
@@ -201,6 +232,7 @@ TEST_F(RimeWindowTest, EnableRefusesACustomFileOfAnotherShape)
     const QString custom = writeUserFile(QStringLiteral("wubi86.custom.yaml"), old);
     startWithStockWubi();
     QTest::mouseClick(enableButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialogs->confirmations.empty()) << "refused before anything is asked";
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Error);
     EXPECT_EQ(dialogs->messages[0].text,
@@ -226,7 +258,10 @@ TEST_F(RimeWindowTest, EnableTellsThatCommentsWereLostAfterABackup)
         // The user reads the warning after the file was written, before the deployment.
         EXPECT_NE(TempDir::read(custom), old);
     };
+    dialogs->confirmAnswers = {true};
     QTest::mouseClick(enableButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs->confirmations.size(), 1u);
+    EXPECT_TRUE(dialogs->confirmations[0].text.contains(u"改写前先备份原文件"));
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Warning);
     const QList<BackupEntry> backups =
