@@ -32,10 +32,12 @@ StatusNotices::StatusNotices(QWidget* parent)
 
     m_notice = new ElidedLabel(this);
     m_notice->setObjectName(QStringLiteral("notice_label"));
-    layout->addWidget(m_notice, 3);
+    // Out of the way while there is no notice, so that the states have the room.
+    m_notice->hide();
+    layout->addWidget(m_notice, 1);
 
     m_states = new QHBoxLayout;
-    m_states->setSpacing(8);
+    m_states->setSpacing(12);
     layout->addLayout(m_states, 2);
 
     m_historyButton = new QToolButton(this);
@@ -57,6 +59,7 @@ void StatusNotices::showNotice(const QString& text, int timeoutMs)
 {
     m_timeout->stop();
     m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
     if (!text.isEmpty()) {
         remember(text);
         if (timeoutMs > 0)
@@ -68,6 +71,7 @@ void StatusNotices::clearNotice()
 {
     m_timeout->stop();
     m_notice->setText(QString());
+    m_notice->hide();
 }
 
 QString StatusNotices::currentNotice() const
@@ -85,12 +89,11 @@ StatusNotices::State& StatusNotices::stateWidgets(const QString& key)
         row->setSpacing(4);
         state.label = new ElidedLabel(state.box);
         state.label->setObjectName(key + QStringLiteral("_label"));
-        row->addWidget(state.label);
+        // The texts share the bar's width; each is elided in its share.
+        row->addWidget(state.label, 1);
         state.buttons = new QHBoxLayout;
         state.buttons->setSpacing(4);
         row->addLayout(state.buttons);
-        // The buttons follow their text; what is left stays empty.
-        row->addStretch();
         state.box->hide();
         m_states->addWidget(state.box, 1);
     }
