@@ -17,6 +17,8 @@ packages=(
     fcitx5 fcitx5-rime dbus-daemon dbus-bin
     # Desktop entry and AppStream checks of the Linux package.
     appstream desktop-file-utils
+    # The Windows scripts' quick check.
+    shellcheck
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every test: the normal build, then the
 # same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of
-# every fuzz target. TOVALUNE_SKIP_SANITIZERS=1 runs the normal build's tests alone.
+# every fuzz target, and the Windows build's quick check (its scripts, and its stages up
+# to the Qt build on an empty cache). TOVALUNE_SKIP_SANITIZERS=1 runs the normal build's
+# tests alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -41,6 +43,9 @@ if [ "${TOVALUNE_SKIP_SANITIZERS:-0}" != 1 ]; then
     # A short run of every fuzz target (about a minute in all).
     scripts/fuzz.sh 8
 fi
+
+# The Windows build's stages before the long Qt build, from nothing.
+scripts/windows/check.sh
 
 echo "Every stage passed."
 echo "${passed} passed, 0 failed"

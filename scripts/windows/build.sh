@@ -3,37 +3,75 @@
 # runs its core, Rime and window tests under Wine, starts the real program under Wine in
 # Xvfb, and packs tovalune-{version}-win64.zip.
 #
-# Qt 6 Base and GoogleTest are built once into the cache folder
+# Qt 6 Base, GoogleTest and yaml-cpp are built once into the cache folder
 # (${TOVALUNE_WIN_CACHE:-~/.cache/tovalune-win}; Qt takes about half an hour on two
-# cores); later runs reuse them and rebuild only Tovalune.
+# idle cores); later runs reuse them and rebuild only Tovalune. A run that stopped is
+# carried on by running it again: finished stages are kept.
 #
-# Usage: scripts/windows/build.sh [BUILD_DIR]    (default: build-win64)
+# With --check it runs the stages up to the point where the Qt build would start
+# (packages, the toolchain file, Qt's unpacked source, yaml-cpp's source entry) and stops.
+#
+# Usage: scripts/windows/build.sh [--check] [BUILD_DIR]    (default: build-win64)
 # Environment: TOVALUNE_WIN_CACHE, TOVALUNE_WIN_JOBS (default 2).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source_dir="$(cd "$here/../.." && pwd)"
+check_only=0
+if [ "${1:-}" = --check ]; then
+    check_only=1
+    shift
+fi
 cache="${TOVALUNE_WIN_CACHE:-$HOME/.cache/tovalune-win}"
 jobs="${TOVALUNE_WIN_JOBS:-2}"
-build="$(mkdir -p "${1:-$source_dir/build-win64}" && cd "${1:-$source_dir/build-win64}" && pwd)"
+mkdir -p "$cache"
+cache="$(cd "$cache" && pwd)"
 qt="$cache/qt6-win64"
 deps="$cache/deps-win64"
 toolchain="$cache/mingw-w64.cmake"
 started=$SECONDS
 
-stage() { echo "=== $* ($((SECONDS - started)) s)"; }
+current_stage=""
+advice=""
+# stage NAME [ADVICE]: names the stage that runs now, and what to do if it fails.
+stage() {
+    current_stage="$1"
+    advice="${2:-}"
+    echo "=== $1 ($((SECONDS - started)) s)"
+}
+on_exit() {
+    local status=$?
+    ((status == 0)) && return
+    {
+        echo
+        echo "The Windows build stopped in the stage \"$current_stage\" (exit status $status)."
+        [ -n "$advice" ] && echo "$advice"
+        echo "Run the same command again to carry on: the stages that finished are kept in $cache."
+    } >&2
+}
+trap on_exit EXIT
 
-stage "packages"
+stage "packages" "Check the network and apt's sources (apt-get update shows which one fails)."
 "$here/install-deps.sh"
 "$here/write-toolchain.sh" "$toolchain"
 
-stage "Qt 6 Base for Windows"
+if ((check_only)); then
+    stage "Qt's source" "apt-get source needs a deb-src entry for the release's main component."
+    "$here/build-qt.sh" --source-only
+    stage "yaml-cpp's source" "apt-get source needs a deb-src entry for the release's main component."
+    apt-get source --print-uris -qq yaml-cpp | grep -q "yaml-cpp.*\.dsc"
+    stage "check done"
+    echo "The Windows build's stages up to the Qt build passed."
+    exit 0
+fi
+
+stage "Qt 6 Base for Windows" "The output above shows the failing step; a rerun carries the Qt build on."
 "$here/build-qt.sh"
 
 # GoogleTest from Debian's source, and the header-only nlohmann-json, in a prefix of
 # their own: nothing from /usr/include may reach the Windows compiler.
 gtest_version="$(dpkg-query -W -f='${Version}' googletest)"
 if [ "$(cat "$deps/.gtest-version" 2>/dev/null)" != "$gtest_version" ]; then
-    stage "GoogleTest for Windows"
+    stage "GoogleTest for Windows" "/usr/src/googletest comes from Debian's googletest package."
     rm -rf "$cache/gtest-build"
     cmake -S /usr/src/googletest -B "$cache/gtest-build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
@@ -46,7 +84,7 @@ fi
 # yaml-cpp (Rime's configuration files) from Debian's source, a static library.
 yaml_version="$(dpkg-query -W -f='${Version}' libyaml-cpp-dev)"
 if [ "$(cat "$deps/.yaml-cpp-version" 2>/dev/null)" != "$yaml_version" ]; then
-    stage "yaml-cpp for Windows"
+    stage "yaml-cpp for Windows" "apt-get source needs a deb-src entry for the release's main component."
     rm -rf "$cache/yaml-cpp-source" "$cache/yaml-cpp-build"
     mkdir -p "$cache/yaml-cpp-source"
     (cd "$cache/yaml-cpp-source" && apt-get source -qq yaml-cpp >/dev/null)
@@ -67,7 +105,8 @@ rm -rf "$deps/include/nlohmann" "$deps/share/cmake/nlohmann_json"
 cp -r /usr/include/nlohmann "$deps/include/"
 cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
 
-stage "Tovalune"
+build="$(mkdir -p "${1:-$source_dir/build-win64}" && cd "${1:-$source_dir/build-win64}" && pwd)"
+stage "Tovalune" "The compiler's message above names the file; the Linux build (scripts/build.sh) shows most faults sooner."
 # pkg-config would offer the Linux librime; the Rime engine tests are for Linux.
 # Warnings are errors as on Linux, except GCC 12's false -Wrestrict inside
 # std::string's operator+ at -O2 (GCC bug 105329), which this Release build meets.
@@ -86,7 +125,7 @@ cmake --build "$build" --parallel "$jobs" \
     --target tovalune tovalune_core_tests tovalune_rime_tests tovalune_gui_tests \
     tovalune_stand_in_front_end tovalune_reliability_tests
 
-stage "package"
+stage "package" "A file the package needs is missing from the Qt or mingw-w64 folders named above."
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 name="tovalune-$version-win64"
 stage_dir="$build/package/$name"
@@ -101,6 +140,10 @@ for plugin in platforms/qwindows.dll imageformats/qico.dll styles/qwindowsvistas
     mkdir -p "$stage_dir/bin/$(dirname "$plugin")"
     cp "$qt/plugins/$plugin" "$stage_dir/bin/$plugin"
 done
+# Qt's own texts (buttons of its dialogs, context menus) in Chinese; the program looks
+# in the translations folder beside it.
+mkdir -p "$stage_dir/bin/translations"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage_dir/bin/translations/"
 # Everything a user needs sits in one folder beside the executable.
 mv "$stage_dir/bin" "$build/package/bin" && rm -rf "$stage_dir" && mv "$build/package/bin" "$stage_dir"
 x86_64-w64-mingw32-strip --strip-unneeded "$stage_dir"/*.dll "$stage_dir"/*/*.dll
@@ -111,13 +154,13 @@ export WINEPREFIX="$cache/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,m
 export WINEARCH=win64
 wine=/usr/lib/wine/wine64
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    stage "Wine prefix"
+    stage "Wine prefix" "Wine could not set up its prefix; remove $cache/wineprefix and run again."
     "$wine" wineboot --init >/dev/null 2>&1 || true
     /usr/lib/wine/wineserver -w || true
 fi
 
 # Every DLL the package names is in the package or part of Windows itself.
-stage "checking the package's DLLs"
+stage "checking the package's DLLs" "A DLL named above is neither in the package nor part of Windows."
 missing=0
 system32="$WINEPREFIX/drive_c/windows/system32"
 while read -r dll; do
@@ -127,13 +170,13 @@ while read -r dll; do
         echo "missing DLL: $dll" >&2
         missing=1
     fi
-done < <(find "$stage_dir" -iname '*.exe' -o -iname '*.dll' |
-    xargs -d '\n' x86_64-w64-mingw32-objdump -p | sed -n 's/^\s*DLL Name: //p' | sort -u)
+done < <(find "$stage_dir" \( -iname '*.exe' -o -iname '*.dll' \) -print0 |
+    xargs -0 x86_64-w64-mingw32-objdump -p | sed -n 's/^\s*DLL Name: //p' | sort -u)
 ((missing == 0)) || exit 1
 (cd "$build/package" && rm -f "../$name.zip" && zip -qr "../$name.zip" "$name")
 stage "made $build/$name.zip ($(du -k "$build/$name.zip" | cut -f1) KB)"
 
-stage "tests under Wine"
+stage "tests under Wine" "See the test logs in the build folder's wine-results."
 WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$mingw_gcc");$(winepath -w "$mingw_lib")"
 WINEPATH+=";$(winepath -w "$deps/bin")"
 export WINEPATH
@@ -167,13 +210,15 @@ for suite in tovalune_core_tests tovalune_rime_tests tovalune_gui_tests tovalune
     grep -a '^\[  FAILED  \] [A-Za-z]' "$log" | sort -u || true
 done
 
-stage "the real program under Wine"
+stage "the real program under Wine" "See the messages above and the screenshot wine-window.png."
 "$here/wine_window.sh" "$build/package/$name" "$build/wine-window.png" || failed=1
 
-stage "done"
-echo "package: $build/$name.zip"
 if ((failed)); then
-    echo "some Windows checks failed; see $results and the output above" >&2
+    stage "the checks under Wine" "See $results and the output above."
+    echo "package: $build/$name.zip"
+    echo "some Windows checks failed" >&2
     exit 1
 fi
+stage "done"
+echo "package: $build/$name.zip"
 echo "every Windows check passed"

@@ -2,6 +2,7 @@
 # Writes the CMake toolchain file for 64-bit Windows with mingw-w64 (POSIX threads).
 # Usage: scripts/windows/write-toolchain.sh FILE
 set -euo pipefail
+mkdir -p "$(dirname "$1")"
 cat >"$1" <<'TOOLCHAIN'
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
