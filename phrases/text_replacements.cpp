@@ -163,7 +163,11 @@ void readTextReplacements(QStringView text, ReadCursor& cursor, qsizetype entryB
     }
     for (qsizetype n = 0; !stop && n < entryBudget; ++n) {
         if (!xml.readNextStartElement()) {
-            stop = true; // </array>, or an error
+            // </array>, or an error. What follows the list holds no entries, but a fault
+            // there is the file's and is reported.
+            while (!xml.hasError() && !xml.atEnd())
+                xml.readNext();
+            stop = true;
             break;
         }
         if (xml.name() != u"dict") {
