@@ -63,10 +63,9 @@ ReviewRules WinGUI::merge_rules() const
 
 void WinGUI::merge_import()
 {
-    const QString path =
-        m_dialogs->getOpenFileName(dialog_parent(),
-                                   {QStringLiteral("短语文件 (*.txt *.yaml *.dat *.plist)"),
-                                    QStringLiteral("所有文件 (*)")});
+    const QString path = m_dialogs->getOpenFileName(
+        dialog_parent(),
+        {QStringLiteral("短语文件 (*.txt *.yaml *.dat *.plist)"), QStringLiteral("所有文件 (*)")});
     if (path.isEmpty())
         return;
     try {
@@ -132,8 +131,8 @@ void WinGUI::export_phrases()
         const QString suffix = QFileInfo(path).suffix().toLower();
         ExportedFile file;
         if (suffix == u"dat") {
-            file = renderMicrosoftPhrases(
-                phrases, static_cast<quint32>(QDateTime::currentSecsSinceEpoch()));
+            file = renderMicrosoftPhrases(phrases,
+                                          static_cast<quint32>(QDateTime::currentSecsSinceEpoch()));
         } else if (suffix == u"plist") {
             file = renderTextReplacements(phrases);
         } else {
@@ -150,10 +149,10 @@ void WinGUI::export_phrases()
             if (file.leftOut.size() > kListed)
                 shown.append(QStringLiteral("……另有 %1 条")
                                  .arg(QString::number(file.leftOut.size() - kListed)));
-            show_message(MessageKind::Warning,
-                         QStringLiteral("已导出 %1 条短语到 %2。\n这种格式放不下以下 %3 条，没有导出：\n%4")
-                             .arg(count, path, QString::number(file.leftOut.size()),
-                                  shown.join(u'\n')));
+            show_message(
+                MessageKind::Warning,
+                QStringLiteral("已导出 %1 条短语到 %2。\n这种格式放不下以下 %3 条，没有导出：\n%4")
+                    .arg(count, path, QString::number(file.leftOut.size()), shown.join(u'\n')));
         }
     } catch (const std::exception& failure) {
         report_failure(QStringLiteral("导出文件时出错：%1").arg(describeFailure(failure)));

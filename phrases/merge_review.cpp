@@ -290,8 +290,8 @@ void MergeReview::classify(ReviewRow& row, qsizetype rowIndex, bool bulk)
     if (row.codeMustBeLetters && !isLetterCode(row.code)) {
         row.status = ReviewStatus::Unsupported;
         row.codeUnsupported = true;
-        row.reason = QStringLiteral("「%1」不全是字母，Rime 的编码只用字母；可改成字母编码")
-                         .arg(row.code);
+        row.reason =
+            QStringLiteral("「%1」不全是字母，Rime 的编码只用字母；可改成字母编码").arg(row.code);
         return;
     }
     row.reason.clear();

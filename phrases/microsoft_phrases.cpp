@@ -137,13 +137,13 @@ MicrosoftPhraseRead readMicrosoftPhrases(QByteArrayView bytes)
         return QStringLiteral("%1的文件头（位置 %2）：%3").arg(kind, hex(at), what);
     };
     if (table < kHeaderSize || table > size) {
-        read.problem = headerField(layout.tableAt, QStringLiteral("偏移表位置 %1 不在文件头之后的文件中")
-                                                       .arg(hex(table)));
+        read.problem = headerField(
+            layout.tableAt, QStringLiteral("偏移表位置 %1 不在文件头之后的文件中").arg(hex(table)));
         return read;
     }
     if (start < table || start > size) {
-        read.problem = headerField(layout.startAt,
-                                   QStringLiteral("条目区起点 %1 不在偏移表之后的文件中").arg(hex(start)));
+        read.problem = headerField(
+            layout.startAt, QStringLiteral("条目区起点 %1 不在偏移表之后的文件中").arg(hex(start)));
         return read;
     }
     if (end < start) {
@@ -159,20 +159,19 @@ MicrosoftPhraseRead readMicrosoftPhrases(QByteArrayView bytes)
                           .arg(kind, hex(size), hex(end));
     const qsizetype tableRoom = (start - table) / 4;
     if (count != tableRoom || (start - table) % 4 != 0)
-        lateProblem = headerField(layout.countAt,
-                                  QStringLiteral("条目数 %1 与偏移表（%2 到 %3，可放 %4 条）不符")
-                                      .arg(QString::number(count), hex(table), hex(start),
-                                           QString::number(tableRoom)));
+        lateProblem = headerField(
+            layout.countAt,
+            QStringLiteral("条目数 %1 与偏移表（%2 到 %3，可放 %4 条）不符")
+                .arg(QString::number(count), hex(table), hex(start), QString::number(tableRoom)));
     const qsizetype readable = std::min(count, tableRoom);
     read.entries.reserve(readable);
     for (qsizetype i = 0; i < readable; ++i) {
         const qsizetype at = start + u32At(bytes, table + 4 * i);
         IncomingEntry entry;
         entry.sourceLine = i + 1;
-        QString problem = at >= areaEnd
-                              ? QStringLiteral("偏移 %1 在条目区（%2 到 %3）之外")
-                                    .arg(hex(at), hex(start), hex(areaEnd))
-                              : readEntry(bytes, layout, at, areaEnd, entry);
+        QString problem = at >= areaEnd ? QStringLiteral("偏移 %1 在条目区（%2 到 %3）之外")
+                                              .arg(hex(at), hex(start), hex(areaEnd))
+                                        : readEntry(bytes, layout, at, areaEnd, entry);
         if (!problem.isEmpty()) {
             read.problem = QStringLiteral("%1第 %2 条（位置 %3）：%4，读到这里为止")
                                .arg(kind, QString::number(i + 1), hex(at), problem);
@@ -234,7 +233,8 @@ ExportedFile renderMicrosoftPhrases(const PhraseLines& lines, quint32 timestamp)
             offsets.append(static_cast<quint32>(entries.size()));
             appendU16(entries, kNewer.entryHeader);
             appendU16(entries, kNewer.entryHeader);
-            appendU16(entries, static_cast<quint16>(kNewer.entryHeader + 2 * (group.code.size() + 1)));
+            appendU16(entries,
+                      static_cast<quint16>(kNewer.entryHeader + 2 * (group.code.size() + 1)));
             entries.append(static_cast<char>(position));
             entries.append(static_cast<char>(kPhraseFlag));
             entries.append(8, '\0');

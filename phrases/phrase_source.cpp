@@ -312,7 +312,7 @@ SourceReader readerFor(SourceFormat format)
     return nullptr;
 }
 
-QList<IncomingEntry> readSource(QStringView text, SourceFormat format, QString* problem)
+QList<IncomingEntry> readSource(QStringView text, SourceFormat format)
 {
     QList<IncomingEntry> entries;
     ReadCursor cursor;
@@ -322,8 +322,6 @@ QList<IncomingEntry> readSource(QStringView text, SourceFormat format, QString* 
     do
         reader(text, cursor, text.size() + 1, entries);
     while (!cursor.done);
-    if (problem)
-        *problem = cursor.problem;
     return entries;
 }
 

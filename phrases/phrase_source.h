@@ -107,9 +107,8 @@ void readWordList(QStringView text, ReadCursor& cursor, qsizetype lineBudget,
 // The reader of a text format; nothing for a binary one.
 SourceReader readerFor(SourceFormat format);
 
-// Reads the whole text in one go; `problem`, when given, gets the reader's problem.
-QList<IncomingEntry> readSource(QStringView text, SourceFormat format,
-                                QString* problem = nullptr);
+// Reads the whole text of a text format in one go.
+QList<IncomingEntry> readSource(QStringView text, SourceFormat format);
 
 // The format the text's first entry lines fit, or nothing when they fit none.
 std::optional<SourceFormat> guessSourceFormat(QStringView text);

@@ -54,7 +54,8 @@ std::optional<QString> readText(QXmlStreamReader& xml, QString& problem)
         case QXmlStreamReader::EndElement:
             return text;
         case QXmlStreamReader::EntityReference:
-            problem = QStringLiteral("%1：未声明的实体 &%2;").arg(atLine(xml), xml.name().toString());
+            problem =
+                QStringLiteral("%1：未声明的实体 &%2;").arg(atLine(xml), xml.name().toString());
             return std::nullopt;
         case QXmlStreamReader::StartElement:
             problem = QStringLiteral("%1%2：<%3> 出现在文字中间")
@@ -96,8 +97,8 @@ bool readEntry(QXmlStreamReader& xml, IncomingEntry& entry, QString& problem)
     if (xml.hasError() || !problem.isEmpty())
         return false;
     if (!shortcut || !phrase) {
-        problem = QStringLiteral("%1%2的 <dict> 没有 shortcut 和 phrase 字符串")
-                      .arg(kNotAList, where);
+        problem =
+            QStringLiteral("%1%2的 <dict> 没有 shortcut 和 phrase 字符串").arg(kNotAList, where);
         return false;
     }
     entry.text = *phrase;
@@ -209,9 +210,8 @@ bool fitsXml(const QString& text)
 {
     for (qsizetype i = 0; i < text.size();) {
         const char32_t c = text::nextCodePoint(text, i);
-        const bool allowed = c == U'\t' || c == U'\n' || c == U'\r' ||
-                             (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-                             (c >= 0x10000 && c <= 0x10FFFF);
+        const bool allowed = c == U'\t' || c == U'\n' || c == U'\r' || (c >= 0x20 && c <= 0xD7FF) ||
+                             (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
         if (!allowed)
             return false;
     }

@@ -95,8 +95,8 @@ TEST(MicrosoftPhrases, WritesTheNewerLayoutAndReadsItBack)
     EXPECT_EQ(renderMicrosoftPhrases({"中\tzg\t3\n", "中国\tzg\t5\n"}, 0x5f000000).bytes, kNewer);
 
     const PhraseLines table = {
-        "甲\tab\t3\n",        "乙\tab\t10\n",     "多行\u2029\u3000\u3000第二行\tml\t3\n",
-        "无权重\tnw\n",        "𠀀扩展\tkz\t3\n", "# 注释\n",
+        "甲\tab\t3\n",  "乙\tab\t10\n",    "多行\u2029\u3000\u3000第二行\tml\t3\n",
+        "无权重\tnw\n", "𠀀扩展\tkz\t3\n", "# 注释\n",
     };
     const ExportedFile file = renderMicrosoftPhrases(table, 0);
     EXPECT_EQ(file.entries, 4);
@@ -130,9 +130,7 @@ TEST(MicrosoftPhrases, LeavesOutWhatACodeCannotHold)
 // nothing.
 TEST(MicrosoftPhrases, ReportsWhatDoesNotFitTheLayout)
 {
-    const auto u32 = [](quint32 v) {
-        return QByteArray(reinterpret_cast<const char*>(&v), 4);
-    };
+    const auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
     const auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
     const struct {
         const char* name;
@@ -144,7 +142,8 @@ TEST(MicrosoftPhrases, ReportsWhatDoesNotFitTheLayout)
         {"header cut", kNewer.first(0x30), 0, u"文件头不完整：只有 48 字节"},
         {"unknown version", changed(kNewer, 0x08, u32(3)), 0, u"版本 0x3（位置 0x8）不认识"},
         {"second header word", changed(kNewer, 0x0C, u32(7)), 2, u""},
-        {"offset table in the header", changed(kNewer, 0x10, u32(0x20)), 0, u"（位置 0x10）：偏移表"},
+        {"offset table in the header", changed(kNewer, 0x10, u32(0x20)), 0,
+         u"（位置 0x10）：偏移表"},
         {"offset table past the end", changed(kNewer, 0x10, u32(0x1000)), 0, u"（位置 0x10）"},
         {"entry area before the table", changed(kNewer, 0x14, u32(0x30)), 0, u"（位置 0x14）"},
         {"entry area moved", changed(kNewer, 0x14, u32(0x4C)), 0, u"第 1 条（位置 0x4C）"},
@@ -157,9 +156,11 @@ TEST(MicrosoftPhrases, ReportsWhatDoesNotFitTheLayout)
         {"timestamp", changed(kNewer, 0x20, u32(1)), 2, u""},
         {"file cut in entry 2", kNewer.first(0x70), 1, u"第 2 条（位置 0x64）"},
         {"offset outside", changed(kNewer, 0x44, u32(0x100)), 1, u"第 2 条（位置 0x148）：偏移"},
-        {"offset off the entry", changed(kNewer, 0x44, u32(0x1)), 1, u"第 2 条（位置 0x49）：条目头"},
+        {"offset off the entry", changed(kNewer, 0x44, u32(0x1)), 1,
+         u"第 2 条（位置 0x49）：条目头"},
         {"first header size", changed(kNewer, 0x64, u16(0x11)), 1, u"第 2 条（位置 0x64）：条目头"},
-        {"second header size", changed(kNewer, 0x66, u16(0x08)), 1, u"第 2 条（位置 0x64）：条目头"},
+        {"second header size", changed(kNewer, 0x66, u16(0x08)), 1,
+         u"第 2 条（位置 0x64）：条目头"},
         {"phrase offset in the code", changed(kNewer, 0x68, u16(0x18)), 1, u"编码的结尾"},
         {"phrase offset in the header", changed(kNewer, 0x68, u16(0x02)), 1, u"短语的位置"},
         {"phrase offset past the end", changed(kNewer, 0x68, u16(0xFF)), 1, u"短语的位置"},

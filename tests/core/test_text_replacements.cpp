@@ -13,10 +13,9 @@ using namespace tovalune;
 
 namespace {
 
-const QString kDocType =
-    u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"_s;
+const QString kDocType = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"_s;
 
 QString entry(const QString& shortcut, const QString& phrase)
 {
@@ -78,9 +77,9 @@ TEST(TextReplacements, ReadsTheSystemsExport)
     const Read r = read(text);
     EXPECT_EQ(r.problem, QString());
     const QList<std::tuple<QString, QString, int, qsizetype>> expected = {
-        {u"On my way!"_s, u"omw"_s, 1, 5},      {u"中国"_s, u"zg"_s, 1, 11},
-        {u"中&国 😀"_s, u"zg"_s, 2, 17},        {u"今天"_s, u"2day"_s, 1, 23},
-        {u"地址\n第二行"_s, u"dz"_s, 1, 29},     {u"丙"_s, u"bt"_s, 1, 36},
+        {u"On my way!"_s, u"omw"_s, 1, 5},   {u"中国"_s, u"zg"_s, 1, 11},
+        {u"中&国 😀"_s, u"zg"_s, 2, 17},      {u"今天"_s, u"2day"_s, 1, 23},
+        {u"地址\n第二行"_s, u"dz"_s, 1, 29}, {u"丙"_s, u"bt"_s, 1, 36},
     };
     ASSERT_EQ(r.entries.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -135,8 +134,8 @@ TEST(TextReplacements, RefusesDocumentsThatAreNotATextReplacementList)
         qsizetype entries;
         const char16_t* problem;
     } cases[] = {
-        {"a settings plist", kDocType + u"<plist version=\"1.0\">\n<dict>\n</dict>\n</plist>\n"_s, 0,
-         u"不是 macOS 文本替换文件：第 4 行：<plist> 里是 <dict>"},
+        {"a settings plist", kDocType + u"<plist version=\"1.0\">\n<dict>\n</dict>\n</plist>\n"_s,
+         0, u"不是 macOS 文本替换文件：第 4 行：<plist> 里是 <dict>"},
         {"another XML document", u"<?xml version=\"1.0\"?>\n<html><body/></html>\n"_s, 0,
          u"根元素是 <html>"},
         {"a list of strings", plist(entry(u"a"_s, u"甲"_s) + u"<string>x</string>\n"_s), 1,
@@ -146,7 +145,8 @@ TEST(TextReplacements, RefusesDocumentsThatAreNotATextReplacementList)
          u"第 5 行的 <dict> 没有 shortcut 和 phrase"},
         {"cut off", plist(entry(u"a"_s, u"甲"_s) + entry(u"b"_s, u"乙"_s)).first(320), 1,
          u"文本替换文件第 13 行第 19 列有错"},
-        {"an undeclared entity", plist(entry(u"a"_s, u"&lol;"_s)), 0, u"第 7 行：未声明的实体 &lol;"},
+        {"an undeclared entity", plist(entry(u"a"_s, u"&lol;"_s)), 0,
+         u"第 7 行：未声明的实体 &lol;"},
         {"entity expansion", billionLaughs, 0, u"第 11 行的文档类型声明（DOCTYPE）带有自己的声明"},
         {"an external entity",
          u"<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
@@ -172,12 +172,8 @@ TEST(TextReplacements, RefusesDocumentsThatAreNotATextReplacementList)
 TEST(TextReplacements, WritesTheTableAndReadsItBackAsTheSameEntries)
 {
     const PhraseLines table = {
-        "甲\tab\t3\n",
-        "乙\tab\t10\n",
-        "多行\u2029第二行\tml\t3\n",
-        "<&>\"'\tx\t3\n",
-        "无权重\tnw\n",
-        "控制\x01字符\tkz\t3\n",
+        "甲\tab\t3\n",    "乙\tab\t10\n", "多行\u2029第二行\tml\t3\n",
+        "<&>\"'\tx\t3\n", "无权重\tnw\n", "控制\x01字符\tkz\t3\n",
         "# 注释\n",
     };
     const ExportedFile file = renderTextReplacements(table);

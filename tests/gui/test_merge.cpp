@@ -133,7 +133,8 @@ TEST_F(MergeTest, NothingChangesUntilTheUserAdds)
          [](MergeSession&) { return true; }, u"不是 macOS 文本替换文件"},
         {"entity expansion",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\">"
-         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n"
+         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+         "\"&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n"
          "<plist><array><dict><key>phrase</key><string>&c;</string><key>shortcut</key>"
          "<string>lol</string></dict></array></plist>\n",
          [](MergeSession&) { return true; }, u"第 2 行的文档类型声明（DOCTYPE）带有自己的声明"},
@@ -247,7 +248,8 @@ TEST_F(MergeTest, ExportsTheCustomPhraseFormatAtomically)
 
 TEST_F(MergeTest, ExportsMicrosoftPhrasesAndTextReplacements)
 {
-    startWith(QByteArrayLiteral("乙\tab\t1\r\n甲\tab\t5\r\n第一行\u2029\u3000\u3000第二行\tdy\t3\r\n"));
+    startWith(
+        QByteArrayLiteral("乙\tab\t1\r\n甲\tab\t5\r\n第一行\u2029\u3000\u3000第二行\tdy\t3\r\n"));
     const struct {
         const char16_t* file;
         const char* startsWith;
