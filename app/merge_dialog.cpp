@@ -141,6 +141,8 @@ void MergeDialog::showChoices()
     m_encodingBox->setCurrentIndex(m_encodingBox->findData(static_cast<int>(m_session.encoding())));
     const std::optional<SourceFormat> format = m_session.format();
     m_formatBox->setCurrentIndex(format ? m_formatBox->findData(static_cast<int>(*format)) : -1);
+    // A binary file has no text encoding.
+    m_encodingBox->setEnabled(format != SourceFormat::MicrosoftPhrases);
 }
 
 void MergeDialog::onProgress(int percent)
@@ -164,6 +166,8 @@ void MergeDialog::onFinished()
     QString problem = m_session.problem();
     if (problem.isEmpty() && !m_session.isComplete())
         problem = QStringLiteral("已取消读取，没有添加任何内容。");
+    else if (problem.isEmpty())
+        problem = m_session.review().sourceProblem();
     m_problemLabel->setText(problem);
     m_problemLabel->setVisible(!problem.isEmpty());
     updateSummary();
@@ -185,8 +189,10 @@ void MergeDialog::updateSummary()
             parts.append(
                 QStringLiteral("%1 %2").arg(reviewStatusName(status)).arg(counts.of(status)));
     }
+    const bool binary = m_session.format() == SourceFormat::MicrosoftPhrases;
     QString summary = QStringLiteral("读取为 %1，共 %2 条：%3。已勾选 %4 条。")
-                          .arg(text::encodingName(m_session.encoding()))
+                          .arg(binary ? sourceFormatName(SourceFormat::MicrosoftPhrases)
+                                      : text::encodingName(m_session.encoding()))
                           .arg(review.rows().size())
                           .arg(parts.isEmpty() ? QStringLiteral("文件中没有短语")
                                                : parts.join(QStringLiteral("，")))

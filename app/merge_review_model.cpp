@@ -131,12 +131,11 @@ Qt::ItemFlags MergeReviewModel::flags(const QModelIndex& index) const
     if (!index.isValid() || index.row() >= m_rows)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    const ReviewStatus status = m_review.rows()[static_cast<std::size_t>(index.row())].status;
-    const bool fromSource =
-        status != ReviewStatus::Unsupported && status != ReviewStatus::SwitchedOff;
-    if (index.column() == StatusColumn && canBeAdded(status))
+    const ReviewRow& row = m_review.rows()[static_cast<std::size_t>(index.row())];
+    if (index.column() == StatusColumn && canBeAdded(row.status))
         flags |= Qt::ItemIsUserCheckable;
-    if ((index.column() == CodeColumn || index.column() == WeightColumn) && fromSource)
+    if ((index.column() == CodeColumn || index.column() == WeightColumn) &&
+        MergeReview::canEditCode(row))
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -1,6 +1,7 @@
 #include "app/merge_session.h"
 
 #include "base/failure.h"
+#include "phrases/microsoft_phrases.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -42,14 +43,27 @@ void MergeSession::setEncoding(text::TextEncoding encoding)
 
 void MergeSession::setFormat(SourceFormat format)
 {
+    const bool undecoded = m_format == SourceFormat::MicrosoftPhrases;
     m_format = format;
-    restart();
+    if (undecoded && format != SourceFormat::MicrosoftPhrases)
+        decodeAndRestart();
+    else
+        restart();
 }
 
 void MergeSession::decodeAndRestart()
 {
     m_timer->stop();
     m_problem.clear();
+    // Microsoft's phrase file is binary: its bytes are read as they are, in one go (a
+    // hundred thousand entries take milliseconds).
+    if (!m_format && isMicrosoftPhraseFile(m_bytes))
+        m_format = SourceFormat::MicrosoftPhrases;
+    if (m_format == SourceFormat::MicrosoftPhrases) {
+        m_text.clear();
+        restart();
+        return;
+    }
     try {
         m_text = text::decodeText(m_bytes, m_encoding);
     } catch (const std::exception& failure) {
@@ -66,19 +80,31 @@ void MergeSession::decodeAndRestart()
 void MergeSession::restart()
 {
     m_timer->stop();
-    if (!m_problem.isEmpty() && m_text.isEmpty()) {
+    const bool binary = m_format == SourceFormat::MicrosoftPhrases;
+    if (!binary && !m_problem.isEmpty() && m_text.isEmpty()) {
         Q_EMIT finished();
         return;
     }
     m_problem.clear();
     if (!m_format) {
         m_problem = QStringLiteral(
-            "无法识别文件格式：它不像 Rime 短语表、自定义短语（编码,顺序=短语）或词语列表。"
-            "可以在上面选择格式再试。");
+            "无法识别文件格式：它不像 Rime 短语表、自定义短语（编码,顺序=短语）、词语列表、"
+            "macOS 文本替换或微软用户自定义短语。可以在上面选择格式再试。");
         Q_EMIT finished();
         return;
     }
-    m_review.start(m_text, *m_format);
+    if (binary) {
+        MicrosoftPhraseRead read = readMicrosoftPhrases(m_bytes);
+        // Nothing read at all is the file's problem; entries before a fault are offered.
+        if (read.entries.isEmpty() && !read.problem.isEmpty()) {
+            m_problem = read.problem;
+            Q_EMIT finished();
+            return;
+        }
+        m_review.start(std::move(read.entries), std::move(read.problem));
+    } else {
+        m_review.start(m_text, *m_format);
+    }
     Q_EMIT progressChanged(0);
     m_timer->start();
 }

@@ -31,8 +31,8 @@ public:
     // The format read in: the guess, or the user's choice; nothing when the content fits
     // no format and none was chosen.
     std::optional<SourceFormat> format() const { return m_format; }
-    // Why the source cannot be read as chosen (bytes that do not decode, no format), or
-    // empty.
+    // Why the source cannot be read as chosen (bytes that do not decode, no format, a
+    // binary file with nothing readable), or empty.
     const QString& problem() const { return m_problem; }
 
     // Decodes the bytes and reads them, in steps; `finished` follows.

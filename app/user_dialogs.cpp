@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace tovalune {
 
@@ -48,6 +49,14 @@ QString WidgetDialogs::getSaveFileName(QWidget* parent, const QStringList& filte
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(defaultSuffix);
+    // A name typed without an extension gets the one of the chosen file type.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, defaultSuffix](const QString& filter) {
+                         static const QRegularExpression extension(QStringLiteral("\\*\\.(\\w+)"));
+                         const QRegularExpressionMatch match = extension.match(filter);
+                         dialog.setDefaultSuffix(match.hasMatch() ? match.captured(1)
+                                                                  : defaultSuffix);
+                     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

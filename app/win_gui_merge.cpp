@@ -1,7 +1,8 @@
 // Bringing phrases in and taking them out: 文件 → 合并导入… reviews what another table,
-// another input method's custom phrases or a word list would add, and adds the entries
-// the user ticks; 文件 → 导出为… writes the table in the "code,order=text" format. The
-// standard word code beside the code box.
+// another input method's custom phrases or user-defined phrases, macOS's text
+// replacements or a word list would add, and adds the entries the user ticks; 文件 →
+// 导出为… writes the table in the "code,order=text" format, as Microsoft's user-defined
+// phrase file or as macOS text replacements. The standard word code beside the code box.
 
 #include "app/editor_widgets.h"
 #include "app/merge_session.h"
@@ -12,10 +13,12 @@
 #include "base/unicode_text.h"
 #include "editor/format_text.h"
 #include "phrases/custom_phrase_export.h"
+#include "phrases/microsoft_phrases.h"
+#include "phrases/text_replacements.h"
 #include "wubi/standard_code.h"
 
 #include <QBoxLayout>
-
+#include <QDateTime>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
@@ -60,9 +63,9 @@ ReviewRules WinGUI::merge_rules() const
 
 void WinGUI::merge_import()
 {
-    const QString path =
-        m_dialogs->getOpenFileName(dialog_parent(), {QStringLiteral("短语文件 (*.txt *.yaml)"),
-                                                     QStringLiteral("所有文件 (*)")});
+    const QString path = m_dialogs->getOpenFileName(
+        dialog_parent(),
+        {QStringLiteral("短语文件 (*.txt *.yaml *.dat *.plist)"), QStringLiteral("所有文件 (*)")});
     if (path.isEmpty())
         return;
     try {
@@ -111,7 +114,10 @@ void WinGUI::add_merged_entries(const MergeSession& session)
 void WinGUI::export_phrases()
 {
     const QString path = m_dialogs->getSaveFileName(
-        dialog_parent(), {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件 (*)")},
+        dialog_parent(),
+        {QStringLiteral("自定义短语，编码,顺序=短语 (*.txt)"),
+         QStringLiteral("微软拼音/五笔 用户自定义短语 (*.dat)"),
+         QStringLiteral("macOS 文本替换 (*.plist)"), QStringLiteral("所有文件 (*)")},
         QStringLiteral("txt"));
     if (path.isEmpty())
         return;
@@ -121,12 +127,33 @@ void WinGUI::export_phrases()
                          QStringLiteral("不能导出到当前打开的短语表本身：Rime 读不了导出的格式。"));
             return;
         }
-        const QByteArray bytes = renderCustomPhrases(phrases);
-        writeFileAtomically(path, bytes);
-        const qsizetype entries = bytes.count('\n');
-        show_notice(QStringLiteral("已导出 %1 条短语到 %2").arg(QString::number(entries), path));
-        logging::info(
-            QStringLiteral("导出文件：%1，共 %2 条短语").arg(path, QString::number(entries)));
+        // The file's extension says the format; anything else gets the text format.
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        ExportedFile file;
+        if (suffix == u"dat") {
+            file = renderMicrosoftPhrases(phrases,
+                                          static_cast<quint32>(QDateTime::currentSecsSinceEpoch()));
+        } else if (suffix == u"plist") {
+            file = renderTextReplacements(phrases);
+        } else {
+            file.bytes = renderCustomPhrases(phrases);
+            file.entries = file.bytes.count('\n');
+        }
+        writeFileAtomically(path, file.bytes);
+        const QString count = QString::number(file.entries);
+        show_notice(QStringLiteral("已导出 %1 条短语到 %2").arg(count, path));
+        logging::info(QStringLiteral("导出文件：%1，共 %2 条短语").arg(path, count));
+        if (!file.leftOut.isEmpty()) {
+            constexpr qsizetype kListed = 20;
+            QStringList shown = file.leftOut.mid(0, kListed);
+            if (file.leftOut.size() > kListed)
+                shown.append(QStringLiteral("……另有 %1 条")
+                                 .arg(QString::number(file.leftOut.size() - kListed)));
+            show_message(
+                MessageKind::Warning,
+                QStringLiteral("已导出 %1 条短语到 %2。\n这种格式放不下以下 %3 条，没有导出：\n%4")
+                    .arg(count, path, QString::number(file.leftOut.size()), shown.join(u'\n')));
+        }
     } catch (const std::exception& failure) {
         report_failure(QStringLiteral("导出文件时出错：%1").arg(describeFailure(failure)));
         show_status(false);

@@ -45,6 +45,11 @@ public:
     {
         return FileChangedAnswer::Overwrite;
     }
+    // A benchmark measures the change, so it always goes on.
+    bool confirmChange(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return true;
+    }
     std::optional<qsizetype> chooseBackup(QWidget*, const QString&,
                                           const QList<BackupChoice>&) override
     {

@@ -7,11 +7,13 @@
 #include "phrases/code_preview.h"
 #include "phrases/custom_phrase_export.h"
 #include "phrases/merge_review.h"
+#include "phrases/microsoft_phrases.h"
 #include "phrases/organize.h"
 #include "phrases/phrase_check.h"
 #include "phrases/phrase_file.h"
 #include "phrases/phrase_source.h"
 #include "phrases/table_cleanup.h"
+#include "phrases/text_replacements.h"
 #include "table_generator.h"
 #include "wubi/code_words.h"
 #include "wubi/standard_code.h"
@@ -270,8 +272,39 @@ void merge_review(benchmark::State& state)
     countEntries(state, rows);
 }
 
+// Reading the sources of 合并导入 that are read whole before the review: Microsoft's
+// user-defined phrase file written from the 100,000-line source table (all but what a
+// code's nine candidates leave out), and the same table as a text-replacement list.
+void microsoft_phrases_read(benchmark::State& state)
+{
+    const QByteArray bytes = renderMicrosoftPhrases(readSourceTable(kMergeSourceLines), 0).bytes;
+    qsizetype entries = 0;
+    for (auto _ : state) {
+        const MicrosoftPhraseRead read = readMicrosoftPhrases(bytes);
+        entries = read.entries.size();
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["file_mb"] = static_cast<double>(bytes.size()) / (1024 * 1024);
+    countEntries(state, entries);
+}
+
+void text_replacements_read(benchmark::State& state)
+{
+    const QString text =
+        QString::fromUtf8(renderTextReplacements(readSourceTable(kMergeSourceLines)).bytes);
+    qsizetype entries = 0;
+    for (auto _ : state) {
+        entries = readSource(text, SourceFormat::TextReplacements).size();
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["file_mb"] = static_cast<double>(text.toUtf8().size()) / (1024 * 1024);
+    countEntries(state, entries);
+}
+
 } // namespace
 
+BENCHMARK(microsoft_phrases_read)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(text_replacements_read)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(merge_review)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace tovalune::bench

@@ -205,6 +205,10 @@ public:
     {
         return FileChangedAnswer::Overwrite;
     }
+    bool confirmChange(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return true;
+    }
     std::optional<qsizetype> chooseBackup(QWidget*, const QString&,
                                           const QList<BackupChoice>&) override
     {

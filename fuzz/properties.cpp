@@ -5,6 +5,7 @@
 #include "base/settings_file.h"
 #include "base/unicode_text.h"
 #include "editor/format_text.h"
+#include "phrases/microsoft_phrases.h"
 #include "phrases/phrase_file.h"
 #include "phrases/phrase_line.h"
 #include "phrases/table_cleanup.h"
@@ -553,6 +554,32 @@ void checkPhraseCounts(const std::uint8_t* data, std::size_t size)
                 "a first field the reference does not know");
 }
 
+void checkMicrosoftPhrases(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArrayView bytes(data, static_cast<qsizetype>(size));
+    const MicrosoftPhraseRead read = readMicrosoftPhrases(bytes);
+    for (qsizetype i = 0; i < read.entries.size(); ++i) {
+        const IncomingEntry& entry = read.entries[i];
+        require(!entry.code.isEmpty() && !entry.text.isEmpty(), "an empty code or phrase");
+        require(std::none_of(entry.code.begin(), entry.code.end(),
+                             [](QChar c) { return c >= u'A' && c <= u'Z'; }),
+                "a capital in a code");
+        require(entry.order && *entry.order >= 1 && *entry.order <= 9, "a position outside 1–9");
+        require(entry.sourceLine == i + 1, "entries not numbered from 1");
+        require(entry.text.isValidUtf16() && entry.code.isValidUtf16(), "a lone surrogate");
+    }
+    const bool whole = read.problem.isEmpty();
+    require(whole || read.problem.startsWith(QStringLiteral("微软用户自定义短语文件")) ||
+                read.problem.startsWith(QStringLiteral("不是微软用户自定义短语文件")),
+            "a problem that does not name the file");
+    require(isMicrosoftPhraseFile(bytes) || (!whole && read.entries.isEmpty()),
+            "read without the signature");
+    const MicrosoftPhraseRead half = readMicrosoftPhrases(bytes.first(bytes.size() / 2));
+    require(half.entries.size() <= read.entries.size() &&
+                std::equal(half.entries.begin(), half.entries.end(), read.entries.begin()),
+            "the first half reads other entries");
+}
+
 std::span<const Target> allTargets()
 {
     static constexpr Target kTargets[] = {
@@ -563,6 +590,7 @@ std::span<const Target> allTargets()
         {"settings_update", &checkSettingsUpdate},
         {"format_text", &checkFormatText},
         {"phrase_counts", &checkPhraseCounts},
+        {"microsoft_phrases", &checkMicrosoftPhrases},
     };
     return kTargets;
 }

@@ -44,6 +44,11 @@ void checkFormatText(const std::uint8_t* data, std::size_t size);
 // The counts of a list of lines split from the input, against a std::set reference.
 void checkPhraseCounts(const std::uint8_t* data, std::size_t size);
 
+// Microsoft's user-defined phrase file: every entry read has a code without capitals, a
+// phrase and a position 1–9, numbered from 1; a reading that stops early says why; the
+// file cut in half reads as a beginning of the same entries.
+void checkMicrosoftPhrases(const std::uint8_t* data, std::size_t size);
+
 struct Target {
     const char* name; // the fuzz target's name, and its folder of corpus and regressions
     Check check;

@@ -33,7 +33,7 @@ QString valueFor(const QString& text)
 
 } // namespace
 
-QByteArray renderCustomPhrases(const PhraseLines& lines)
+std::vector<ExportGroup> exportGroups(const PhraseLines& lines)
 {
     // The lines of each code, codes in the order they first appear.
     std::unordered_map<std::string_view, std::size_t> codeIndex;
@@ -55,13 +55,31 @@ QByteArray renderCustomPhrases(const PhraseLines& lines)
         else
             groups[found->second].append(lines[i]);
     }
-    QByteArray out;
+    std::vector<ExportGroup> result;
+    result.reserve(codes.size());
     for (std::size_t c = 0; c < codes.size(); ++c) {
-        const QString code = text::fromUtf8(codes[c]);
-        const QList<PreviewCandidate> candidates = rimeCandidates(groups[c], -1);
-        for (qsizetype order = 0; order < candidates.size(); ++order) {
+        ExportGroup group{text::fromUtf8(codes[c]), {}};
+        for (const PreviewCandidate& candidate : rimeCandidates(groups[c], -1))
+            group.texts.append(candidate.text);
+        result.push_back(std::move(group));
+    }
+    return result;
+}
+
+QString leftOutEntry(const QString& code, const QString& text, const QString& why)
+{
+    QString shown = text;
+    shown.replace(QChar(text::kParagraphSeparator), QChar(0x21B5));
+    return QStringLiteral("%1「%2」：%3").arg(code, shown, why);
+}
+
+QByteArray renderCustomPhrases(const PhraseLines& lines)
+{
+    QByteArray out;
+    for (const ExportGroup& group : exportGroups(lines)) {
+        for (qsizetype order = 0; order < group.texts.size(); ++order) {
             out += QStringLiteral("%1,%2=%3\n")
-                       .arg(code, QString::number(order + 1), valueFor(candidates[order].text))
+                       .arg(group.code, QString::number(order + 1), valueFor(group.texts[order]))
                        .toUtf8();
         }
     }

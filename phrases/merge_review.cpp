@@ -29,6 +29,13 @@ QString quotedTexts(const QStringList& texts)
     return shown.join(QString());
 }
 
+bool isLetterCode(const QString& code)
+{
+    return std::all_of(code.begin(), code.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    });
+}
+
 } // namespace
 
 QString reviewStatusName(ReviewStatus status)
@@ -96,6 +103,14 @@ void MergeReview::start(QString text, SourceFormat format)
     m_classified = 0;
     m_rows.clear();
     m_stage = m_indexComplete ? Stage::Reading : Stage::Indexing;
+}
+
+void MergeReview::start(QList<IncomingEntry> entries, QString problem)
+{
+    start(QString(), SourceFormat::MicrosoftPhrases);
+    m_incoming = std::move(entries);
+    m_cursor.problem = std::move(problem);
+    m_cursor.done = true;
 }
 
 bool MergeReview::step(qsizetype budget)
@@ -168,7 +183,8 @@ void MergeReview::indexSome(qsizetype budget)
 
 void MergeReview::readSome(qsizetype budget)
 {
-    m_reader(m_source, m_cursor, budget, m_incoming);
+    if (m_reader)
+        m_reader(m_source, m_cursor, budget, m_incoming);
     if (!m_cursor.done)
         return;
     assignOrderWeights(m_incoming, m_rules.defaultWeight);
@@ -197,6 +213,7 @@ ReviewRow MergeReview::rowFor(const IncomingEntry& entry) const
 {
     ReviewRow row;
     row.sourceLine = entry.sourceLine;
+    row.codeMustBeLetters = entry.codeMustBeLetters;
     row.code = entry.code;
     row.weight = entry.weight.isEmpty() ? QString::number(m_rules.defaultWeight) : entry.weight;
     const bool multiLine = entry.text.contains(u'\n');
@@ -266,7 +283,15 @@ void MergeReview::classify(ReviewRow& row, qsizetype rowIndex, bool bulk)
     }
     if (row.code.contains(u'\t') || row.code.contains(u'\n') || row.code.contains(u'\r')) {
         row.status = ReviewStatus::Unsupported;
+        row.codeUnsupported = true;
         row.reason = QStringLiteral("编码含有制表符或换行");
+        return;
+    }
+    if (row.codeMustBeLetters && !isLetterCode(row.code)) {
+        row.status = ReviewStatus::Unsupported;
+        row.codeUnsupported = true;
+        row.reason =
+            QStringLiteral("「%1」不全是字母，Rime 的编码只用字母；可改成字母编码").arg(row.code);
         return;
     }
     row.reason.clear();
@@ -339,12 +364,22 @@ void MergeReview::setTicked(qsizetype row, bool ticked)
     r.ticked = ticked && canBeAdded(r.status);
 }
 
+bool MergeReview::canEditCode(const ReviewRow& row)
+{
+    return row.codeUnsupported ||
+           (row.status != ReviewStatus::Unsupported && row.status != ReviewStatus::SwitchedOff);
+}
+
 void MergeReview::setCode(qsizetype row, const QString& code)
 {
     ReviewRow& r = m_rows[static_cast<std::size_t>(row)];
-    if (r.status == ReviewStatus::Unsupported || r.status == ReviewStatus::SwitchedOff)
+    if (!canEditCode(r))
         return;
     const ReviewStatus before = r.status;
+    if (r.codeUnsupported) {
+        r.status = ReviewStatus::New;
+        r.codeUnsupported = false;
+    }
     r.code = text::trimmed(code).toString();
     r.reason.clear();
     classify(r, row, false);

@@ -50,6 +50,10 @@ struct ReviewRow {
     QString reason;
     qsizetype sourceLine = 0;
     bool ticked = false;
+    // The source's codes are any text, and only letters are a code Rime types.
+    bool codeMustBeLetters = false;
+    // 不支持 because of the code alone: a code typed in the review can make it addable.
+    bool codeUnsupported = false;
 };
 
 struct ReviewRules {
@@ -76,6 +80,12 @@ public:
 
     // Starts over with the text of a source in `format`.
     void start(QString text, SourceFormat format);
+    // Starts over with the entries of a source read whole, and the problem that ended
+    // its reading (or nothing).
+    void start(QList<IncomingEntry> entries, QString problem);
+    // Why the source's reading ended before its end, naming the place; the rows before
+    // it are offered all the same.
+    const QString& sourceProblem() const { return m_cursor.problem; }
 
     // Does about `budget` lines of work; true once the review is complete.
     bool step(qsizetype budget);
@@ -86,6 +96,8 @@ public:
 
     const std::vector<ReviewRow>& rows() const { return m_rows; }
     void setTicked(qsizetype row, bool ticked);
+    // Whether the user may type a code for the row.
+    static bool canEditCode(const ReviewRow& row);
     // A changed code classifies the row again; a row with a code can then be added.
     void setCode(qsizetype row, const QString& code);
     void setWeight(qsizetype row, const QString& weight);

@@ -1,6 +1,7 @@
 #include "phrases/phrase_source.h"
 
 #include "base/unicode_text.h"
+#include "phrases/text_replacements.h"
 
 #include <QChar>
 
@@ -174,7 +175,8 @@ bool isBlank(QStringView line)
 const QList<SourceFormat>& knownSourceFormats()
 {
     static const QList<SourceFormat> all{SourceFormat::RimeTable, SourceFormat::CustomPhrase,
-                                         SourceFormat::WordList};
+                                         SourceFormat::WordList, SourceFormat::TextReplacements,
+                                         SourceFormat::MicrosoftPhrases};
     return all;
 }
 
@@ -187,6 +189,10 @@ QString sourceFormatName(SourceFormat format)
         return QStringLiteral("自定义短语（编码,顺序=短语）");
     case SourceFormat::WordList:
         return QStringLiteral("词语列表（每行一个词，用标准码）");
+    case SourceFormat::TextReplacements:
+        return QStringLiteral("macOS 文本替换（.plist）");
+    case SourceFormat::MicrosoftPhrases:
+        return QStringLiteral("微软拼音/五笔 用户自定义短语（.dat）");
     }
     return {};
 }
@@ -298,8 +304,12 @@ SourceReader readerFor(SourceFormat format)
         return &readCustomPhrases;
     case SourceFormat::WordList:
         return &readWordList;
+    case SourceFormat::TextReplacements:
+        return &readTextReplacements;
+    case SourceFormat::MicrosoftPhrases:
+        return nullptr;
     }
-    return &readWordList;
+    return nullptr;
 }
 
 QList<IncomingEntry> readSource(QStringView text, SourceFormat format)
@@ -307,6 +317,8 @@ QList<IncomingEntry> readSource(QStringView text, SourceFormat format)
     QList<IncomingEntry> entries;
     ReadCursor cursor;
     const SourceReader reader = readerFor(format);
+    if (!reader)
+        return entries;
     do
         reader(text, cursor, text.size() + 1, entries);
     while (!cursor.done);
@@ -326,6 +338,13 @@ std::optional<SourceFormat> guessSourceFormat(QStringView text)
         const QStringView content = text::trimmed(line);
         if (content.isEmpty() || line.startsWith(u'#') || line.startsWith(u';'))
             continue;
+        // A property list, or any other XML document, which its reader then names.
+        if (sampled == 0) {
+            const QStringView start = content.startsWith(u'\uFEFF') ? content.sliced(1) : content;
+            if (start.startsWith(u"<?xml") || start.startsWith(u"<!DOCTYPE") ||
+                start.startsWith(u"<plist"))
+                return SourceFormat::TextReplacements;
+        }
         // A dictionary's YAML header.
         if (sampled == 0 && content == u"---")
             return SourceFormat::RimeTable;

@@ -2,19 +2,28 @@
 
 // Phrases in other programs' files, read into one shape whatever the source: the entries
 // of a Rime phrase table or dictionary, of the "code,order=text" custom-phrase format that
-// several Chinese input methods and fcitx5's pinyin share, and of a plain word list. A
-// reader is a plain function that reads a number of lines from where the last call
-// stopped, so a long source can be read in steps between events.
+// several Chinese input methods and fcitx5's pinyin share, of a plain word list, of
+// macOS's text replacements and of Microsoft Pinyin's and Wubi's user-defined phrase file.
+// A reader of text is a plain function that reads a number of lines (or entries) from
+// where the last call stopped, so a long source can be read in steps between events.
 
 #include <QList>
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 
 namespace tovalune {
 
-enum class SourceFormat { RimeTable, CustomPhrase, WordList };
+enum class SourceFormat {
+    RimeTable,
+    CustomPhrase,
+    WordList,
+    TextReplacements,
+    // Binary: read from the file's bytes, not from decoded text.
+    MicrosoftPhrases,
+};
 
 // Every format, in the order a list offers them.
 const QList<SourceFormat>& knownSourceFormats();
@@ -47,9 +56,13 @@ struct IncomingEntry {
     SourceState state = SourceState::Usable;
     // The line the entry starts on, counted from 1.
     qsizetype sourceLine = 0;
+    // The source's codes are shortcuts of any text; one Rime can type is letters only.
+    bool codeMustBeLetters = false;
 
     friend bool operator==(const IncomingEntry&, const IncomingEntry&) = default;
 };
+
+struct XmlReadState;
 
 // Where a reader stopped, and what it must remember between calls.
 struct ReadCursor {
@@ -63,6 +76,11 @@ struct ReadCursor {
     int textColumn = 0;
     int codeColumn = 1;
     int weightColumn = 2;
+    // A reader of a whole document keeps its parser here between calls.
+    std::shared_ptr<XmlReadState> xml;
+    // Why reading stopped before the end, naming the place; the entries read before it
+    // are still offered.
+    QString problem;
 };
 
 // Reads about `lineBudget` lines of `text` from `cursor` (a multi-line entry is finished
@@ -86,9 +104,10 @@ void readCustomPhrases(QStringView text, ReadCursor& cursor, qsizetype lineBudge
 void readWordList(QStringView text, ReadCursor& cursor, qsizetype lineBudget,
                   QList<IncomingEntry>& out);
 
+// The reader of a text format; nothing for a binary one.
 SourceReader readerFor(SourceFormat format);
 
-// Reads the whole text in one go.
+// Reads the whole text of a text format in one go.
 QList<IncomingEntry> readSource(QStringView text, SourceFormat format);
 
 // The format the text's first entry lines fit, or nothing when they fit none.

@@ -5,6 +5,8 @@
 #include "app/merge_dialog.h"
 #include "app/merge_review_model.h"
 #include "app/merge_session.h"
+#include "phrases/microsoft_phrases.h"
+#include "phrases/text_replacements.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -19,6 +21,25 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 const QByteArray kTable = QByteArrayLiteral("人民\trm\t3\r\n中国\tkhlg\t3\r\n");
+
+QByteArray textReplacements(const QString& body)
+{
+    return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"_s +
+            body + u"</array>\n</plist>\n"_s)
+        .toUtf8();
+}
+
+QString replacement(const QString& shortcut, const QString& phrase)
+{
+    return u"<dict><key>phrase</key><string>%1</string><key>shortcut</key><string>%2</string>"
+           "</dict>\n"_s.arg(phrase, shortcut);
+}
+
+// What stops a reading short, or stops it before it starts.
+QString problemOf(const MergeSession& session)
+{
+    return session.problem().isEmpty() ? session.review().sourceProblem() : session.problem();
+}
 
 // Another input method's custom phrases, saved as UTF-16 with a byte-order mark.
 QByteArray utf16Source(const QString& text)
@@ -104,6 +125,19 @@ TEST_F(MergeTest, NothingChangesUntilTheUserAdds)
          u"文件不是有效的 GB18030 文本（第 2 行含有无法解码的字节）"},
         {"in none of the formats", "{\n  \"a\": 1\n}\n", [](MergeSession&) { return true; },
          u"无法识别文件格式"},
+        {"a phrase file cut in its header", QByteArray("mschxudp\x02\x00\x60\x00", 12),
+         [](MergeSession&) { return true; }, u"微软用户自定义短语文件的文件头不完整"},
+        {"a property list of settings",
+         "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>a</key><true/></dict>"
+         "</plist>\n",
+         [](MergeSession&) { return true; }, u"不是 macOS 文本替换文件"},
+        {"entity expansion",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\">"
+         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+         "\"&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n"
+         "<plist><array><dict><key>phrase</key><string>&c;</string><key>shortcut</key>"
+         "<string>lol</string></dict></array></plist>\n",
+         [](MergeSession&) { return true; }, u"第 2 行的文档类型声明（DOCTYPE）带有自己的声明"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +146,7 @@ TEST_F(MergeTest, NothingChangesUntilTheUserAdds)
         QString problem;
         dialogs->openFileAnswers.push_back(dir.write(u"source.txt"_s, c.source));
         dialogs->onMergeReview = [&](MergeSession& session) {
-            problem = session.problem();
+            problem = problemOf(session);
             return c.review(session);
         };
         window->merge_import();
@@ -124,6 +158,55 @@ TEST_F(MergeTest, NothingChangesUntilTheUserAdds)
         EXPECT_EQ(window->phrase_lines().size(), 2);
         EXPECT_FALSE(undoAction()->isEnabled());
         EXPECT_TRUE(dialogs->messages.empty());
+    }
+}
+
+// Microsoft's user-defined phrases and macOS text replacements through the review: a
+// shortcut of digits given a code there, and a file that breaks off offering what it
+// held before.
+TEST_F(MergeTest, MergesMicrosoftPhrasesAndTextReplacements)
+{
+    startWith(kTable);
+    const QByteArray dat = renderMicrosoftPhrases({"合并\thb\t3\n", "导入\tdr\t3\n"}, 0).bytes;
+    const struct {
+        const char* name;
+        QString file;
+        QByteArray bytes;
+        SourceFormat format;
+        std::function<void(MergeReview&)> review;
+        const char16_t* problem;
+        QByteArray added;
+    } cases[] = {
+        {"phrase file", u"phrases.dat"_s, dat, SourceFormat::MicrosoftPhrases, [](MergeReview&) {},
+         u"", "合并\thb\t3\r\n导入\tdr\t3\r\n"},
+        {"phrase file cut short", u"cut.dat"_s, dat.first(dat.size() - 4),
+         SourceFormat::MicrosoftPhrases, [](MergeReview&) {}, u"第 2 条", "合并\thb\t3\r\n"},
+        {"text replacements", u"Text Substitutions.plist"_s,
+         textReplacements(replacement(u"2day"_s, u"今天"_s) + replacement(u"dz"_s, u"地址"_s)),
+         SourceFormat::TextReplacements,
+         [](MergeReview& review) {
+             EXPECT_EQ(review.rows()[0].status, ReviewStatus::Unsupported);
+             EXPECT_EQ(review.rows()[0].code, u"2day"_s);
+             review.setCode(0, u"wgjt"_s);
+         },
+         u"", "今天\twgjt\t3\r\n地址\tdz\t3\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startWith(kTable);
+        dialogs->openFileAnswers.push_back(dir.write(c.file, c.bytes));
+        const QByteArray before = savedBytes();
+        dialogs->onMergeReview = [&](MergeSession& session) {
+            EXPECT_EQ(session.format(), c.format);
+            EXPECT_TRUE(problemOf(session).contains(QString::fromUtf16(c.problem)))
+                << problemOf(session).toStdString();
+            // Nothing is written while the review is open.
+            EXPECT_EQ(savedBytes(), before);
+            c.review(session.review());
+            return true;
+        };
+        window->merge_import();
+        EXPECT_EQ(savedBytes(), kHeader + kTable + c.added);
     }
 }
 
@@ -161,6 +244,39 @@ TEST_F(MergeTest, ExportsTheCustomPhraseFormatAtomically)
     EXPECT_EQ(savedBytes(), before);
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Warning);
+}
+
+TEST_F(MergeTest, ExportsMicrosoftPhrasesAndTextReplacements)
+{
+    startWith(
+        QByteArrayLiteral("乙\tab\t1\r\n甲\tab\t5\r\n第一行\u2029\u3000\u3000第二行\tdy\t3\r\n"));
+    const struct {
+        const char16_t* file;
+        const char* startsWith;
+        qsizetype written;
+        const char16_t* leftOut;
+    } cases[] = {
+        {u"phrases.dat", "mschxudp", 2, u"dy「第一行↵\u3000\u3000第二行」：多行短语"},
+        {u"replacements.plist", "<?xml", 3, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString target = dir.path(QString::fromUtf16(c.file));
+        SCOPED_TRACE(target.toStdString());
+        dialogs->messages.clear();
+        dialogs->saveFileAnswers.push_back(target);
+        window->export_phrases();
+        EXPECT_TRUE(TempDir::read(target).startsWith(c.startsWith));
+        EXPECT_EQ(notice(), u"已导出 %1 条短语到 %2"_s.arg(c.written).arg(target));
+        if (!c.leftOut) {
+            EXPECT_TRUE(dialogs->messages.empty());
+            continue;
+        }
+        ASSERT_EQ(dialogs->messages.size(), 1u);
+        EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Warning);
+        EXPECT_TRUE(dialogs->messages[0].text.contains(u"放不下以下 1 条，没有导出"_s));
+        EXPECT_TRUE(dialogs->messages[0].text.contains(QString::fromUtf16(c.leftOut)))
+            << dialogs->messages[0].text.toStdString();
+    }
 }
 
 TEST_F(MergeTest, StandardCodeFillsTheCodeBox)
@@ -246,6 +362,47 @@ TEST_F(MergeTest, LongReadShowsProgressAndCanBeCancelled)
     EXPECT_EQ(dialog.findChild<QLabel*>(u"merge_problem_label"_s)->text(),
               u"已取消读取，没有添加任何内容。"_s);
     EXPECT_FALSE(dialog.findChild<QPushButton*>(u"merge_add_button"_s)->isEnabled());
+}
+
+// The review dialog over text replacements: a 不支持 shortcut's code is editable, and a
+// 50 MB list is read in steps the user can stop.
+TEST_F(MergeTest, ReviewDialogOverTextReplacements)
+{
+    startWith(kTable);
+    MergeSession small(dir.path(u"r.plist"_s),
+                       textReplacements(replacement(u"2day"_s, u"今天"_s)) + "<broken",
+                       window->phrase_lines(), ReviewRules());
+    MergeDialog dialog(small);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return small.isComplete(); }, 10000));
+    QAbstractItemModel* model = dialog.findChild<QTableView*>(u"merge_view"_s)->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->index(0, MergeReviewModel::StatusColumn).data().toString(), u"不支持"_s);
+    EXPECT_TRUE(model->flags(model->index(0, MergeReviewModel::CodeColumn)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->setData(model->index(0, MergeReviewModel::CodeColumn), u"wgjt"_s));
+    EXPECT_EQ(model->index(0, MergeReviewModel::StatusColumn).data().toString(), u"新增"_s);
+    // The text after the list is reported, and the list is offered.
+    EXPECT_TRUE(dialog.findChild<QLabel*>(u"merge_problem_label"_s)->text().contains(u"第 7 行"_s))
+        << dialog.findChild<QLabel*>(u"merge_problem_label"_s)->text().toStdString();
+    EXPECT_TRUE(dialog.findChild<QPushButton*>(u"merge_add_button"_s)->isEnabled());
+
+    QString body;
+    const QString one = replacement(u"abcd"_s, u"一个相当长的替换短语，让文件更快地变大一些"_s);
+    body.reserve(50 * 1024 * 1024);
+    while (body.size() * 2 < 50 * 1024 * 1024)
+        body += one;
+    MergeSession large(dir.path(u"large.plist"_s), textReplacements(body), window->phrase_lines(),
+                       ReviewRules());
+    MergeDialog longRead(large);
+    longRead.show();
+    auto* progress = longRead.findChild<QProgressBar*>(u"merge_progress"_s);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return progress->isVisible() || large.isComplete(); }, 60000));
+    if (large.isComplete())
+        GTEST_SKIP() << "the machine read 50 MB before the progress bar was due";
+    QTest::mouseClick(longRead.findChild<QPushButton*>(u"merge_stop_button"_s), Qt::LeftButton);
+    EXPECT_FALSE(large.isComplete());
+    EXPECT_FALSE(longRead.findChild<QPushButton*>(u"merge_add_button"_s)->isEnabled());
+    EXPECT_EQ(window->phrase_lines().size(), 2);
 }
 
 } // namespace

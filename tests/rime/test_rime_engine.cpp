@@ -5,9 +5,11 @@
 #include "base/backup_store.h"
 #include "editor/format_text.h"
 #include "phrases/merge_review.h"
+#include "phrases/microsoft_phrases.h"
 #include "phrases/phrase_check.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
+#include "phrases/text_replacements.h"
 #include "rime/deploy_runner.h"
 #include "rime/phrase_patch.h"
 #include "rime/schema_tables.h"
@@ -180,8 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EngineCase{"MultiLinePhrase", QStringLiteral("第一行\n第二行"), 2, "dyhh"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Entries merged from another input method's custom phrases and from a word list, added
-// and saved as the window does, are offered for their codes, in the source's order.
+// Entries merged from another input method's custom phrases, from a word list, from
+// Microsoft's user-defined phrases and from macOS text replacements, added and saved as
+// the window does, are offered for their codes, in the source's order.
 TEST_F(RimeUserFolder, OffersMergedEntries)
 {
 #ifdef TOVALUNE_HAVE_LIBRIME
@@ -193,17 +196,31 @@ TEST_F(RimeUserFolder, OffersMergedEntries)
     rules.formatLines = [](QStringView text) { return format_text(text, 1); };
 
     PhraseLines merged = table;
-    const auto merge = [&](const QString& source, SourceFormat format) {
-        MergeReview review(merged, rules);
-        review.start(source, format);
+    const auto addReviewed = [&](MergeReview& review) {
         while (!review.step(100)) {
         }
         for (const std::string& line : review.linesToAdd())
             merged.append(line);
     };
+    const auto merge = [&](const QString& source, SourceFormat format) {
+        MergeReview review(merged, rules);
+        review.start(source, format);
+        addReviewed(review);
+    };
     merge(QStringLiteral("; 自定义短语\nhbdr,2=合并词条\nhbdr,1=合并导入\nhbdr,-1=停用的词\n"),
           SourceFormat::CustomPhrase);
     merge(QStringLiteral("托瓦伦\n"), SourceFormat::WordList);
+    // Microsoft's user-defined phrases and macOS text replacements, as those systems'
+    // exports hold them.
+    {
+        const MicrosoftPhraseRead dat = readMicrosoftPhrases(
+            renderMicrosoftPhrases({"微软次选\twrcx\t1\n", "微软首选\twrcx\t9\n"}, 0).bytes);
+        MergeReview review(merged, rules);
+        review.start(dat.entries, dat.problem);
+        addReviewed(review);
+    }
+    merge(QString::fromUtf8(renderTextReplacements({"苹果替换\tpgth\t3\n"}).bytes),
+          SourceFormat::TextReplacements);
     cleanUpForSave(merged, CleanupMode::KeepAllEntries);
     const QString phraseFile =
         QDir(install.userFolder).filePath(QStringLiteral("custom_phrase.txt"));
@@ -221,6 +238,11 @@ TEST_F(RimeUserFolder, OffersMergedEntries)
     EXPECT_TRUE(candidates(install.userFolder, wordCode.toLatin1()).contains(u"托瓦伦"_s))
         << wordCode.toStdString();
     EXPECT_TRUE(candidates(install.userFolder, "tvlu").contains(u"托瓦伦编辑器"_s));
+    const QStringList microsoft = candidates(install.userFolder, "wrcx");
+    ASSERT_GE(microsoft.size(), 2) << microsoft.join(u'|').toStdString();
+    EXPECT_EQ(microsoft.mid(0, 2), (QStringList{u"微软首选"_s, u"微软次选"_s}))
+        << microsoft.join(u'|').toStdString();
+    EXPECT_TRUE(candidates(install.userFolder, "pgth").contains(u"苹果替换"_s));
 #endif
 }
 

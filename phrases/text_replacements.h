@@ -1,0 +1,27 @@
+#pragma once
+
+// macOS's text replacements (文本替换) as the system exports them: an XML property list,
+// an array of dictionaries each holding a `shortcut` and a `phrase` string. Read with
+// QXmlStreamReader, which loads no DTD and resolves no external entity; a document type
+// with declarations of its own is refused before anything in the body is read, so no
+// entity the file declares is ever expanded.
+
+#include "phrases/custom_phrase_export.h"
+#include "phrases/phrase_lines.h"
+#include "phrases/phrase_source.h"
+
+namespace tovalune {
+
+// A SourceReader: about `entryBudget` entries per call. Each shortcut becomes a code,
+// ASCII capitals made small; the order of a shortcut's phrases in the file becomes their
+// order. A document that is not such a list, or breaks off, sets `cursor.problem` with
+// the line; the entries before it stay in `out`.
+void readTextReplacements(QStringView text, ReadCursor& cursor, qsizetype entryBudget,
+                          QList<IncomingEntry>& out);
+
+// The entries Rime offers, each code's texts in candidate order; a multi-line phrase
+// keeps its lines (and their indentation). A text with characters XML cannot hold is
+// left out. UTF-8.
+ExportedFile renderTextReplacements(const PhraseLines& lines);
+
+} // namespace tovalune
