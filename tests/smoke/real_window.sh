@@ -41,10 +41,16 @@ if [ -n "$screenshot" ]; then
     xwd -root -silent | convert xwd:- "$screenshot"
 fi
 
-xdotool key --clearmodifiers ctrl+q
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+# On a loaded machine (or under the sanitizers) the window may take its keyboard focus
+# late: give it the focus, send the quit keys, and try again while it stays open.
+for attempt in 1 2 3; do
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key --clearmodifiers ctrl+q
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break 2
+        sleep 0.1
+    done
+    echo "still open after the quit keys (attempt $attempt)" >&2
 done
 if kill -0 "$pid" 2>/dev/null; then
     echo "the window did not close" >&2
