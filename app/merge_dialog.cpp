@@ -138,11 +138,14 @@ MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
 
 void MergeDialog::showChoices()
 {
-    m_encodingBox->setCurrentIndex(m_encodingBox->findData(static_cast<int>(m_session.encoding())));
     const std::optional<SourceFormat> format = m_session.format();
     m_formatBox->setCurrentIndex(format ? m_formatBox->findData(static_cast<int>(*format)) : -1);
-    // A binary file has no text encoding.
-    m_encodingBox->setEnabled(format != SourceFormat::MicrosoftPhrases);
+    // A binary file has no text encoding to choose: its strings are UTF-16 LE, and the box
+    // says so without offering a choice.
+    const bool binary = format == SourceFormat::MicrosoftPhrases;
+    const text::TextEncoding shown = binary ? text::TextEncoding::Utf16LE : m_session.encoding();
+    m_encodingBox->setCurrentIndex(m_encodingBox->findData(static_cast<int>(shown)));
+    m_encodingBox->setEnabled(!binary);
 }
 
 void MergeDialog::onProgress(int percent)
