@@ -46,10 +46,6 @@ class BackupStore;
 class MergeSession;
 struct ReviewRules;
 
-// The weight an entry gets when none is typed: a blank weight box at a confirm, the
-// weight auto-fill and the coding rules.
-inline constexpr QLatin1String kDefaultWeight("3");
-
 struct CodingRule;
 class FieldLineEdit;
 class NumberedList;
