@@ -224,7 +224,10 @@ private:
     // 查看: the lines whose entries the save would drop, with their numbers.
     void show_cleanup_losses();
     void warn_about_cleanup_losses(const QString& path);
+    // Where copies go before a file is replaced: keeping as many as backup_count says,
+    // or `keepCount`.
     BackupStore backup_store() const;
+    BackupStore backup_store(int keepCount) const;
     // The copy of `path` that holds what the write replaces, if any. A failure is logged
     // and, the first time in a run, put into `failureNotice`; the write goes on.
     std::optional<QString> back_up_before_write(const QString& path, QString& failureNotice);
