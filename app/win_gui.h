@@ -212,6 +212,9 @@ private:
     // The selected schema's answer for `phraseFile`, read again only when a file the
     // answer came from has changed.
     rime::SchemaCheck checked_schema(const rime::RimeInstall& install, const QString& phraseFile);
+    // The Rime of this machine, located once and again after a table is read from disk
+    // (a front end installed meanwhile shows then). Needs a platform.
+    const rime::RimeInstall& rime_install();
     void on_deploy_succeeded(const QDateTime& buildTime);
     void on_deploy_failed(const QString& reason);
     // Nothing lost: the keep-everything setting, the removal report, backups, and changes
@@ -384,6 +387,7 @@ private:
     rime::DeployRunner* m_deployRunner = nullptr;
     bool m_deployAgain = false;
     QString m_rimeCheckSchema;
+    std::optional<rime::RimeInstall> m_rimeInstall;
     // Rime does not read the open file (the selected schema does not load it, or it lies
     // outside the user folder): the preview promises no candidates.
     bool m_schemaSkipsFile = false;
