@@ -13,8 +13,7 @@
 #include "rime/rime_install.h"
 #include "rime/rime_platform.h"
 #include "rime/schema_tables.h"
-#include "wubi/code_words.h"
-#include "wubi/wubi_table.h"
+#include "wubi/wubi_dictionary.h"
 
 #include <QDir>
 #include <QMainWindow>
@@ -89,7 +88,7 @@ public:
     const std::optional<QString>& current_file_path() const { return current_file; }
     std::optional<qsizetype> edit_index() const { return current_edit_index; }
     int format_mode() const { return current_format_mode; }
-    const WubiTable& wubi_table() const { return wubi_dict; }
+    const WubiTable& wubi_table() const { return wubi_dict.codes(); }
     const QString& config_file_path() const { return config_file; }
 
     // A notice that must not interrupt work: shown in the status bar until the next one
@@ -165,7 +164,7 @@ private:
     void place_window();
     void set_window_icon();
     void auto_load(const QString& path);
-    WubiTable load_wubi_dict();
+    WubiDictionary load_wubi_dict();
 
     // Layout and wiring.
     void init_components();
@@ -310,8 +309,7 @@ private:
     std::optional<qsizetype> current_edit_index;
     int current_format_mode = 1;
     int format_var = 1;
-    WubiTable wubi_dict;
-    WubiCodeWords m_codeWords;
+    WubiDictionary wubi_dict;
     CodeLookup m_codeLookup;
     std::optional<int> m_maxCodeLength;
     // The selected schema's reverse-lookup key, once Rime was asked.

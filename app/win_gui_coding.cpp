@@ -24,7 +24,7 @@ QString characterText(char32_t character)
 std::optional<QString> WinGUI::apply_coding_rule(const CodingRule& rule)
 {
     try {
-        const CodingResult result = applyCodingRule(rule, m_textBox->text(), wubi_dict);
+        const CodingResult result = applyCodingRule(rule, m_textBox->text(), wubi_dict.codes());
         switch (result.stop) {
         case CodingStop::EmptyText:
             show_message(MessageKind::Warning, QStringLiteral("请先输入文本内容！"));
