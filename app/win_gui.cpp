@@ -196,20 +196,20 @@ void WinGUI::auto_load(const QString& path)
     }
 }
 
-WubiTable WinGUI::load_wubi_dict()
+WubiDictionary WinGUI::load_wubi_dict()
 {
-    WubiTable table;
+    WubiDictionary dictionary;
     try {
-        table = readWubiTable(m_environment.wubiTableFile);
+        dictionary = WubiDictionary::read(m_environment.wubiTableFile);
     } catch (const std::exception& failure) {
         write_stdout(QStringLiteral("加载五笔码表失败: %1").arg(describeFailure(failure)));
         show_message(MessageKind::Warning,
                      QStringLiteral("未加载五笔码表件，自识别功能可能无法正常工作。"));
         return {};
     }
-    if (table.isEmpty())
+    if (dictionary.codes().isEmpty())
         show_message(MessageKind::Warning, QStringLiteral("五笔码表为空，请检查文件格式！"));
-    return table;
+    return dictionary;
 }
 
 void WinGUI::update_listbox()

@@ -13,8 +13,7 @@
 #include "rime/rime_install.h"
 #include "rime/rime_platform.h"
 #include "rime/schema_tables.h"
-#include "wubi/code_words.h"
-#include "wubi/wubi_table.h"
+#include "wubi/wubi_dictionary.h"
 
 #include <QDir>
 #include <QMainWindow>
@@ -45,10 +44,6 @@ namespace tovalune {
 class BackupStore;
 class MergeSession;
 struct ReviewRules;
-
-// The weight an entry gets when none is typed: a blank weight box at a confirm, the
-// weight auto-fill and the coding rules.
-inline constexpr QLatin1String kDefaultWeight("3");
 
 struct CodingRule;
 class FieldLineEdit;
@@ -93,7 +88,7 @@ public:
     const std::optional<QString>& current_file_path() const { return current_file; }
     std::optional<qsizetype> edit_index() const { return current_edit_index; }
     int format_mode() const { return current_format_mode; }
-    const WubiTable& wubi_table() const { return wubi_dict; }
+    const WubiTable& wubi_table() const { return wubi_dict.codes(); }
     const QString& config_file_path() const { return config_file; }
 
     // A notice that must not interrupt work: shown in the status bar until the next one
@@ -169,7 +164,7 @@ private:
     void place_window();
     void set_window_icon();
     void auto_load(const QString& path);
-    WubiTable load_wubi_dict();
+    WubiDictionary load_wubi_dict();
 
     // Layout and wiring.
     void init_components();
@@ -216,6 +211,9 @@ private:
     // The selected schema's answer for `phraseFile`, read again only when a file the
     // answer came from has changed.
     rime::SchemaCheck checked_schema(const rime::RimeInstall& install, const QString& phraseFile);
+    // The Rime of this machine, located once and again after a table is read from disk
+    // (a front end installed meanwhile shows then). Needs a platform.
+    const rime::RimeInstall& rime_install();
     void on_deploy_succeeded(const QDateTime& buildTime);
     void on_deploy_failed(const QString& reason);
     // Nothing lost: the keep-everything setting, the removal report, backups, and changes
@@ -228,7 +226,10 @@ private:
     // 查看: the lines whose entries the save would drop, with their numbers.
     void show_cleanup_losses();
     void warn_about_cleanup_losses(const QString& path);
+    // Where copies go before a file is replaced: keeping as many as backup_count says,
+    // or `keepCount`.
     BackupStore backup_store() const;
+    BackupStore backup_store(int keepCount) const;
     // The copy of `path` that holds what the write replaces, if any. A failure is logged
     // and, the first time in a run, put into `failureNotice`; the write goes on.
     std::optional<QString> back_up_before_write(const QString& path, QString& failureNotice);
@@ -308,8 +309,7 @@ private:
     std::optional<qsizetype> current_edit_index;
     int current_format_mode = 1;
     int format_var = 1;
-    WubiTable wubi_dict;
-    WubiCodeWords m_codeWords;
+    WubiDictionary wubi_dict;
     CodeLookup m_codeLookup;
     std::optional<int> m_maxCodeLength;
     // The selected schema's reverse-lookup key, once Rime was asked.
@@ -385,6 +385,7 @@ private:
     rime::DeployRunner* m_deployRunner = nullptr;
     bool m_deployAgain = false;
     QString m_rimeCheckSchema;
+    std::optional<rime::RimeInstall> m_rimeInstall;
     // Rime does not read the open file (the selected schema does not load it, or it lies
     // outside the user folder): the preview promises no candidates.
     bool m_schemaSkipsFile = false;

@@ -31,9 +31,14 @@ BackupStore WinGUI::backup_store() const
             // An unreadable settings file is reported at start-up; keep the default.
         }
     }
-    if (m_environment.backupFolder.isEmpty())
-        keepCount = 0;
-    return BackupStore(m_environment.backupFolder, keepCount);
+    return backup_store(keepCount);
+}
+
+BackupStore WinGUI::backup_store(int keepCount) const
+{
+    // Without a backup folder no copies are taken.
+    return BackupStore(m_environment.backupFolder,
+                       m_environment.backupFolder.isEmpty() ? 0 : keepCount);
 }
 
 std::optional<QString> WinGUI::back_up_before_write(const QString& path, QString& failureNotice)

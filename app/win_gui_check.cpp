@@ -107,9 +107,8 @@ CheckOptions WinGUI::phrase_check_options() const
     options.maxCodeLength = m_maxCodeLength;
     // The Wubi-86 schema reverse-looks-up with z; a schema read from Rime says its own.
     options.reverseLookupKey = m_reverseLookupKey.value_or(QStringLiteral("z")).toStdString();
-    if (m_codeWords.size() > 0) {
-        // The worker reads its own copy: the window's table may be replaced meanwhile.
-        auto words = std::make_shared<const WubiCodeWords>(m_codeWords);
+    if (std::shared_ptr<const WubiCodeWords> words = wubi_dict.words(); words->size() > 0) {
+        // The worker holds the words it reads: the window's may be replaced meanwhile.
         options.wubiFirstWord = [words](std::string_view code) {
             return words->firstWordFor(code);
         };

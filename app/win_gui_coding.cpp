@@ -19,17 +19,12 @@ QString characterText(char32_t character)
     return QString::fromUcs4(&character, 1);
 }
 
-std::string toUtf8(const QString& s)
-{
-    return s.toStdString();
-}
-
 } // namespace
 
 std::optional<QString> WinGUI::apply_coding_rule(const CodingRule& rule)
 {
     try {
-        const CodingResult result = applyCodingRule(rule, m_textBox->text(), wubi_dict);
+        const CodingResult result = applyCodingRule(rule, m_textBox->text(), wubi_dict.codes());
         switch (result.stop) {
         case CodingStop::EmptyText:
             show_message(MessageKind::Warning, QStringLiteral("请先输入文本内容！"));
@@ -93,7 +88,7 @@ void WinGUI::add_all_codes()
             return;
         }
         const QString formatted = format_text(typed);
-        const std::string textField = toUtf8(formatted);
+        const std::string textField = text::toUtf8(formatted);
         const qsizetype length = text::codePointCount(typed);
         PhraseLines before = phrases;
         int added = 0;
@@ -118,7 +113,8 @@ void WinGUI::add_all_codes()
             // was read or written last, or the user decides.
             if (added == 0 && !check_file_unchanged())
                 return;
-            addedLines.push_back(makePhraseLine(textField, toUtf8(code), kDefaultWeight.latin1()));
+            addedLines.push_back(
+                makePhraseLine(textField, text::toUtf8(code), kDefaultWeight.latin1()));
             phrases.append(addedLines.back());
             ++added;
         }

@@ -53,6 +53,7 @@ void WinGUI::show_table_read(const QString& path, PhraseLines lines,
     m_cleanupBaseline.reset();
     remember_disk_state(path, fingerprint);
     warn_about_cleanup_losses(path);
+    m_rimeInstall.reset();
     check_rime_schema();
     phrase_check_after_read();
 }

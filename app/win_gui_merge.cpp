@@ -51,7 +51,7 @@ ReviewRules WinGUI::merge_rules() const
     rules.mode = cleanup_mode();
     rules.defaultWeight = QString(kDefaultWeight).toInt();
     rules.codeFor = [this](QStringView text, QString& why) -> std::optional<QString> {
-        const StandardCode standard = standardWordCode(text, wubi_dict);
+        const StandardCode standard = standardWordCode(text, wubi_dict.codes());
         if (!standard.code)
             why = QStringLiteral("「%1」不在五笔码表中").arg(characterText(standard.missing));
         return standard.code;
@@ -188,7 +188,7 @@ void WinGUI::init_standard_code(QWidget* parent, QBoxLayout* row)
 void WinGUI::update_standard_code()
 {
     const std::optional<QString> code =
-        standardWordCode(text::trimmed(m_textBox->text()), wubi_dict).code;
+        standardWordCode(text::trimmed(m_textBox->text()), wubi_dict.codes()).code;
     m_standardCode = code.value_or(QString());
     m_standardCodeButton->setText(QStringLiteral("标准码：%1").arg(m_standardCode));
     m_standardCodeButton->setVisible(code.has_value());

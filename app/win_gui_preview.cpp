@@ -6,7 +6,6 @@
 #include "app/plain_text.h"
 #include "app/row_delegate.h"
 #include "app/win_gui.h"
-#include "base/atomic_file.h"
 #include "base/unicode_text.h"
 #include "phrases/code_preview.h"
 
@@ -18,12 +17,11 @@ namespace tovalune {
 
 void WinGUI::load_code_words()
 {
-    // The Wubi table's own failures are reported when it is loaded; without it the
-    // preview only leaves out the table's words.
     try {
-        m_codeWords = WubiCodeWords::parse(readWholeFile(m_environment.wubiTableFile));
+        wubi_dict.indexWords();
     } catch (const std::exception&) {
-        m_codeWords = WubiCodeWords();
+        // The Wubi table's own failures are reported when it is loaded; without its
+        // words the preview only leaves them out.
     }
     schedule_code_preview();
 }
@@ -86,7 +84,7 @@ void WinGUI::update_code_preview()
     // Warnings go to a line of their own, in the warning colour, apart from the candidates.
     CodePreview candidatesOnly = preview;
     candidatesOnly.warnings.clear();
-    m_codePreview->setText(previewLine(candidatesOnly, m_codeWords.wordsFor(codeUtf8),
+    m_codePreview->setText(previewLine(candidatesOnly, wubi_dict.words()->wordsFor(codeUtf8),
                                        m_maxCodeLength, !m_schemaSkipsFile));
     QStringList warnings;
     for (const CodeWarning warning : preview.warnings)

@@ -90,7 +90,7 @@ void WinGUI::open_rime_phrase_table()
     try {
         if (!m_environment.rime.platform)
             throw Failure(QStringLiteral("没有找到 Rime"));
-        const rime::RimeInstall install = rime::locateRime(*m_environment.rime.platform);
+        const rime::RimeInstall install = rime_install();
         if (!QFileInfo(install.userFolder).isDir())
             throw Failure(QStringLiteral("找不到 Rime 用户文件夹 %1").arg(install.userFolder));
         // One entry per file, naming every schema that loads it.
@@ -134,7 +134,7 @@ void WinGUI::deploy_rime()
         if (!m_environment.rime.platform)
             throw Failure(QStringLiteral("没有找到 Rime 前端"));
         const rime::RimePlatform& platform = *m_environment.rime.platform;
-        const rime::RimeInstall install = rime::locateRime(platform);
+        const rime::RimeInstall install = rime_install();
         const rime::DeployCommand command = rime::deployCommand(platform, install);
         show_notice(QStringLiteral("正在部署…"));
         m_deployRunner->start(command, install.userFolder);
@@ -179,7 +179,7 @@ void WinGUI::check_rime_schema()
     if (!m_environment.rime.platform || !current_file)
         return;
     try {
-        const rime::RimeInstall install = rime::locateRime(*m_environment.rime.platform);
+        const rime::RimeInstall install = rime_install();
         const QFileInfo file(*current_file);
         // Rime reads phrase tables from its user folder only; a file elsewhere is a copy.
         if (!sameFolder(file.absolutePath(), install.userFolder)) {
@@ -218,6 +218,14 @@ void WinGUI::check_rime_schema()
     }
 }
 
+const rime::RimeInstall& WinGUI::rime_install()
+{
+    // Callers copy it: a dialog they show may let a file be read, which locates anew.
+    if (!m_rimeInstall)
+        m_rimeInstall = rime::locateRime(*m_environment.rime.platform);
+    return *m_rimeInstall;
+}
+
 rime::SchemaCheck WinGUI::checked_schema(const rime::RimeInstall& install,
                                          const QString& phraseFile)
 {
@@ -246,7 +254,7 @@ void WinGUI::enable_current_file_in_schema()
     if (!m_environment.rime.platform || !current_file || m_rimeCheckSchema.isEmpty())
         return;
     try {
-        const rime::RimeInstall install = rime::locateRime(*m_environment.rime.platform);
+        const rime::RimeInstall install = rime_install();
         const rime::EnablePlan plan = rime::planEnable(install, m_rimeCheckSchema, *current_file);
         const QString question =
             plan.replacesFile
@@ -262,7 +270,7 @@ void WinGUI::enable_current_file_in_schema()
         // kept whatever backup_count says: its comments may be lost by the rewrite.
         const rime::EnableResult result = rime::enablePhraseFile(
             install, m_rimeCheckSchema, *current_file, [this](const QString& path) {
-                return BackupStore(m_environment.backupFolder, BackupStore::kDefaultKeepCount)
+                return backup_store(BackupStore::kDefaultKeepCount)
                     .backupBeforeWrite(path)
                     .value_or(QString());
             });

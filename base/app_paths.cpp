@@ -73,15 +73,4 @@ QString installedDataDirectory(const QString& programDirectory)
         QDir(programDirectory).absoluteFilePath(QStringLiteral(TOVALUNE_DATADIR_FROM_BINDIR)));
 }
 
-QString rimeFolderInUserProfile(const QString& profile, QChar separator)
-{
-    QString folder = profile;
-    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\') &&
-        !folder.endsWith(separator))
-        folder += separator;
-    return folder +
-           QStringList{QStringLiteral("AppData"), QStringLiteral("Roaming"), QStringLiteral("Rime")}
-               .join(separator);
-}
-
 } // namespace tovalune::paths

@@ -1,7 +1,6 @@
 #pragma once
 
-// Where the program finds its settings file and its data files, and the Rime folder of
-// a Windows user profile.
+// Where the program finds its settings file and its data files.
 
 #include <QString>
 
@@ -31,10 +30,5 @@ QString resourceFile(const QString& programDirectory, const QString& name);
 // Where `cmake --install` puts the data files, seen from the directory of the installed
 // executable (share/tovalune on Unix, the program directory itself on Windows).
 QString installedDataDirectory(const QString& programDirectory);
-
-// The Rime user folder below a Windows user profile: `profile` joined with "AppData",
-// "Roaming" and "Rime" by `separator`, without doubling a separator that ends `profile`.
-// An empty profile gives a relative path, never one at the root.
-QString rimeFolderInUserProfile(const QString& profile, QChar separator);
 
 } // namespace tovalune::paths

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,12 @@ inline QString fromUtf8(std::string_view utf8)
     if (utf8.starts_with("\xEF\xBB\xBF"))
         decoded.prepend(QChar(0xFEFF));
     return decoded;
+}
+
+// The UTF-8 bytes of `s`, as the byte-level rules (phrase lines, YAML keys) take text.
+inline std::string toUtf8(QStringView s)
+{
+    return s.toUtf8().toStdString();
 }
 
 } // namespace tovalune::text

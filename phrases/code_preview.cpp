@@ -1,21 +1,16 @@
 #include "phrases/code_preview.h"
 
+#include "base/packed_key.h"
 #include "base/unicode_text.h"
 #include "phrases/phrase_line.h"
 #include "phrases/table_cleanup.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace tovalune {
 
 namespace {
-
-std::string toUtf8(const QString& s)
-{
-    return s.toStdString();
-}
 
 QList<CodeWarning> warningsFor(const PreviewInput& input)
 {
@@ -99,13 +94,6 @@ std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view 
 }
 
 namespace {
-
-quint64 packedKey(std::string_view code)
-{
-    quint64 key = 0;
-    std::memcpy(&key, code.data(), std::min<std::size_t>(code.size(), sizeof key));
-    return key;
-}
 
 // The code field a line would have if it is well-formed: for a line that does not start
 // with whitespace, what lies between its first two TABs.
@@ -195,7 +183,7 @@ CodePreview previewCode(const PhraseLines& lines, const std::vector<qsizetype>& 
 
     // The lines that will hold this code when the confirm has put the entry in its place,
     // in table order; the save clean-up then decides which of them stay.
-    const std::string code = toUtf8(input.code);
+    const std::string code = text::toUtf8(input.code);
     const bool withEntry = !input.text.isEmpty();
     const qsizetype entryPosition =
         input.editedPosition.value_or(std::numeric_limits<qsizetype>::max());
@@ -203,8 +191,9 @@ CodePreview previewCode(const PhraseLines& lines, const std::vector<qsizetype>& 
     qsizetype entryIndex = -1;
     const auto addEntry = [&] {
         entryIndex = group.size();
-        group.append(makePhraseLine(toUtf8(input.text), code,
-                                    input.weight.isEmpty() ? "3" : toUtf8(input.weight)));
+        group.append(makePhraseLine(text::toUtf8(input.text), code,
+                                    input.weight.isEmpty() ? std::string(kDefaultWeight.latin1())
+                                                           : text::toUtf8(input.weight)));
     };
     for (const qsizetype position : sameCode) {
         if (withEntry && entryIndex < 0 && entryPosition <= position)

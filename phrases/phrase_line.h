@@ -2,6 +2,8 @@
 
 // One entry of the phrase table, held as one UTF-8 line: "{text}\t{code}\t{weight}\n".
 
+#include <QLatin1String>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +47,10 @@ std::optional<RimeEntry> rimeEntry(std::string_view line);
 
 // The line trimmed and cut at its first TAB (the whole trimmed line without a TAB).
 std::string_view firstField(std::string_view line);
+
+// The weight an entry gets when none is typed: a blank weight box at a confirm, the
+// weight auto-fill, the coding rules, a merge and the preview of a confirm.
+inline constexpr QLatin1String kDefaultWeight("3");
 
 // "{text}\t{code}\t{weight}\n"
 std::string makePhraseLine(std::string_view text, std::string_view code, std::string_view weight);

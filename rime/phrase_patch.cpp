@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/failure.h"
+#include "base/unicode_text.h"
 #include "rime/rime_yaml.h"
 #include "rime/schema_tables.h"
 
@@ -91,7 +92,7 @@ MergedCustomFile mergePhrasePatch(const QByteArray& existing, const PhrasePatch&
     if (!patchMap.IsMap())
         structureFailure(pathForMessages, QStringLiteral("patch 不是映射"));
 
-    const std::string ns = toUtf8(patch.translatorNamespace);
+    const std::string ns = text::toUtf8(patch.translatorNamespace);
     if (patch.addTranslator) {
         const std::string translator = "table_translator@" + ns;
         if (!appendToExistingList(patchMap, translator, pathForMessages)) {
@@ -110,7 +111,7 @@ MergedCustomFile mergePhrasePatch(const QByteArray& existing, const PhrasePatch&
     // The file is a fixed table of whole phrases: no dictionary behind it, no sentences
     // made of its entries, no entries offered for a code's first keys.
     settings["dictionary"] = "";
-    settings["user_dict"] = toUtf8(patch.userDict);
+    settings["user_dict"] = text::toUtf8(patch.userDict);
     settings["db_class"] = "stabledb";
     settings["enable_sentence"] = false;
     settings["enable_completion"] = false;
@@ -153,7 +154,7 @@ PhrasePatch phrasePatchFor(const RimeInstall& install, const QString& schemaId,
         own.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]")), QStringLiteral("_"));
         patch.translatorNamespace = own;
     }
-    patch.addTranslator = !listed("table_translator@" + toUtf8(patch.translatorNamespace));
+    patch.addTranslator = !listed("table_translator@" + text::toUtf8(patch.translatorNamespace));
     return patch;
 }
 

@@ -1,6 +1,5 @@
 #include "rime/rime_install.h"
 
-#include "base/app_paths.h"
 #include "base/failure.h"
 
 namespace tovalune::rime {
@@ -85,7 +84,7 @@ RimeInstall locateRime(const RimePlatform& platform)
                 kWeaselUserKey, QStringLiteral("RimeUserDir"), RegistryView::Native)))
             install.userFolder = *folder;
         else if (auto profile = platform.environment(QStringLiteral("USERPROFILE")))
-            install.userFolder = paths::rimeFolderInUserProfile(*profile, u'\\');
+            install.userFolder = rimeFolderInUserProfile(*profile, u'\\');
         if (auto root = weaselRoot(platform))
             install.sharedDataFolder = joinWindows(*root, QStringLiteral("data"));
         return install;
@@ -99,18 +98,29 @@ RimeInstall locateRime(const RimePlatform& platform)
     return locateLinux(platform);
 }
 
+QString rimeFolderInUserProfile(const QString& profile, QChar separator)
+{
+    QString folder = profile;
+    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\') &&
+        !folder.endsWith(separator))
+        folder += separator;
+    return folder +
+           QStringList{QStringLiteral("AppData"), QStringLiteral("Roaming"), QStringLiteral("Rime")}
+               .join(separator);
+}
+
 QString defaultPhraseFile(const RimePlatform& platform)
 {
     const bool windows = platform.operatingSystem() == OperatingSystem::Windows;
     // On Windows the user folder is RimeUserDir, else the profile's: locateRime decides.
     if (!windows) {
         if (auto profile = platform.environment(QStringLiteral("USERPROFILE")))
-            return joinUnix(paths::rimeFolderInUserProfile(*profile, u'/'), kPhraseFileName);
+            return joinUnix(rimeFolderInUserProfile(*profile, u'/'), kPhraseFileName);
     }
     QString folder = locateRime(platform).userFolder;
     if (windows) {
         if (folder.isEmpty())
-            folder = paths::rimeFolderInUserProfile(platform.homeFolder(), u'\\');
+            folder = rimeFolderInUserProfile(platform.homeFolder(), u'\\');
         return joinWindows(folder, kPhraseFileName);
     }
     return joinUnix(folder, kPhraseFileName);

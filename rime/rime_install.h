@@ -28,6 +28,11 @@ struct RimeInstall {
 // installed (fcitx5 first).
 RimeInstall locateRime(const RimePlatform& platform);
 
+// The Rime user folder below a Windows user profile: `profile` joined with "AppData",
+// "Roaming" and "Rime" by `separator`, without doubling a separator that ends `profile`.
+// An empty profile gives a relative path, never one at the root.
+QString rimeFolderInUserProfile(const QString& profile, QChar separator);
+
 // The phrase file opened when no other is remembered. On Windows custom_phrase.txt in
 // Weasel's RimeUserDir when set. Otherwise, on every system, with USERPROFILE set:
 // %USERPROFILE%\AppData\Roaming\Rime\custom_phrase.txt (joined by '/' outside

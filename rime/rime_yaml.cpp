@@ -12,11 +12,6 @@ QString fromUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string toUtf8(const QString& text)
-{
-    return text.toStdString();
-}
-
 void refuseTooLargeYaml(qint64 size, const QString& pathForMessages)
 {
     if (size <= kMaxYamlBytes)

@@ -44,6 +44,5 @@ inline bool isSequence(const YAML::Node& node)
 std::optional<QString> scalarText(const YAML::Node& node);
 
 QString fromUtf8(const std::string& text);
-std::string toUtf8(const QString& text);
 
 } // namespace tovalune::rime

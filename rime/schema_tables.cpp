@@ -1,6 +1,7 @@
 #include "rime/schema_tables.h"
 
 #include "base/failure.h"
+#include "base/unicode_text.h"
 #include "rime/rime_user_state.h"
 #include "rime/rime_yaml.h"
 
@@ -44,7 +45,7 @@ QStringList loadedUserDicts(const YAML::Node& schema)
         const QString ns = at < 0 ? QStringLiteral("translator") : text->mid(at + 1);
         if (!readsUserDictionary(component))
             continue;
-        const YAML::Node settings = schema[toUtf8(ns)];
+        const YAML::Node settings = schema[text::toUtf8(ns)];
         if (!isMap(settings))
             continue;
         if (scalarText(settings["enable_user_dict"]).value_or(QString()) == u"false")

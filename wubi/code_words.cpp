@@ -1,24 +1,18 @@
 #include "wubi/code_words.h"
 
 #include "base/failure.h"
+#include "base/packed_key.h"
+#include "base/text_lines.h"
 #include "base/unicode_text.h"
 
 #include <QUtf8StringView>
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 namespace tovalune {
 
 namespace {
-
-quint64 packedKey(std::string_view code)
-{
-    quint64 key = 0;
-    std::memcpy(&key, code.data(), std::min<std::size_t>(code.size(), sizeof key));
-    return key;
-}
 
 // -1, 0 or 1 as (a, ka) is before, with or after (b, kb) in the order of codes.
 int compareCodes(quint64 ka, std::string_view a, quint64 kb, std::string_view b)
@@ -45,24 +39,17 @@ WubiCodeWords WubiCodeWords::parse(QByteArray bytes)
                                static_cast<std::size_t>(words.m_bytes.size()));
     // One entry per line at most: the vector is never moved while it fills.
     words.m_entries.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
-    std::size_t start = 0;
-    while (start < all.size()) {
-        // A plain loop: find_first_of("\r\n") searches the set once per byte.
-        std::size_t end = start;
-        while (end < all.size() && all[end] != '\n' && all[end] != '\r')
-            ++end;
-        const std::string_view line = all.substr(start, end - start);
-        start = end + 1;
+    text::forEachLine(all, [&](std::string_view line, bool) {
         if (line.empty() || line.front() == '#')
-            continue;
+            return true;
         const std::size_t firstTab = line.find('\t');
         if (firstTab == std::string_view::npos || firstTab == 0)
-            continue;
+            return true;
         const std::string_view rest = line.substr(firstTab + 1);
         const std::size_t secondTab = rest.find('\t');
         const std::string_view codeField = text::trimmed(rest.substr(0, secondTab));
         if (codeField.empty())
-            continue;
+            return true;
         qint64 weight = 0;
         if (secondTab != std::string_view::npos) {
             const std::string_view weightField = rest.substr(secondTab + 1);
@@ -72,7 +59,8 @@ WubiCodeWords WubiCodeWords::parse(QByteArray bytes)
             {packedKey(codeField), static_cast<qsizetype>(codeField.data() - all.data()),
              static_cast<qsizetype>(line.data() - all.data()), static_cast<int>(codeField.size()),
              static_cast<int>(firstTab), weight});
-    }
+        return true;
+    });
     // Equal codes and weights keep the file's order, which the text's offset is: an
     // in-place sort needs no buffer the size of half the table, as a stable one does.
     std::sort(words.m_entries.begin(), words.m_entries.end(),

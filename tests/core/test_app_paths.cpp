@@ -52,33 +52,6 @@ private:
 
 } // namespace
 
-// The profile is joined like path components, by the separator asked for; which
-// systems use it, and before what, is the Rime rules' decision (tested there).
-TEST(PathsRimeFolderInUserProfile, JoinsLikePathComponents)
-{
-    struct Case {
-        QString profile;
-        QChar separator;
-        QString expected;
-    };
-    const Case cases[] = {
-        {QStringLiteral("/home/张三"), u'/', QStringLiteral("/home/张三/AppData/Roaming/Rime")},
-        {QStringLiteral("/home/zhang/"), u'/', QStringLiteral("/home/zhang/AppData/Roaming/Rime")},
-        {QStringLiteral("C:\\Users\\张 三"), u'\\',
-         QStringLiteral("C:\\Users\\张 三\\AppData\\Roaming\\Rime")},
-        {QStringLiteral("C:\\Users\\li\\"), u'\\',
-         QStringLiteral("C:\\Users\\li\\AppData\\Roaming\\Rime")},
-        {QStringLiteral("C:/Users/li/"), u'\\',
-         QStringLiteral("C:/Users/li/AppData\\Roaming\\Rime")},
-        {QString(), u'/', QStringLiteral("AppData/Roaming/Rime")},
-        {QString(), u'\\', QStringLiteral("AppData\\Roaming\\Rime")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.profile.toStdString());
-        EXPECT_EQ(paths::rimeFolderInUserProfile(c.profile, c.separator), c.expected);
-    }
-}
-
 TEST(PathsResourceFile, FoundBesideTheProgramOrInItsDataDirectory)
 {
 #ifndef Q_OS_WIN

@@ -1,5 +1,6 @@
 #include "base/failure.h"
 #include "support/temp_dir.h"
+#include "wubi/wubi_dictionary.h"
 #include "wubi/wubi_table.h"
 
 #include <gtest/gtest.h>
@@ -148,4 +149,34 @@ TEST(WubiTableInstalled, RealCharactersCarryTheirFullCodes)
         EXPECT_EQ(table.value(character), code);
     }
     EXPECT_GT(table.size(), 20000);
+}
+
+// The coding rules and the preview's words come from one read of the file, each by its
+// own reading of the lines: a character line gives both, a phrase line only words, and
+// a space before a character stays in its word but not in the rules' character.
+TEST(WubiDictionary, OneReadGivesTheCodesAndTheWords)
+{
+    const TempDir dir;
+    const QString path = dir.write(u"wubi86.txt"_s, "# words\n中\tk\n中国\tkhlg\t9\r\n"
+                                                    " 国\tl \n中\tkhk\t5\n");
+    tovalune::WubiDictionary dictionary = tovalune::WubiDictionary::read(path);
+    EXPECT_EQ(entriesOf(dictionary.codes()), (Entries{{U'中', u"khk"_s}, {U'国', u"l"_s}}));
+    EXPECT_EQ(dictionary.words()->size(), 0);
+
+    dictionary.indexWords();
+    const std::shared_ptr<const tovalune::WubiCodeWords> words = dictionary.words();
+    EXPECT_EQ(words->size(), 4);
+    EXPECT_EQ(words->wordsFor("khlg"), QStringList{u"中国"_s});
+    EXPECT_EQ(words->wordsFor("khk"), QStringList{u"中"_s});
+    EXPECT_EQ(words->wordsFor("l"), QStringList{u" 国"_s});
+    // The codes stay when the words take over the file's bytes.
+    EXPECT_EQ(dictionary.codes().value(U'中'), u"khk"_s);
+}
+
+TEST(WubiDictionary, AFileThatCannotBeReadIsAFailure)
+{
+    const TempDir dir;
+    EXPECT_THROW(tovalune::WubiDictionary::read(dir.path(u"missing.txt"_s)), Failure);
+    const QString invalid = dir.write(u"wubi86.txt"_s, "中\tkhk\n\xff\tq\n");
+    EXPECT_THROW(tovalune::WubiDictionary::read(invalid), Failure);
 }

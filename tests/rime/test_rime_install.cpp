@@ -333,3 +333,30 @@ TEST(DefaultPhraseFile, ChosenByTheSystemsRules)
 }
 
 } // namespace
+
+// The profile is joined like path components, by the separator asked for; which
+// systems use it, and before what, locateRime and defaultPhraseFile decide (above).
+TEST(RimeFolderInUserProfile, JoinsLikePathComponents)
+{
+    struct Case {
+        QString profile;
+        QChar separator;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/home/张三"), u'/', QStringLiteral("/home/张三/AppData/Roaming/Rime")},
+        {QStringLiteral("/home/zhang/"), u'/', QStringLiteral("/home/zhang/AppData/Roaming/Rime")},
+        {QStringLiteral("C:\\Users\\张 三"), u'\\',
+         QStringLiteral("C:\\Users\\张 三\\AppData\\Roaming\\Rime")},
+        {QStringLiteral("C:\\Users\\li\\"), u'\\',
+         QStringLiteral("C:\\Users\\li\\AppData\\Roaming\\Rime")},
+        {QStringLiteral("C:/Users/li/"), u'\\',
+         QStringLiteral("C:/Users/li/AppData\\Roaming\\Rime")},
+        {QString(), u'/', QStringLiteral("AppData/Roaming/Rime")},
+        {QString(), u'\\', QStringLiteral("AppData\\Roaming\\Rime")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile.toStdString());
+        EXPECT_EQ(rimeFolderInUserProfile(c.profile, c.separator), c.expected);
+    }
+}
