@@ -1,7 +1,9 @@
 #pragma once
 
-// The main window. It owns all state of the program; its commands live beside the rules
-// of their subsystem (phrases/, wubi/, editor/), its start-up and layout in app/.
+// The main window. It owns the phrase table and the widgets; config.json's values are in
+// its AppSettings (app/app_settings.h). Its handlers are in app/, one win_gui_*.cpp file
+// per concern (files, editing, coding, Rime, backups, …); the rules they apply are in
+// phrases/, wubi/, editor/ and rime/.
 
 #include "app/user_dialogs.h"
 #include "base/file_fingerprint.h"
