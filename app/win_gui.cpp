@@ -1,5 +1,6 @@
 #include "app/win_gui.h"
 
+#include "app/app_settings.h"
 #include "app/numbered_list.h"
 #include "app/phrase_list_model.h"
 #include "app/plain_text.h"
@@ -8,7 +9,6 @@
 #include "base/app_paths.h"
 #include "base/console_text.h"
 #include "base/failure.h"
-#include "base/settings_file.h"
 #include "phrases/phrase_file.h"
 #include "rime/rime_install.h"
 
@@ -50,7 +50,7 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     , header_lines(fixedHeaderLines())
 {
     setup_logging();
-    config_file = QFileInfo(m_environment.configFile).absoluteFilePath();
+    m_settings = new AppSettings(m_environment.configFile, this);
     const QString startupFile = get_last_file_path();
     hide();
     show_file_in_title(startupFile);
@@ -84,31 +84,24 @@ void WinGUI::write_stdout(const QString& line)
     console::write(stdout, line + u'\n');
 }
 
+const QString& WinGUI::config_file_path() const
+{
+    return m_settings->filePath();
+}
+
 QString WinGUI::get_last_file_path()
 {
-    if (QFileInfo::exists(config_file)) {
-        try {
-            const std::optional<QString> lastFile = settings::readLastFile(config_file);
-            if (lastFile && QFileInfo::exists(*lastFile))
-                return *lastFile;
-        } catch (const std::exception& failure) {
-            write_stdout(QStringLiteral("读取配置文件失败: %1").arg(describeFailure(failure)));
-        }
-    }
+    const std::optional<QString> lastFile = m_settings->loadLastFile();
+    if (lastFile && QFileInfo::exists(*lastFile))
+        return *lastFile;
     return m_environment.defaultPhraseFile;
 }
 
 void WinGUI::load_format_mode()
 {
-    if (!QFileInfo::exists(config_file))
+    if (!QFileInfo::exists(m_settings->filePath()))
         return;
-    int mode = 1;
-    try {
-        mode = settings::readFormatMode(config_file);
-    } catch (const std::exception& failure) {
-        write_stdout(QStringLiteral("加载格式化方案失败: %1").arg(describeFailure(failure)));
-        mode = 1;
-    }
+    const int mode = m_settings->loadFormatMode();
     // Selecting the button here is not the user's choice: change_format_mode stays out.
     format_var = mode;
     if (QAbstractButton* button = m_formatButtons->button(mode)) {
@@ -125,40 +118,21 @@ void WinGUI::load_format_mode()
 
 void WinGUI::report_unusable_settings()
 {
-    if (!QFileInfo::exists(config_file))
-        return;
-    QStringList reports;
-    try {
-        for (const settings::UnusableSetting& setting : settings::unusableSettings(config_file))
-            reports.append(settings::describe(setting));
-    } catch (const std::exception&) {
-        // An unreadable settings file has been reported while the start-up file was chosen.
-        return;
-    }
-    for (const QString& report : reports)
-        write_stdout(report);
+    const QString reports = m_settings->reportUnusableValues();
     if (reports.isEmpty())
         return;
     // It stays in view until the user has read it: start-up notices come after it.
-    m_notices->setUntilRead(QStringLiteral("settings_notice"), reports.join(QStringLiteral("；")));
+    m_notices->setUntilRead(QStringLiteral("settings_notice"), reports);
 }
 
 void WinGUI::save_last_file_path()
 {
-    try {
-        settings::storeLastFile(config_file, current_file.value_or(QString()));
-    } catch (const std::exception& failure) {
-        write_stdout(QStringLiteral("保存配置文件失败: %1").arg(describeFailure(failure)));
-    }
+    m_settings->setLastFile(current_file.value_or(QString()));
 }
 
 void WinGUI::save_format_mode()
 {
-    try {
-        settings::storeFormatMode(config_file, current_format_mode);
-    } catch (const std::exception& failure) {
-        write_stdout(QStringLiteral("保存格式化方案失败: %1").arg(describeFailure(failure)));
-    }
+    m_settings->setFormatMode(current_format_mode);
 }
 
 void WinGUI::place_window()

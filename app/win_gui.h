@@ -1,7 +1,9 @@
 #pragma once
 
-// The main window. It owns all state of the program; its commands live beside the rules
-// of their subsystem (phrases/, wubi/, editor/), its start-up and layout in app/.
+// The main window. It owns the phrase table and the widgets; config.json's values are in
+// its AppSettings (app/app_settings.h). Its handlers are in app/, one win_gui_*.cpp file
+// per concern (files, editing, coding, Rime, backups, …); the rules they apply are in
+// phrases/, wubi/, editor/ and rime/.
 
 #include "app/user_dialogs.h"
 #include "base/file_fingerprint.h"
@@ -41,6 +43,7 @@ class QUndoStack;
 
 namespace tovalune {
 
+class AppSettings;
 class BackupStore;
 class MergeSession;
 struct ReviewRules;
@@ -89,7 +92,7 @@ public:
     std::optional<qsizetype> edit_index() const { return current_edit_index; }
     int format_mode() const { return current_format_mode; }
     const WubiTable& wubi_table() const { return wubi_dict.codes(); }
-    const QString& config_file_path() const { return config_file; }
+    const QString& config_file_path() const;
 
     // A notice that must not interrupt work: shown in the status bar until the next one
     // (or for `timeoutMs`, when given), and kept in its history.
@@ -301,8 +304,9 @@ private:
     std::unique_ptr<UserDialogs> m_dialogs;
     WinGUIEnvironment m_environment;
 
-    // State shared by the commands.
-    QString config_file;
+    // State shared by the commands. config.json's values are in m_settings, except the
+    // format mode in use.
+    AppSettings* m_settings = nullptr;
     PhraseLines phrases;
     QStringList header_lines;
     std::optional<QString> current_file;
@@ -317,7 +321,6 @@ private:
     QUndoStack* m_undoStack = nullptr;
 
     // Nothing lost.
-    bool m_keepAllEntries = false;
     // The table before a clean-up that has not reached a file yet, and the command's
     // word for it ("保存时", "整理时"): what the removal report compares against.
     struct CleanupBaseline {

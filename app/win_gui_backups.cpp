@@ -1,5 +1,6 @@
 // Backups of the phrase file before every write that replaces it, and 恢复备份….
 
+#include "app/app_settings.h"
 #include "app/status_notices.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
@@ -7,7 +8,6 @@
 #include "base/backup_store.h"
 #include "base/failure.h"
 #include "base/file_fingerprint.h"
-#include "base/settings_file.h"
 #include "phrases/entry_comparison.h"
 #include "phrases/phrase_file.h"
 
@@ -15,23 +15,9 @@
 
 namespace tovalune {
 
-namespace {
-
-constexpr char kBackupCountKey[] = "backup_count";
-
-} // namespace
-
 BackupStore WinGUI::backup_store() const
 {
-    int keepCount = BackupStore::kDefaultKeepCount;
-    if (QFileInfo::exists(config_file)) {
-        try {
-            keepCount = settings::readInt(config_file, kBackupCountKey, keepCount);
-        } catch (const std::exception&) {
-            // An unreadable settings file is reported at start-up; keep the default.
-        }
-    }
-    return backup_store(keepCount);
+    return backup_store(m_settings->backupCount());
 }
 
 BackupStore WinGUI::backup_store(int keepCount) const

@@ -2,13 +2,13 @@
 // clean-up removes: after a save or Organize that removed some, and once when a file
 // is read that holds such entries.
 
+#include "app/app_settings.h"
 #include "app/line_list_dialog.h"
 #include "app/row_delegate.h"
 #include "app/status_notices.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/failure.h"
-#include "base/settings_file.h"
 #include "base/unicode_text.h"
 #include "phrases/entry_comparison.h"
 #include "phrases/phrase_check.h"
@@ -27,26 +27,19 @@ const QString kCleanupState = QStringLiteral("cleanup");
 
 CleanupMode WinGUI::cleanup_mode() const
 {
-    return m_keepAllEntries ? CleanupMode::KeepAllEntries : CleanupMode::OnePerCode;
+    return m_settings->keepAllEntries() ? CleanupMode::KeepAllEntries : CleanupMode::OnePerCode;
 }
 
 void WinGUI::load_keep_all_entries()
 {
-    if (QFileInfo::exists(config_file)) {
-        try {
-            m_keepAllEntries = settings::readBool(config_file, settings::kKeepAllEntriesKey, false);
-        } catch (const std::exception& failure) {
-            write_stdout(
-                QStringLiteral("加载保留同码多词设置失败: %1").arg(describeFailure(failure)));
-        }
-    }
+    const bool keep = m_settings->loadKeepAllEntries();
     const QSignalBlocker quiet(m_keepAllAction);
-    m_keepAllAction->setChecked(m_keepAllEntries);
+    m_keepAllAction->setChecked(keep);
 }
 
 void WinGUI::set_keep_all_entries(bool keep)
 {
-    m_keepAllEntries = keep;
+    m_settings->setKeepAllEntries(keep);
     if (m_keepAllAction->isChecked() != keep) {
         const QSignalBlocker quiet(m_keepAllAction);
         m_keepAllAction->setChecked(keep);
@@ -62,11 +55,6 @@ void WinGUI::set_keep_all_entries(bool keep)
                       .arg(keep ? QStringLiteral("开启") : QStringLiteral("关闭")));
     show_notice(keep ? QStringLiteral("保留同码多词：已开启，保存时保留 Rime 读到的每个条目")
                      : QStringLiteral("保留同码多词：已关闭，保存时每个编码只留一行"));
-    try {
-        settings::storeBool(config_file, settings::kKeepAllEntriesKey, keep);
-    } catch (const std::exception& failure) {
-        write_stdout(QStringLiteral("保存保留同码多词设置失败: %1").arg(describeFailure(failure)));
-    }
 }
 
 void WinGUI::init_cleanup_notices()
@@ -138,7 +126,7 @@ void WinGUI::warn_about_cleanup_losses(const QString& path)
         return;
     const qsizetype unrecognized = countUnrecognizedLines(phrases, cleanup_mode());
     const RemovedEntries removed =
-        m_keepAllEntries ? RemovedEntries() : removedBySaveCleanup(phrases);
+        m_settings->keepAllEntries() ? RemovedEntries() : removedBySaveCleanup(phrases);
     if (removed.isEmpty() && unrecognized == 0)
         return;
     m_filesWarnedAboutCleanup.insert(key);

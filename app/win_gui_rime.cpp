@@ -1,12 +1,12 @@
 // Rime: open the phrase table a deployed schema loads, ask the front end to redeploy,
 // and tell whether the selected schema offers the phrases of the current file at all.
 
+#include "app/app_settings.h"
 #include "app/status_notices.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/backup_store.h"
 #include "base/failure.h"
-#include "base/settings_file.h"
 #include "rime/phrase_patch.h"
 #include "rime/rime_install.h"
 #include "rime/rime_user_state.h"
@@ -24,7 +24,6 @@ namespace tovalune {
 
 namespace {
 
-const char* const kDeployAfterSaveKey = "deploy_after_save";
 const QString kRimeCheckState = QStringLiteral("rime_check");
 
 bool sameFolder(const QString& a, const QString& b)
@@ -52,21 +51,8 @@ void WinGUI::init_rime_menus()
     QAction* deployAfterSave = m_settingsMenu->addAction(QStringLiteral("保存后自动部署"));
     deployAfterSave->setObjectName(QStringLiteral("deploy_after_save_action"));
     deployAfterSave->setCheckable(true);
-    if (QFileInfo::exists(config_file)) {
-        try {
-            deployAfterSave->setChecked(
-                settings::readBool(config_file, kDeployAfterSaveKey, false));
-        } catch (const std::exception& failure) {
-            write_stdout(QStringLiteral("读取配置文件失败: %1").arg(describeFailure(failure)));
-        }
-    }
-    connect(deployAfterSave, &QAction::toggled, this, [this](bool checked) {
-        try {
-            settings::storeBool(config_file, kDeployAfterSaveKey, checked);
-        } catch (const std::exception& failure) {
-            write_stdout(QStringLiteral("保存配置文件失败: %1").arg(describeFailure(failure)));
-        }
-    });
+    deployAfterSave->setChecked(m_settings->loadDeployAfterSave());
+    connect(deployAfterSave, &QAction::toggled, m_settings, &AppSettings::setDeployAfterSave);
 
     m_deployRunner = new rime::DeployRunner(this);
     m_deployRunner->setTimeLimit(m_environment.rime.deployTimeLimit);
@@ -165,8 +151,7 @@ void WinGUI::on_deploy_failed(const QString& reason)
 void WinGUI::rime_after_save()
 {
     check_rime_schema();
-    const auto* deployAfterSave = findChild<QAction*>(QStringLiteral("deploy_after_save_action"));
-    if (deployAfterSave && deployAfterSave->isChecked())
+    if (m_settings->deployAfterSave())
         deploy_rime();
 }
 

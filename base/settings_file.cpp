@@ -23,18 +23,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* const kLastFileKey = "last_file";
-const char* const kFormatModeKey = "format_mode";
-
 enum class Kind { Text, Integer, Boolean };
 
-// Every key the program reads, with the values it can use and what it uses otherwise.
+// Every key the program reads, with the values it can use and what it uses otherwise:
+// `fallback` for a boolean (0 or 1) or an integer, the default phrase file for text.
 struct KeyRule {
     const char* key;
     Kind kind;
     int minimum;
     int maximum;
-    QString usedInstead;
+    int fallback;
 };
 
 const std::vector<KeyRule>& keyRules()
@@ -42,13 +40,12 @@ const std::vector<KeyRule>& keyRules()
     constexpr int kAnyLow = std::numeric_limits<int>::min();
     constexpr int kAnyHigh = std::numeric_limits<int>::max();
     static const std::vector<KeyRule> rules = {
-        {kLastFileKey, Kind::Text, 0, 0, QStringLiteral("默认短语文件")},
+        {kLastFileKey, Kind::Text, 0, 0, 0},
         // A mode outside 1 to 3 is used as stored, with no format button selected.
-        {kFormatModeKey, Kind::Integer, kAnyLow, kAnyHigh, QStringLiteral("1")},
-        {kKeepAllEntriesKey, Kind::Boolean, 0, 0, QStringLiteral("false")},
-        {kDeployAfterSaveKey, Kind::Boolean, 0, 0, QStringLiteral("false")},
-        {kBackupCountKey, Kind::Integer, 0, kMaxBackupCount,
-         QString::number(BackupStore::kDefaultKeepCount)},
+        {kFormatModeKey, Kind::Integer, kAnyLow, kAnyHigh, 1},
+        {kKeepAllEntriesKey, Kind::Boolean, 0, 0, 0},
+        {kDeployAfterSaveKey, Kind::Boolean, 0, 0, 0},
+        {kBackupCountKey, Kind::Integer, 0, kMaxBackupCount, BackupStore::kDefaultKeepCount},
     };
     return rules;
 }
@@ -60,6 +57,27 @@ const KeyRule* ruleFor(const char* key)
             return &rule;
     }
     return nullptr;
+}
+
+// The rule of a key the program itself names; asking for another is a programming error.
+const KeyRule& knownRule(const char* key)
+{
+    const KeyRule* rule = ruleFor(key);
+    Q_ASSERT(rule != nullptr);
+    return rule != nullptr ? *rule : keyRules().front();
+}
+
+QString usedInstead(const KeyRule& rule)
+{
+    switch (rule.kind) {
+    case Kind::Text:
+        return QStringLiteral("默认短语文件");
+    case Kind::Boolean:
+        return rule.fallback != 0 ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::Integer:
+        return QString::number(rule.fallback);
+    }
+    return {};
 }
 
 // The parser itself keeps its own stack, but writing and copying a document recurse once
@@ -220,7 +238,7 @@ QList<UnusableSetting> unusableSettings(const QString& configPath)
         if (rule == nullptr || isUsable(*rule, value))
             continue;
         unusable.append({QString::fromUtf8(rule->key), storedText(value), expectedValue(*rule),
-                         rule->usedInstead});
+                         usedInstead(*rule)});
     }
     return unusable;
 }
@@ -250,18 +268,30 @@ const Json* usableValue(const Json& document, const char* key)
 int readFormatMode(const QString& configPath)
 {
     // Text, fractions, null and integers beyond int: as if nothing were stored.
-    return readInt(configPath, kFormatModeKey, 1);
+    return readInt(configPath, kFormatModeKey);
 }
 
-bool readBool(const QString& configPath, const char* key, bool fallback)
+bool defaultBool(const char* key)
 {
+    return knownRule(key).fallback != 0;
+}
+
+int defaultInt(const char* key)
+{
+    return knownRule(key).fallback;
+}
+
+bool readBool(const QString& configPath, const char* key)
+{
+    const bool fallback = defaultBool(key);
     const Json document = readSettings(configPath);
     const Json* value = usableValue(document, key);
     return value != nullptr && value->is_boolean() ? value->get<bool>() : fallback;
 }
 
-int readInt(const QString& configPath, const char* key, int fallback)
+int readInt(const QString& configPath, const char* key)
 {
+    const int fallback = defaultInt(key);
     const Json document = readSettings(configPath);
     const Json* value = usableValue(document, key);
     if (value == nullptr)

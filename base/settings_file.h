@@ -1,7 +1,9 @@
 #pragma once
 
 // The settings file config.json: one JSON object whose keys keep their order. The
-// program reads the keys below and carries every other key over.
+// program reads the keys below and carries every other key over. Their types, ranges and
+// defaults are one table in settings_file.cpp; app/app_settings.h is how the window reads
+// and changes them.
 
 #include <QList>
 #include <QString>
@@ -10,7 +12,9 @@
 
 namespace tovalune::settings {
 
-// The keys the program reads besides `last_file` and `format_mode`.
+// The keys the program reads.
+inline constexpr char kLastFileKey[] = "last_file";
+inline constexpr char kFormatModeKey[] = "format_mode";
 inline constexpr char kKeepAllEntriesKey[] = "keep_all_entries";
 inline constexpr char kDeployAfterSaveKey[] = "deploy_after_save";
 inline constexpr char kBackupCountKey[] = "backup_count";
@@ -34,11 +38,15 @@ int readFormatMode(const QString& configPath);
 void storeLastFile(const QString& configPath, const QString& lastFile);
 void storeFormatMode(const QString& configPath, int mode);
 
+// The default of a boolean or integer key above: what it reads as when absent or unusable.
+bool defaultBool(const char* key);
+int defaultInt(const char* key);
+
 // The options that features add beside those two keys. A key that is absent, holds a
-// value of another type or, for the keys above, a value out of the key's range (a
-// negative `backup_count`) reads as `fallback`; failures throw as readLastFile does.
-bool readBool(const QString& configPath, const char* key, bool fallback);
-int readInt(const QString& configPath, const char* key, int fallback);
+// value of another type or a value out of the key's range (a negative `backup_count`)
+// reads as its default; failures throw as readLastFile does.
+bool readBool(const QString& configPath, const char* key);
+int readInt(const QString& configPath, const char* key);
 void storeBool(const QString& configPath, const char* key, bool value);
 void storeInt(const QString& configPath, const char* key, int value);
 

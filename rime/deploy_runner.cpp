@@ -5,6 +5,14 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#ifdef TOVALUNE_HAVE_DBUS
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#endif
+
 namespace tovalune::rime {
 
 namespace {
@@ -42,6 +50,11 @@ void DeployRunner::start(const DeployCommand& command, const QString& userFolder
     m_startTime = QDateTime::currentDateTime();
     m_deadline = QDeadlineTimer(m_timeLimit);
 
+    if (command.busCall) {
+        m_pollTimer.start();
+        callBus(*command.busCall);
+        return;
+    }
     m_process = new QProcess(this);
     connect(m_process, &QProcess::finished, this,
             [this](int exitCode, QProcess::ExitStatus status) {
@@ -53,6 +66,61 @@ void DeployRunner::start(const DeployCommand& command, const QString& userFolder
     });
     m_pollTimer.start();
     m_process->start(command.program, command.arguments);
+}
+
+void DeployRunner::callBus(const BusCall& call)
+{
+    m_busService = call.service;
+#ifdef TOVALUNE_HAVE_DBUS
+    // Without a bus the call fails at once, with the reason, through the watcher below.
+    const QDBusConnection bus =
+        m_busAddress.isEmpty()
+            ? QDBusConnection::sessionBus()
+            : QDBusConnection::connectToBus(m_busAddress,
+                                            QStringLiteral("tovalune-deploy ") + m_busAddress);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(call.service, call.path, call.interface, call.method);
+    QVariantList arguments;
+    for (const BusArgument& argument : call.arguments) {
+        arguments.append(argument.asVariant ? QVariant::fromValue(QDBusVariant(argument.text))
+                                            : QVariant(argument.text));
+    }
+    message.setArguments(arguments);
+    // The bus's own reply timeout, as dbus-send had: a front end that never answers
+    // fails with NoReply, or the time limit comes first.
+    m_busReply = new QDBusPendingCallWatcher(bus.asyncCall(message), this);
+    connect(m_busReply, &QDBusPendingCallWatcher::finished, this, &DeployRunner::onBusReplied);
+#else
+    // Signalled from the event loop, as every other outcome is.
+    QTimer::singleShot(0, this, [this] {
+        const QString reason =
+            QStringLiteral("此版本不能使用 D-Bus，无法请求 %1 部署").arg(m_busService);
+        finish();
+        Q_EMIT failed(reason);
+    });
+#endif
+}
+
+void DeployRunner::onBusReplied()
+{
+#ifdef TOVALUNE_HAVE_DBUS
+    if (!m_running || m_busReply == nullptr)
+        return;
+    const QDBusError error = m_busReply->error();
+    if (error.isValid()) {
+        // What went wrong in words first, as for a program; the bus's error after it, in
+        // the form dbus-send printed it.
+        const QString reason = QStringLiteral("前端没有接受部署请求（D-Bus %1）：Error %2: %3")
+                                   .arg(m_busService, error.name(), error.message());
+        finish();
+        Q_EMIT failed(reason);
+        return;
+    }
+    m_busReply->deleteLater();
+    m_busReply = nullptr;
+    // The call went through; the front end deploys on its own.
+    poll();
+#endif
 }
 
 QString DeployRunner::programName() const
@@ -136,6 +204,14 @@ void DeployRunner::finish()
 {
     m_running = false;
     m_pollTimer.stop();
+#ifdef TOVALUNE_HAVE_DBUS
+    if (m_busReply) {
+        // A reply that comes later is not waited for.
+        m_busReply->disconnect(this);
+        m_busReply->deleteLater();
+        m_busReply = nullptr;
+    }
+#endif
     if (!m_process)
         return;
     QProcess* process = m_process;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Asks Rime's front end to redeploy and waits, without blocking the event loop, until the
-// user folder's user.yaml shows a new build time.
+// Asks Rime's front end to redeploy, by starting a program or by a call on the session
+// bus, and waits, without blocking the event loop, until the user folder's user.yaml
+// shows a new build time.
 
 #include "rime/rime_install.h"
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <optional>
 
+class QDBusPendingCallWatcher;
 class QProcess;
 
 namespace tovalune::rime {
@@ -28,10 +30,12 @@ public:
     ~DeployRunner() override;
 
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    // The bus that bus calls go to; empty, the default: the user's session bus.
+    void setSessionBusAddress(const QString& address) { m_busAddress = address; }
     bool isRunning() const { return m_running; }
 
-    // Starts `command` and watches `userFolder`. Ends with exactly one of the signals;
-    // a start while running is ignored.
+    // Starts `command` (or makes its bus call) and watches `userFolder`. Ends with exactly one of
+    // the signals; a start while running is ignored.
     void start(const DeployCommand& command, const QString& userFolder);
 
 Q_SIGNALS:
@@ -44,6 +48,8 @@ private:
     void poll();
     void onFinished(int exitCode, int exitStatus);
     void onStartFailed();
+    void callBus(const BusCall& call);
+    void onBusReplied();
     void finish();
     std::optional<QDateTime> newBuildTime() const;
     QString programName() const;
@@ -57,6 +63,9 @@ private:
     QDeadlineTimer m_deadline;
     QTimer m_pollTimer;
     QProcess* m_process = nullptr;
+    QString m_busAddress;
+    QString m_busService;
+    QDBusPendingCallWatcher* m_busReply = nullptr;
 };
 
 } // namespace tovalune::rime

@@ -147,15 +147,13 @@ DeployCommand deployCommand(const RimePlatform& platform, const RimeInstall& ins
     case FrontEnd::Fcitx5: {
         // fcitx5-rime redeploys when its "deploy" sub-configuration is set; reloading
         // the addon only restarts the engine, which does not rebuild changed schemas.
-        const QString dbusSend = platform.findProgram(QStringLiteral("dbus-send"));
-        if (dbusSend.isEmpty())
-            throw Failure(QStringLiteral("没有找到 dbus-send"));
-        return {dbusSend,
-                {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                 QStringLiteral("--dest=org.fcitx.Fcitx5"), QStringLiteral("/controller"),
-                 QStringLiteral("org.fcitx.Fcitx.Controller1.SetConfig"),
-                 QStringLiteral("string:fcitx://config/addon/rime/deploy"),
-                 QStringLiteral("variant:string:")}};
+        BusCall call{
+            QStringLiteral("org.fcitx.Fcitx5"),
+            QStringLiteral("/controller"),
+            QStringLiteral("org.fcitx.Fcitx.Controller1"),
+            QStringLiteral("SetConfig"),
+            {{QStringLiteral("fcitx://config/addon/rime/deploy"), false}, {QString(), true}}};
+        return {QString(), {}, std::move(call)};
     }
     case FrontEnd::Ibus: {
         // ibus-rime checks its data for changes and redeploys when its engine starts.

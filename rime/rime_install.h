@@ -5,8 +5,11 @@
 
 #include "rime/rime_platform.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace tovalune::rime {
 
@@ -40,10 +43,29 @@ QString rimeFolderInUserProfile(const QString& profile, QChar separator);
 // (on Windows without either, the one below the home folder).
 QString defaultPhraseFile(const RimePlatform& platform);
 
-// A program and its arguments; started directly, never through a shell.
+// One argument of a session-bus call: a string, sent as is or wrapped in a variant.
+struct BusArgument {
+    QString text;
+    bool asVariant = false;
+    friend bool operator==(const BusArgument&, const BusArgument&) = default;
+};
+
+// A method call on the session bus, made by the program itself (DeployRunner).
+struct BusCall {
+    QString service;
+    QString path;
+    QString interface;
+    QString method;
+    QList<BusArgument> arguments;
+    friend bool operator==(const BusCall&, const BusCall&) = default;
+};
+
+// A program and its arguments, started directly and never through a shell; or, for a
+// front end that listens on the session bus, the call to make there (`program` empty).
 struct DeployCommand {
     QString program;
     QStringList arguments;
+    std::optional<BusCall> busCall = {};
 };
 
 // How to ask the front end to redeploy. Throws Failure with the reason a user reads

@@ -420,10 +420,9 @@ TEST(SettingsRead, UnusableValuesAreReportedWithTheValueUsedInstead)
         for (const settings::UnusableSetting& each : settings::unusableSettings(path))
             reports.append(settings::describe(each));
         EXPECT_EQ(reports, c.reports);
-        EXPECT_EQ(settings::readInt(path, settings::kBackupCountKey, 50), c.backupCount);
-        EXPECT_EQ(settings::readBool(path, settings::kDeployAfterSaveKey, false),
-                  c.deployAfterSave);
-        EXPECT_EQ(settings::readBool(path, settings::kKeepAllEntriesKey, false), c.keepAllEntries);
+        EXPECT_EQ(settings::readInt(path, settings::kBackupCountKey), c.backupCount);
+        EXPECT_EQ(settings::readBool(path, settings::kDeployAfterSaveKey), c.deployAfterSave);
+        EXPECT_EQ(settings::readBool(path, settings::kKeepAllEntriesKey), c.keepAllEntries);
         EXPECT_EQ(settings::readFormatMode(path), c.formatMode);
     }
 }

@@ -30,8 +30,9 @@ const QByteArray kWubiSchema = "schema:\n  schema_id: wubi86\n  name: \"五笔86
                                "engine:\n  translators:\n    - table_translator\n"
                                "translator:\n  dictionary: wubi86\n";
 
-// A window whose Rime is fcitx5 in a user folder below the test's folder, with a
-// stand-in for dbus-send whose steps the test chooses.
+// A window whose Rime is ibus in a user folder below the test's folder, with a stand-in
+// for the ibus program whose steps the test chooses. (fcitx5 is called over D-Bus: the
+// rime tests answer that call on a bus of their own.)
 class RimeWindowTest : public WindowTest {
 protected:
     RimeWindowTest()
@@ -42,18 +43,17 @@ protected:
         rimeEnvironment.platform = platform;
     }
 
-    QString userFolder() const { return dir.path(QStringLiteral("home/.local/share/fcitx5/rime")); }
+    QString userFolder() const { return dir.path(QStringLiteral("home/.config/ibus/rime")); }
     QString userFile(const QString& name) const { return userFolder() + u'/' + name; }
     QString writeUserFile(const QString& name, const QByteArray& bytes) const
     {
         QDir().mkpath(QFileInfo(userFile(name)).absolutePath());
-        return dir.write(QStringLiteral("home/.local/share/fcitx5/rime/") + name, bytes);
+        return dir.write(QStringLiteral("home/.config/ibus/rime/") + name, bytes);
     }
 
     void frontEnd(const StandInFrontEnd& steps)
     {
-        platform->programs[QStringLiteral("dbus-send")] =
-            steps.install(dir, QStringLiteral("dbus-send"));
+        platform->programs[QStringLiteral("ibus")] = steps.install(dir, QStringLiteral("ibus"));
     }
     // A front end that deploys at once.
     StandInFrontEnd deploysNow() const { return StandInFrontEnd().deploys(userFolder()); }
@@ -296,13 +296,13 @@ TEST_P(DeployFaults, AreToldInTheStatusBarAndTheWindowGoesOn)
 {
     const DeployFault& c = GetParam();
     if (c.frontEnd) {
-        // A folder of fcitx5 makes it the front end.
+        // A folder of ibus makes it the front end.
         frontEnd(*c.frontEnd);
     } else {
         QDir(userFolder()).removeRecursively();
     }
     const QString expected = QString(c.notice).replace(
-        QStringLiteral("{program}"), StandInFrontEnd::programName(QStringLiteral("dbus-send")));
+        QStringLiteral("{program}"), StandInFrontEnd::programName(QStringLiteral("ibus")));
     rimeEnvironment.deployTimeLimit = std::chrono::milliseconds(1000);
     start();
     action("deploy_action")->trigger();
@@ -399,6 +399,8 @@ TEST_F(RimeWindowTest, OpensAPhraseTableOfTheDeployedSchemas)
 
 TEST_F(RimeWindowTest, OpeningWithoutAUserFolderSaysWhy)
 {
+    // ibus is installed, and its Rime has not made its folder yet.
+    platform->programs[QStringLiteral("ibus")] = dir.path(QStringLiteral("front-end/ibus"));
     QDir(userFolder()).removeRecursively();
     start();
     action("open_rime_table_action")->trigger();

@@ -55,22 +55,6 @@ struct Helper {
     }
 };
 
-// Points the programs this process starts at the private bus for one scope.
-class ScopedBusAddress {
-public:
-    explicit ScopedBusAddress(const QString& address)
-        : m_old(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
-    {
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-    }
-    ~ScopedBusAddress() { qputenv("DBUS_SESSION_BUS_ADDRESS", m_old); }
-    ScopedBusAddress(const ScopedBusAddress&) = delete;
-    ScopedBusAddress& operator=(const ScopedBusAddress&) = delete;
-
-private:
-    QByteArray m_old;
-};
-
 // Reads the first line a helper prints (the X display number, the bus address).
 QString firstLine(QProcess& process)
 {
@@ -186,17 +170,14 @@ TEST_F(Fcitx5Deploy, TheDeployCallMakesANewBuild)
 
     FakeRimePlatform platform;
     platform.home = home;
-    platform.programs[QStringLiteral("dbus-send")] =
-        QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
     platform.realFiles = true;
     const rime::RimeInstall install = rime::locateRime(platform);
     ASSERT_EQ(install.frontEnd, rime::FrontEnd::Fcitx5);
     ASSERT_EQ(install.userFolder, userFolder);
 
-    // The command reaches the private bus through the environment it inherits.
-    const ScopedBusAddress scopedBus(busAddress);
     rime::DeployRunner runner;
     runner.setTimeLimit(std::chrono::seconds(30));
+    runner.setSessionBusAddress(busAddress);
     QSignalSpy succeeded(&runner, &rime::DeployRunner::succeeded);
     QSignalSpy failed(&runner, &rime::DeployRunner::failed);
     runner.start(rime::deployCommand(platform, install), install.userFolder);

@@ -121,9 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
 struct CommandCase {
     const char* name;
     std::function<void(FakeRimePlatform&)> arrange;
-    QString program; // empty: no command, `failure` says why
+    QString program; // empty: no program
     QStringList arguments;
-    QString failure;
+    QString failure; // not empty: no command, and this is why
+    std::optional<BusCall> busCall = {};
 };
 
 class DeployCommandChoice : public ::testing::TestWithParam<CommandCase> {};
@@ -134,7 +135,7 @@ TEST_P(DeployCommandChoice, NamesTheProgramAndItsArguments)
     FakeRimePlatform platform;
     c.arrange(platform);
     const RimeInstall install = locateRime(platform);
-    if (c.program.isEmpty()) {
+    if (!c.failure.isEmpty()) {
         try {
             deployCommand(platform, install);
             ADD_FAILURE() << "expected no command";
@@ -146,6 +147,7 @@ TEST_P(DeployCommandChoice, NamesTheProgramAndItsArguments)
     const DeployCommand command = deployCommand(platform, install);
     EXPECT_EQ(command.program, c.program);
     EXPECT_EQ(command.arguments, c.arguments);
+    EXPECT_EQ(command.busCall, c.busCall);
 }
 
 const QString kWeaselRoot = QStringLiteral("C:\\Program Files\\Rime\\weasel-0.15.0");
@@ -193,24 +195,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     QStringLiteral("没有找到 Rime 前端（鼠须管未安装）")},
+        // Called by the program itself: no dbus-send needed.
         CommandCase{"Fcitx5DeployOverDBus",
-                    [](FakeRimePlatform& p) {
-                        p.files = {kFcitx5};
-                        p.programs[QStringLiteral("dbus-send")] =
-                            QStringLiteral("/usr/bin/dbus-send");
-                    },
-                    QStringLiteral("/usr/bin/dbus-send"),
-                    {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                     QStringLiteral("--dest=org.fcitx.Fcitx5"), QStringLiteral("/controller"),
-                     QStringLiteral("org.fcitx.Fcitx.Controller1.SetConfig"),
-                     QStringLiteral("string:fcitx://config/addon/rime/deploy"),
-                     QStringLiteral("variant:string:")},
-                    {}},
-        CommandCase{"Fcitx5WithoutDBusSend",
                     [](FakeRimePlatform& p) { p.files = {kFcitx5}; },
                     {},
                     {},
-                    QStringLiteral("没有找到 dbus-send")},
+                    {},
+                    BusCall{QStringLiteral("org.fcitx.Fcitx5"),
+                            QStringLiteral("/controller"),
+                            QStringLiteral("org.fcitx.Fcitx.Controller1"),
+                            QStringLiteral("SetConfig"),
+                            {{QStringLiteral("fcitx://config/addon/rime/deploy"), false},
+                             {QString(), true}}}},
         CommandCase{"IbusRestart",
                     [](FakeRimePlatform& p) {
                         p.files = {kIbus};

@@ -50,8 +50,8 @@ public:
     }
     StandInFrontEnd& crashes() { return add({QStringLiteral("crash")}); }
 
-    // The file name the stand-in has as `name` on this system ("dbus-send" on Linux,
-    // "dbus-send.exe" on Windows).
+    // The file name the stand-in has as `name` on this system ("ibus" on Linux,
+    // "ibus.exe" on Windows).
     static QString programName(const QString& name)
     {
         const QString suffix = QFileInfo(QStringLiteral(TOVALUNE_STAND_IN_FRONT_END)).suffix();

@@ -1,4 +1,4 @@
-// A stand-in for a Rime front end's deploy call (dbus-send, ibus, WeaselDeployer) that
+// A stand-in for a Rime front end's deploy call (ibus, WeaselDeployer, Squirrel) that
 // runs on every system the tests run on. The test copies it under the name it needs and
 // writes its steps beside the copy, in "<name>.steps" (see stand_in_front_end.h).
 
