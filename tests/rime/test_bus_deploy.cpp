@@ -6,6 +6,7 @@
 #include "rime/rime_install.h"
 #include "rime/rime_user_state.h"
 #include "support/fake_rime_platform.h"
+#include "support/private_bus.h"
 #include "support/temp_dir.h"
 
 #include <QDBusConnection>
@@ -14,7 +15,6 @@
 #include <QDBusVirtualObject>
 #include <QDateTime>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -23,24 +23,10 @@
 
 using namespace tovalune;
 using tovalune::testing::FakeRimePlatform;
+using tovalune::testing::PrivateSessionBus;
 using tovalune::testing::TempDir;
 
 namespace {
-
-// A session bus of our own: no service files, so nothing is started on demand.
-const QByteArray kBusConfig =
-    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-    "<busconfig>\n"
-    "  <type>session</type>\n"
-    "  <listen>unix:tmpdir=/tmp</listen>\n"
-    "  <auth>EXTERNAL</auth>\n"
-    "  <policy context=\"default\">\n"
-    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-    "    <allow eavesdrop=\"true\"/>\n"
-    "    <allow own=\"*\"/>\n"
-    "  </policy>\n"
-    "</busconfig>\n";
 
 enum class Answer { DeploysAndReplies, Refuses, RepliesButDoesNotDeploy, NeverReplies, Absent };
 
@@ -98,14 +84,7 @@ protected:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        const QString config = dir.write(QStringLiteral("bus.conf"), kBusConfig);
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address=1")});
-        QByteArray line;
-        while (!line.contains('\n') && bus.waitForReadyRead(10000))
-            line += bus.readAllStandardOutput();
-        address = QString::fromUtf8(line).trimmed();
+        address = bus.start(dir);
         ASSERT_FALSE(address.isEmpty()) << "dbus-daemon gave no address";
         dir.write(QStringLiteral("user.yaml"), "var:\n  last_build_time: 1700000000\n");
         controller.userFolder = dir.path(QString());
@@ -114,10 +93,6 @@ protected:
     void TearDown() override
     {
         QDBusConnection::disconnectFromBus(kServiceConnection);
-        if (bus.state() != QProcess::NotRunning) {
-            bus.terminate();
-            bus.waitForFinished(3000);
-        }
     }
 
     void offerController()
@@ -130,7 +105,7 @@ protected:
 
     const QString kServiceConnection = QStringLiteral("stand-in fcitx5");
     TempDir dir;
-    QProcess bus;
+    PrivateSessionBus bus;
     QString address;
     StandInController controller;
 };

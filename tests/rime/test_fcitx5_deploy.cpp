@@ -5,6 +5,7 @@
 #include "rime/rime_install.h"
 #include "rime/rime_user_state.h"
 #include "support/fake_rime_platform.h"
+#include "support/private_bus.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -20,25 +21,10 @@
 
 using namespace tovalune;
 using tovalune::testing::FakeRimePlatform;
+using tovalune::testing::PrivateSessionBus;
 using tovalune::testing::TempDir;
 
 namespace {
-
-// A session bus of our own: no service files, so nothing is started on demand with the
-// real home folder.
-const QByteArray kBusConfig =
-    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-    "<busconfig>\n"
-    "  <type>session</type>\n"
-    "  <listen>unix:tmpdir=/tmp</listen>\n"
-    "  <auth>EXTERNAL</auth>\n"
-    "  <policy context=\"default\">\n"
-    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-    "    <allow eavesdrop=\"true\"/>\n"
-    "    <allow own=\"*\"/>\n"
-    "  </policy>\n"
-    "</busconfig>\n";
 
 // Stops a helper process at the end of the test.
 struct Helper {
@@ -93,11 +79,7 @@ protected:
         const QString display = firstLine(xvfb.process);
         ASSERT_FALSE(display.isEmpty()) << "Xvfb gave no display";
 
-        const QString busConfig = dir.write(QStringLiteral("bus.conf"), kBusConfig);
-        bus.process.start(QStringLiteral("dbus-daemon"),
-                          {QStringLiteral("--config-file=") + busConfig, QStringLiteral("--nofork"),
-                           QStringLiteral("--print-address=1")});
-        busAddress = firstLine(bus.process);
+        busAddress = bus.start(dir);
         ASSERT_FALSE(busAddress.isEmpty()) << "dbus-daemon gave no address";
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -158,7 +140,7 @@ protected:
     QString userFolder;
     QString busAddress;
     Helper xvfb;
-    Helper bus;
+    PrivateSessionBus bus;
     Helper fcitx5;
 };
 
