@@ -22,12 +22,18 @@ constexpr QByteArrayView kUtf16BEBom("\xFE\xFF");
 
 // GB18030 text, or nothing when the bytes are not GB18030. Qt decodes it through ICU,
 // which the Windows build's Qt lacks; Windows has the encoding as code page 54936.
+#ifdef Q_OS_WIN
+constexpr UINT kGb18030CodePage = 54936;
+#endif
+
 std::optional<QString> decodeGb18030(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return QString();
+    // Without the converter every file would look broken; say what is missing instead.
+    if (!gb18030Supported())
+        throw Failure(QStringLiteral("此系统不支持 GB18030 编码"));
 #ifdef Q_OS_WIN
-    constexpr UINT kGb18030CodePage = 54936;
     const int length = MultiByteToWideChar(kGb18030CodePage, MB_ERR_INVALID_CHARS, bytes.data(),
                                            static_cast<int>(bytes.size()), nullptr, 0);
     if (length <= 0)
@@ -39,8 +45,6 @@ std::optional<QString> decodeGb18030(QByteArrayView bytes)
     return decoded;
 #else
     QStringDecoder decoder("GB18030", QStringDecoder::Flag::Stateless);
-    if (!decoder.isValid())
-        throw Failure(QStringLiteral("此系统不支持 GB18030 编码"));
     QString decoded = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -136,6 +140,15 @@ qsizetype firstBadLine(QByteArrayView bytes, TextEncoding encoding)
 }
 
 } // namespace
+
+bool gb18030Supported()
+{
+#ifdef Q_OS_WIN
+    return IsValidCodePage(kGb18030CodePage) != 0;
+#else
+    return QStringDecoder("GB18030").isValid();
+#endif
+}
 
 const QList<TextEncoding>& knownEncodings()
 {

@@ -17,6 +17,11 @@ const QList<TextEncoding>& knownEncodings();
 // The name the user sees: "UTF-8", "UTF-8（带 BOM）", "UTF-16 LE", "UTF-16 BE", "GB18030".
 QString encodingName(TextEncoding encoding);
 
+// Whether this system can decode GB18030: Qt's ICU converter, or Windows' code page
+// 54936 (which Wine, for one, lacks). Without it, decoding GB18030 fails with
+// "此系统不支持 GB18030 编码".
+bool gb18030Supported();
+
 // A byte-order mark decides; without one, UTF-8 when the bytes are valid UTF-8, else
 // GB18030 (which the Chinese versions of Windows write as their ANSI code page).
 TextEncoding detectEncoding(QByteArrayView bytes);

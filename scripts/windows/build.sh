@@ -192,6 +192,9 @@ ln -s /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc "$fonts/cjk.ttc"
 ln -s /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/latin.ttf"
 WINEQT_QPA_FONTDIR="$(winepath -w "$fonts")"
 export WINEQT_PLUGIN_PATH WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR
+# Qt's Chinese texts beside the test executables, as in the package.
+mkdir -p "$build/translations"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$build/translations/"
 results="$build/wine-results"
 rm -rf "$results"
 mkdir -p "$results"

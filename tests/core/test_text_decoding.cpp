@@ -7,6 +7,7 @@ using namespace Qt::StringLiterals;
 using tovalune::Failure;
 using tovalune::text::decodeText;
 using tovalune::text::detectEncoding;
+using tovalune::text::gb18030Supported;
 using tovalune::text::TextEncoding;
 
 namespace {
@@ -43,6 +44,9 @@ TEST(TextDecoding, DetectsAndDecodesEachEncoding)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(detectEncoding(c.bytes), c.encoding);
+        // Wine has no GB18030 code page; Windows and Qt with ICU have.
+        if (c.encoding == TextEncoding::Gb18030 && !gb18030Supported())
+            continue;
         EXPECT_EQ(decodeText(c.bytes, c.encoding), c.text);
     }
 }
@@ -51,7 +55,8 @@ TEST(TextDecoding, ChosenEncodingOverridesTheGuess)
 {
     // Valid UTF-8 (äé) that the user says is GB18030, where the same bytes read 盲茅.
     EXPECT_EQ(detectEncoding("\xC3\xA4\xC3\xA9"), TextEncoding::Utf8);
-    EXPECT_EQ(decodeText("\xC3\xA4\xC3\xA9", TextEncoding::Gb18030), u"盲茅"_s);
+    if (gb18030Supported())
+        EXPECT_EQ(decodeText("\xC3\xA4\xC3\xA9", TextEncoding::Gb18030), u"盲茅"_s);
     // A byte-order mark the chosen encoding does not have stays text.
     EXPECT_EQ(decodeText("\xEF\xBB\xBF"
                          "a",
@@ -79,6 +84,8 @@ TEST(TextDecoding, NamesTheLineWithBytesThatCannotBeDecoded)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.encoding == TextEncoding::Gb18030 && !gb18030Supported())
+            continue;
         try {
             decodeText(c.bytes, c.encoding);
             ADD_FAILURE() << "decoded";

@@ -5,6 +5,7 @@
 #include "app/merge_dialog.h"
 #include "app/merge_review_model.h"
 #include "app/merge_session.h"
+#include "base/text_decoding.h"
 #include "phrases/microsoft_phrases.h"
 #include "phrases/text_replacements.h"
 #include "window_fixture.h"
@@ -111,6 +112,8 @@ TEST_F(MergeTest, NothingChangesUntilTheUserAdds)
         QByteArray source;
         std::function<bool(MergeSession&)> review;
         const char16_t* problem;
+        // Read as GB18030 first (neither is UTF-8); Wine has no GB18030 code page.
+        bool needsGb18030 = false;
     } cases[] = {
         {"closed without adding", "xx,1=新词\n", [](MergeSession&) { return false; }, u""},
         {"nothing ticked", "xx,1=新词\n",
@@ -120,9 +123,9 @@ TEST_F(MergeTest, NothingChangesUntilTheUserAdds)
          },
          u""},
         {"binary file", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
-         [](MergeSession&) { return true; }, u"文件含有空字符，不是文本文件"},
+         [](MergeSession&) { return true; }, u"文件含有空字符，不是文本文件", true},
         {"bytes that no encoding reads", "a\n\xFF\xFF\n", [](MergeSession&) { return true; },
-         u"文件不是有效的 GB18030 文本（第 2 行含有无法解码的字节）"},
+         u"文件不是有效的 GB18030 文本（第 2 行含有无法解码的字节）", true},
         {"in none of the formats", "{\n  \"a\": 1\n}\n", [](MergeSession&) { return true; },
          u"无法识别文件格式"},
         {"a phrase file cut in its header", QByteArray("mschxudp\x02\x00\x60\x00", 12),
@@ -141,6 +144,8 @@ TEST_F(MergeTest, NothingChangesUntilTheUserAdds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.needsGb18030 && !tovalune::text::gb18030Supported())
+            continue;
         startWith(kTable);
         const QByteArray before = savedBytes();
         QString problem;
@@ -193,6 +198,8 @@ TEST_F(MergeTest, MergesMicrosoftPhrasesAndTextReplacements)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.needsGb18030 && !tovalune::text::gb18030Supported())
+            continue;
         startWith(kTable);
         dialogs->openFileAnswers.push_back(dir.write(c.file, c.bytes));
         const QByteArray before = savedBytes();
