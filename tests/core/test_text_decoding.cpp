@@ -55,8 +55,9 @@ TEST(TextDecoding, ChosenEncodingOverridesTheGuess)
 {
     // Valid UTF-8 (äé) that the user says is GB18030, where the same bytes read 盲茅.
     EXPECT_EQ(detectEncoding("\xC3\xA4\xC3\xA9"), TextEncoding::Utf8);
-    if (gb18030Supported())
+    if (gb18030Supported()) {
         EXPECT_EQ(decodeText("\xC3\xA4\xC3\xA9", TextEncoding::Gb18030), u"盲茅"_s);
+    }
     // A byte-order mark the chosen encoding does not have stays text.
     EXPECT_EQ(decodeText("\xEF\xBB\xBF"
                          "a",
