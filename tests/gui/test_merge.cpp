@@ -198,8 +198,6 @@ TEST_F(MergeTest, MergesMicrosoftPhrasesAndTextReplacements)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsGb18030 && !tovalune::text::gb18030Supported())
-            continue;
         startWith(kTable);
         dialogs->openFileAnswers.push_back(dir.write(c.file, c.bytes));
         const QByteArray before = savedBytes();
