@@ -221,10 +221,7 @@ QString storedText(const Json& value)
     }
     if (text::codePointCount(text) <= kLongest)
         return text;
-    qsizetype end = 0;
-    for (qsizetype kept = 0; kept < kLongest; ++kept)
-        text::nextCodePoint(text, end);
-    return text.left(end) + QStringLiteral("…");
+    return text::leadingCodePoints(text, kLongest).toString() + QStringLiteral("…");
 }
 
 } // namespace

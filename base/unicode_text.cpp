@@ -166,4 +166,12 @@ char32_t nextCodePoint(QStringView s, qsizetype& i)
     return first.unicode();
 }
 
+QStringView leadingCodePoints(QStringView s, qsizetype count)
+{
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count && end < s.size(); ++taken)
+        nextCodePoint(s, end);
+    return s.first(end);
+}
+
 } // namespace tovalune::text

@@ -42,6 +42,9 @@ qsizetype codePointCount(QStringView s);
 // surrogate is returned as itself.
 char32_t nextCodePoint(QStringView s, qsizetype& i);
 
+// The first `count` code points of `s`, or the whole of `s` when it has fewer.
+QStringView leadingCodePoints(QStringView s, qsizetype count);
+
 // QString::fromUtf8 drops a byte-order mark at the start of its input; in a line or a
 // field it is a character like any other, and dropping it would change the text.
 inline QString fromUtf8(std::string_view utf8)

@@ -29,34 +29,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-class SilentDialogs final : public UserDialogs {
-public:
-    void showMessage(QWidget*, MessageKind, const QString& text) override
-    {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(text));
-    }
-    QString getOpenFileName(QWidget*, const QStringList&) override { return {}; }
-    QString getSaveFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
-    int chooseItem(QWidget*, const QString&, const QString&, const QStringList&) override
-    {
-        return -1;
-    }
-    FileChangedAnswer askFileChanged(QWidget*, const QString&) override
-    {
-        return FileChangedAnswer::Overwrite;
-    }
-    // A benchmark measures the change, so it always goes on.
-    bool confirmChange(QWidget*, const QString&, const QString&, const QString&) override
-    {
-        return true;
-    }
-    std::optional<qsizetype> chooseBackup(QWidget*, const QString&,
-                                          const QList<BackupChoice>&) override
-    {
-        return std::nullopt;
-    }
-    bool reviewMerge(QWidget*, MergeSession&) override { return false; }
-};
 
 } // namespace
 

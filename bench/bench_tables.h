@@ -12,6 +12,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace tovalune::bench {
 
@@ -43,8 +46,37 @@ QString wubiTablePath();
 // `startupFile` as the default phrase file (no settings file exists, so it is loaded).
 WinGUIEnvironment windowEnvironment(const QString& folder, const QString& startupFile);
 
-// The dialogs of a window nobody looks at: every message box is dropped (and counted),
-// every file dialog cancelled.
+// The dialogs of a window nobody looks at: every message box is printed and dropped,
+// every file dialog and choice cancelled, every question to go on answered yes.
+class SilentDialogs : public UserDialogs {
+public:
+    void showMessage(QWidget*, MessageKind, const QString& text) override
+    {
+        std::fprintf(stderr, "message box: %s\n", qPrintable(text));
+    }
+    QString getOpenFileName(QWidget*, const QStringList&) override { return {}; }
+    QString getSaveFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
+    int chooseItem(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return -1;
+    }
+    FileChangedAnswer askFileChanged(QWidget*, const QString&) override
+    {
+        return FileChangedAnswer::Overwrite;
+    }
+    // A benchmark measures the change, so it always goes on.
+    bool confirmChange(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return true;
+    }
+    std::optional<qsizetype> chooseBackup(QWidget*, const QString&,
+                                          const QList<BackupChoice>&) override
+    {
+        return std::nullopt;
+    }
+    bool reviewMerge(QWidget*, MergeSession&) override { return false; }
+};
+
 std::unique_ptr<UserDialogs> silentDialogs();
 
 // Reports time per entry: "per_entry" in seconds and items per second.

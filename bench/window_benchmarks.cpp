@@ -185,35 +185,13 @@ void startup(benchmark::State& state)
 }
 
 // The dialogs of a merge that ticks every row that can be added.
-class MergeAllDialogs final : public UserDialogs {
+class MergeAllDialogs final : public SilentDialogs {
 public:
     explicit MergeAllDialogs(QString source)
         : m_source(std::move(source))
     {
     }
-    void showMessage(QWidget*, MessageKind, const QString& text) override
-    {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(text));
-    }
     QString getOpenFileName(QWidget*, const QStringList&) override { return m_source; }
-    QString getSaveFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
-    int chooseItem(QWidget*, const QString&, const QString&, const QStringList&) override
-    {
-        return -1;
-    }
-    FileChangedAnswer askFileChanged(QWidget*, const QString&) override
-    {
-        return FileChangedAnswer::Overwrite;
-    }
-    bool confirmChange(QWidget*, const QString&, const QString&, const QString&) override
-    {
-        return true;
-    }
-    std::optional<qsizetype> chooseBackup(QWidget*, const QString&,
-                                          const QList<BackupChoice>&) override
-    {
-        return std::nullopt;
-    }
     bool reviewMerge(QWidget*, MergeSession& session) override
     {
         // The review has its own case (merge_review); here only adding and saving count.

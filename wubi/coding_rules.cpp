@@ -12,18 +12,6 @@ const std::array<CodingRule, 5> kCodingRules = {{
     {"auto_recognize_123chars", 3, {1, 2, 3, 0}, u"文本内容至少需要3个汉字", 3},
 }};
 
-namespace {
-
-// The first `keys` code points of `code`, or the whole code when it is shorter.
-QStringView leadingKeys(QStringView code, int keys)
-{
-    qsizetype end = 0;
-    for (int taken = 0; taken < keys && end < code.size(); ++taken)
-        text::nextCodePoint(code, end);
-    return code.first(end);
-}
-
-} // namespace
 
 CodingResult applyCodingRule(const CodingRule& rule, QStringView text, const WubiTable& table)
 {
@@ -54,7 +42,7 @@ CodingResult applyCodingRule(const CodingRule& rule, QStringView text, const Wub
         // contribute nothing for an empty code.
         if (keys == 1 && characterCode.isEmpty())
             return {CodingStop::EmptyFirstKey, {}, characters[i]};
-        code += leadingKeys(characterCode, keys);
+        code += text::leadingCodePoints(characterCode, keys);
     }
     return {CodingStop::None, code, 0};
 }

@@ -6,19 +6,6 @@
 
 namespace tovalune {
 
-namespace {
-
-// The first `keys` code points of `code`, or the whole code when it is shorter: a
-// one-key code gives its one key where two are asked for.
-QStringView leadingKeys(QStringView code, int keys)
-{
-    qsizetype end = 0;
-    for (int taken = 0; taken < keys && end < code.size(); ++taken)
-        text::nextCodePoint(code, end);
-    return code.first(end);
-}
-
-} // namespace
 
 StandardCode standardWordCode(QStringView word, const WubiTable& table)
 {
@@ -55,7 +42,7 @@ StandardCode standardWordCode(QStringView word, const WubiTable& table)
 
     QString code;
     for (const Take& take : takes)
-        code += leadingKeys(*codes[take.character], take.keys);
+        code += text::leadingCodePoints(*codes[take.character], take.keys);
     return {code, 0};
 }
 
