@@ -1,20 +1,58 @@
 #include "app/table_change_command.h"
 
+#include <algorithm>
+
 namespace tovalune {
 
-TableChangeCommand::TableChangeCommand(const QString& name, PhraseLines before, PhraseLines after,
-                                       bool saved, Apply apply)
+std::shared_ptr<const TableChange> TableChange::between(const PhraseLines& oldTable,
+                                                        const PhraseLines& newTable, bool saved)
+{
+    const qsizetype shorter = std::min(oldTable.size(), newTable.size());
+    qsizetype first = 0;
+    while (first < shorter && oldTable[first] == newTable[first])
+        ++first;
+    if (first == shorter && oldTable.size() == newTable.size())
+        return nullptr;
+    qsizetype same = 0;
+    while (same < shorter - first &&
+           oldTable[oldTable.size() - 1 - same] == newTable[newTable.size() - 1 - same])
+        ++same;
+    auto change = std::make_shared<TableChange>();
+    change->saved = saved;
+    change->first = first;
+    if (first == 0 && same == 0) {
+        // Nothing kept its place: the copies share the tables' bytes instead of copying them.
+        change->before = oldTable;
+        change->after = newTable;
+    } else {
+        change->before = oldTable.slice(first, oldTable.size() - same - first);
+        change->after = newTable.slice(first, newTable.size() - same - first);
+    }
+    return change;
+}
+
+qsizetype TableChange::weightBytes() const
+{
+    qsizetype bytes = 0;
+    for (const PhraseLines* lines : {&before, &after}) {
+        for (qsizetype i = 0; i < lines->size(); ++i)
+            bytes += static_cast<qsizetype>((*lines)[i].size());
+        bytes += lines->size() * qsizetype(sizeof(PhraseLines::Span));
+    }
+    return bytes;
+}
+
+TableChangeCommand::TableChangeCommand(const QString& name,
+                                       std::shared_ptr<const TableChange> change, Apply apply)
     : QUndoCommand(name)
-    , m_before(std::move(before))
-    , m_after(std::move(after))
-    , m_saved(saved)
+    , m_change(std::move(change))
     , m_apply(std::move(apply))
 {
 }
 
 void TableChangeCommand::undo()
 {
-    m_apply(m_before, m_saved);
+    m_apply(m_change->first, m_change->after.size(), m_change->before, m_change->saved);
     m_done = false;
 }
 
@@ -22,7 +60,7 @@ void TableChangeCommand::redo()
 {
     if (m_done)
         return;
-    m_apply(m_after, m_saved);
+    m_apply(m_change->first, m_change->before.size(), m_change->after, m_change->saved);
     m_done = true;
 }
 

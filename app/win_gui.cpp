@@ -47,7 +47,10 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     : QMainWindow(parent)
     , m_dialogs(std::move(dialogs))
     , m_environment(std::move(environment))
-    , header_lines(fixedHeaderLines())
+    , m_document(new PhraseDocument(
+          m_environment.backupFolder, [this] { return m_settings->backupCount(); }, this))
+    , phrases(m_document->lines())
+    , current_file(m_document->path())
 {
     setup_logging();
     m_settings = new AppSettings(m_environment.configFile, this);
@@ -82,6 +85,11 @@ void WinGUI::setup_logging()
 void WinGUI::write_stdout(const QString& line)
 {
     console::write(stdout, line + u'\n');
+}
+
+std::optional<qsizetype> WinGUI::edit_index() const
+{
+    return m_document->editIndex();
 }
 
 const QString& WinGUI::config_file_path() const

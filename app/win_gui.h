@@ -5,6 +5,7 @@
 // per concern (files, editing, coding, Rime, backups, …); the rules they apply are in
 // phrases/, wubi/, editor/ and rime/.
 
+#include "app/phrase_document.h"
 #include "app/user_dialogs.h"
 #include "base/file_fingerprint.h"
 #include "phrases/code_preview.h"
@@ -32,19 +33,16 @@
 class QAction;
 class QBoxLayout;
 class QButtonGroup;
-class QFileSystemWatcher;
 class QLabel;
 class QTableView;
 class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTimer;
-class QUndoStack;
 
 namespace tovalune {
 
 class AppSettings;
-class BackupStore;
 class MergeSession;
 struct ReviewRules;
 
@@ -89,7 +87,8 @@ public:
     // Read-only views of the state, for the tests and the benchmarks.
     const PhraseLines& phrase_lines() const { return phrases; }
     const std::optional<QString>& current_file_path() const { return current_file; }
-    std::optional<qsizetype> edit_index() const { return current_edit_index; }
+    std::optional<qsizetype> edit_index() const;
+    PhraseDocument* document() const { return m_document; }
     int format_mode() const { return current_format_mode; }
     const WubiTable& wubi_table() const { return wubi_dict.codes(); }
     const QString& config_file_path() const;
@@ -184,13 +183,17 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The phrase table.
+    // Connects the document's hooks and signals to the window.
+    void init_document();
     // Reads a phrase file by the reading rule and shows it as the current file; throws
     // Failure with nothing changed when it cannot be read.
     void open_phrase_file(const QString& path);
-    // Shows `lines`, just read from `path` by the reading rule, as the current file; the
-    // history stays.
-    void show_table_read(const QString& path, PhraseLines lines,
-                         const FileFingerprint& fingerprint);
+    // Shows the table the document has just read, with what the window says about a file
+    // read.
+    void show_table_read();
+    // A command's change of the table, as one undo step; false when nothing changed.
+    bool change_table(const QString& name, const std::function<void(PhraseDocument::Edit&)>& edit,
+                      bool saveNow);
     // Import's steps after its dialog: read, show, tell the user, log.
     void import_file(const QString& path);
     // Every write that replaces a phrase file: the save clean-up, a backup of the file
@@ -198,11 +201,7 @@ private:
     void save_to(const QString& path);
     void remove_empty_lines();
     void remove_duplicates();
-    void remove_repeated_entries();
     void update_phrase_count();
-    // Every rebuild of `phrases` reports the old positions it kept, in their new order;
-    // a pending edit follows its entry there or is dropped with it.
-    void follow_rebuild(const std::vector<qsizetype>& keptPositions);
 
     // Rime.
     // After a successful save: the schema check, and a deployment when the user asked for
@@ -222,34 +221,20 @@ private:
     // Nothing lost: the keep-everything setting, the removal report, backups, and changes
     // made on disk by other programs.
     void load_keep_all_entries();
-    void init_file_watch();
     CleanupMode cleanup_mode() const;
     void init_cleanup_notices();
-    void report_removed_entries(const std::optional<QString>& backup);
+    void report_removed_entries(std::optional<PhraseDocument::CleanupBaseline> baseline,
+                                const std::optional<QString>& backup);
     // 查看: the lines whose entries the save would drop, with their numbers.
     void show_cleanup_losses();
     void warn_about_cleanup_losses(const QString& path);
-    // Where copies go before a file is replaced: keeping as many as backup_count says,
-    // or `keepCount`.
-    BackupStore backup_store() const;
-    BackupStore backup_store(int keepCount) const;
-    // The copy of `path` that holds what the write replaces, if any. A failure is logged
-    // and, the first time in a run, put into `failureNotice`; the write goes on.
-    std::optional<QString> back_up_before_write(const QString& path, QString& failureNotice);
     // Before a command changes the table and writes it: true to go on. When another
     // program changed the current file, asks 重新载入 / 覆盖 / 取消.
     bool check_file_unchanged();
-    void remember_disk_state(const QString& path, const FileFingerprint& fingerprint);
-    void on_file_changed_on_disk();
-    // Undo and redo. A command that changed the table records it with the table from
-    // before; `saved` tells whether the change was saved when made (undo then saves too).
-    // Reading a file clears the history.
-    void clear_history();
-    void record_table_change(const QString& name, PhraseLines before, bool saved);
-    // The table was replaced as a whole (Organize, restoring a backup).
-    void record_table_replacement(const QString& name, PhraseLines before, PhraseLines after,
-                                  bool saved);
-    void apply_table_from_history(const PhraseLines& table, bool saved);
+    void on_file_changed_on_disk(const QString& path);
+    // What a failed write after the clean-up leaves: the rows as they now are, the error,
+    // the red mark.
+    void show_save_failure(const std::exception& failure);
 
     // 编辑 → 检查短语表….
     void init_check();
@@ -305,12 +290,13 @@ private:
     WinGUIEnvironment m_environment;
 
     // State shared by the commands. config.json's values are in m_settings, except the
-    // format mode in use.
+    // format mode in use; the table, its file, its backups and its history are the
+    // document's.
     AppSettings* m_settings = nullptr;
-    PhraseLines phrases;
-    QStringList header_lines;
-    std::optional<QString> current_file;
-    std::optional<qsizetype> current_edit_index;
+    PhraseDocument* m_document = nullptr;
+    // The document's lines and path, by the names the window's commands read them.
+    const PhraseLines& phrases;
+    const std::optional<QString>& current_file;
     int current_format_mode = 1;
     int format_var = 1;
     WubiDictionary wubi_dict;
@@ -318,28 +304,12 @@ private:
     std::optional<int> m_maxCodeLength;
     // The selected schema's reverse-lookup key, once Rime was asked.
     std::optional<QString> m_reverseLookupKey;
-    QUndoStack* m_undoStack = nullptr;
 
     // Nothing lost.
-    // The table before a clean-up that has not reached a file yet, and the command's
-    // word for it ("保存时", "整理时"): what the removal report compares against.
-    struct CleanupBaseline {
-        PhraseLines before;
-        QString during;
-    };
-    std::optional<CleanupBaseline> m_cleanupBaseline;
-    // What the program last read from or wrote to the current file.
-    struct DiskState {
-        QString path;
-        FileFingerprint fingerprint;
-    };
-    std::optional<DiskState> m_diskState;
-    QFileSystemWatcher* m_fileWatcher = nullptr;
     QAction* m_keepAllAction = nullptr;
     QSet<QString> m_filesWarnedAboutCleanup;
     // The copy the last save that dropped entries made: what its 恢复 brings back.
     std::optional<QString> m_cleanupBackup;
-    bool m_backupFailureShown = false;
 
     // The check panel, what it lists, and the 查看 button with its notice.
     PhraseCheckPanel* m_checkPanel = nullptr;

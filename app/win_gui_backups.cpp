@@ -15,33 +15,6 @@
 
 namespace tovalune {
 
-BackupStore WinGUI::backup_store() const
-{
-    return backup_store(m_settings->backupCount());
-}
-
-BackupStore WinGUI::backup_store(int keepCount) const
-{
-    // Without a backup folder no copies are taken.
-    return BackupStore(m_environment.backupFolder,
-                       m_environment.backupFolder.isEmpty() ? 0 : keepCount);
-}
-
-std::optional<QString> WinGUI::back_up_before_write(const QString& path, QString& failureNotice)
-{
-    try {
-        return backup_store().backupBeforeWrite(path);
-    } catch (const std::exception& failure) {
-        const QString error = describeFailure(failure);
-        logging::error(QStringLiteral("备份文件失败：%1：%2").arg(path, error));
-        if (!m_backupFailureShown) {
-            m_backupFailureShown = true;
-            failureNotice = QStringLiteral("无法备份 %1：%2（保存照常进行）").arg(path, error);
-        }
-        return std::nullopt;
-    }
-}
-
 void WinGUI::choose_backup()
 {
     try {
@@ -50,8 +23,9 @@ void WinGUI::choose_backup()
             return;
         }
         const QString file = *current_file;
-        const QList<BackupEntry> entries =
-            m_environment.backupFolder.isEmpty() ? QList<BackupEntry>() : backup_store().list(file);
+        const QList<BackupEntry> entries = m_environment.backupFolder.isEmpty()
+                                               ? QList<BackupEntry>()
+                                               : m_document->backupStore().list(file);
         QList<BackupChoice> choices;
         QStringList paths;
         const EntrySet now(phrases);
@@ -84,32 +58,18 @@ void WinGUI::choose_backup()
 void WinGUI::restore_backup(const QString& backupPath)
 {
     try {
-        if (!current_file || !check_file_unchanged())
-            return;
-        const QString target = *current_file;
-        // Read first: a backup that cannot be read changes nothing.
-        const QByteArray bytes = readWholeFile(backupPath);
-        PhraseLines restored = parsePhraseFile(QByteArray(bytes));
         QString backupFailure;
-        back_up_before_write(target, backupFailure);
-        // The backup's own bytes: a clean-up now would drop again what the user came back for.
-        writeFileAtomically(target, bytes);
-        FileFingerprint written = FileFingerprint::stat(target);
-        written.setContent(bytes);
-        logging::info(QStringLiteral("恢复备份：%1 -> %2").arg(backupPath, target));
-        PhraseLines tableBefore = phrases;
+        if (!m_document->restore(backupPath, backupFailure))
+            return;
         // What a later save would remove is said again, as for a file just read.
-        m_filesWarnedAboutCleanup.remove(QFileInfo(target).absoluteFilePath());
+        m_filesWarnedAboutCleanup.remove(QFileInfo(*current_file).absoluteFilePath());
         show_notice(QStringLiteral("已恢复备份 %1").arg(QFileInfo(backupPath).fileName()));
-        show_table_read(target, std::move(restored), written);
+        show_table_read();
         show_status(true);
         save_last_file_path();
         rime_after_save();
         if (!backupFailure.isEmpty())
             m_notices->setUntilRead(QStringLiteral("backup_failure"), backupFailure);
-        // Undone like any other change of the table: the table before comes back and is
-        // saved again.
-        record_table_replacement(QStringLiteral("恢复备份"), std::move(tableBefore), phrases, true);
     } catch (const std::exception& failure) {
         report_failure(QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure)));
         show_status(false);

@@ -195,28 +195,34 @@ void WinGUI::apply_phrase_fixes(const std::vector<PhraseProblem>& problems)
     if (!check_file_unchanged())
         return;
     try {
-        PhraseLines before = phrases;
-        qsizetype fixed = 0;
+        std::vector<const PhraseProblem*> fixes;
         qsizetype repeated = 0;
         {
-            EntryKeys keys(before, cleanup_mode());
+            EntryKeys keys(phrases, cleanup_mode());
             for (const PhraseProblem& problem : problems) {
                 if (!problem.fix || problem.row >= phrases.size())
                     continue;
-                if (!keys.replace(before[problem.row], *problem.fix)) {
+                if (!keys.replace(phrases[problem.row], *problem.fix)) {
                     ++repeated;
                     continue;
                 }
-                phrases.replace(problem.row, *problem.fix);
-                ++fixed;
+                fixes.push_back(&problem);
             }
         }
+        const auto fixed = static_cast<qsizetype>(fixes.size());
         const QString outcome = fixOutcome(fixed, repeated);
         if (fixed > 0) {
-            logging::info(QStringLiteral("修复短语表：%1 行").arg(fixed));
-            update_listbox();
-            save_phrases();
-            record_table_change(QStringLiteral("修复"), std::move(before), true);
+            const bool changed = change_table(
+                QStringLiteral("修复"),
+                [&](PhraseDocument::Edit& edit) {
+                    for (const PhraseProblem* problem : fixes)
+                        edit.replace(problem->row, *problem->fix);
+                    logging::info(QStringLiteral("修复短语表：%1 行").arg(fixed));
+                    update_listbox();
+                },
+                true);
+            if (!changed)
+                return;
             check_phrase_table();
         }
         // Said in the panel: the status bar keeps what the save said about the file.
@@ -326,7 +332,7 @@ void WinGUI::apply_unrecognized_fixes(const std::vector<PhraseProblem>& problems
         return;
     try {
         const std::vector<qsizetype> targets = unrecognized_targets();
-        PhraseLines before = phrases;
+        const PhraseLines& before = phrases;
         // The fixed lines, each going in before the kept line that followed it.
         std::vector<std::pair<qsizetype, std::string>> insertions;
         std::vector<bool> done(m_unrecognized->rows.size(), false);
@@ -357,23 +363,29 @@ void WinGUI::apply_unrecognized_fixes(const std::vector<PhraseProblem>& problems
                 if (row < before.size())
                     rebuilt.append(before[row]);
             }
-            if (current_edit_index) {
+            std::optional<qsizetype> editIndex = m_document->editIndex();
+            if (editIndex) {
                 qsizetype shift = 0;
                 for (const auto& insertion : insertions)
-                    shift += insertion.first <= *current_edit_index ? 1 : 0;
-                *current_edit_index += shift;
+                    shift += insertion.first <= *editIndex ? 1 : 0;
+                *editIndex += shift;
             }
-            phrases = std::move(rebuilt);
+            const bool changed = change_table(
+                QStringLiteral("修复"),
+                [&](PhraseDocument::Edit& edit) {
+                    edit.replaceAll(std::move(rebuilt), editIndex);
+                    logging::info(QStringLiteral("修复未能识别的行：%1 行").arg(fixed));
+                    update_listbox();
+                },
+                true);
+            if (!changed)
+                return;
             std::vector<qsizetype> left;
             for (std::size_t i = 0; i < done.size(); ++i) {
                 if (!done[i])
                     left.push_back(m_unrecognized->rows[i]);
             }
             m_unrecognized->rows = std::move(left);
-            logging::info(QStringLiteral("修复未能识别的行：%1 行").arg(fixed));
-            update_listbox();
-            save_phrases();
-            record_table_change(QStringLiteral("修复"), std::move(before), true);
             show_unrecognized_lines();
         }
         const QString outcome = fixOutcome(fixed, repeated);

@@ -78,12 +78,12 @@ void WinGUI::init_cleanup_notices()
                         }});
 }
 
-void WinGUI::report_removed_entries(const std::optional<QString>& backup)
+void WinGUI::report_removed_entries(std::optional<PhraseDocument::CleanupBaseline> cleanup,
+                                    const std::optional<QString>& backup)
 {
-    if (!m_cleanupBaseline)
+    if (!cleanup)
         return;
-    const CleanupBaseline baseline = std::move(*m_cleanupBaseline);
-    m_cleanupBaseline.reset();
+    const PhraseDocument::CleanupBaseline baseline = std::move(*cleanup);
     // What a reading said about these entries no longer holds once a write is done.
     m_notices->clearState(kCleanupState);
     m_cleanupBackup.reset();

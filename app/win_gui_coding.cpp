@@ -90,7 +90,6 @@ void WinGUI::add_all_codes()
         const QString formatted = format_text(typed);
         const std::string textField = text::toUtf8(formatted);
         const qsizetype length = text::codePointCount(typed);
-        PhraseLines before = phrases;
         int added = 0;
         std::vector<std::string> addedLines;
         for (const CodingRule& rule : kCodingRules) {
@@ -115,20 +114,27 @@ void WinGUI::add_all_codes()
                 return;
             addedLines.push_back(
                 makePhraseLine(textField, text::toUtf8(code), kDefaultWeight.latin1()));
-            phrases.append(addedLines.back());
             ++added;
         }
-        update_listbox();
         if (added == 0) {
             show_message(MessageKind::Warning, QStringLiteral("没有可添加的编码！"));
             show_status(false);
             return;
         }
-        m_countLabel->setText(QStringLiteral("共 %1 条短语 - 添加了 %2 种编码")
-                                  .arg(QString::number(phrases.size()), QString::number(added)));
-        show_status(true);
-        save_phrases();
-        record_table_change(QStringLiteral("添加所有键码"), std::move(before), true);
+        const bool changed = change_table(
+            QStringLiteral("添加所有键码"),
+            [&](PhraseDocument::Edit& edit) {
+                for (const std::string& line : addedLines)
+                    edit.append(line);
+                update_listbox();
+                m_countLabel->setText(
+                    QStringLiteral("共 %1 条短语 - 添加了 %2 种编码")
+                        .arg(QString::number(phrases.size()), QString::number(added)));
+                show_status(true);
+            },
+            true);
+        if (!changed)
+            return;
         clear_editor();
         show_added(formatted, addedLines);
         logging::info(

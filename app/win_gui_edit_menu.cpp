@@ -13,13 +13,12 @@ namespace tovalune {
 
 void WinGUI::init_edit_menu()
 {
-    m_undoStack = new QUndoStack(this);
-    clear_history();
+    QUndoStack* history = m_document->undoStack();
     // The texts name what would be undone or redone: "撤销 删除".
-    QAction* undo = m_undoStack->createUndoAction(this, QStringLiteral("撤销"));
+    QAction* undo = history->createUndoAction(this, QStringLiteral("撤销"));
     undo->setObjectName(QStringLiteral("undo_action"));
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    QAction* redo = m_undoStack->createRedoAction(this, QStringLiteral("重做"));
+    QAction* redo = history->createRedoAction(this, QStringLiteral("重做"));
     redo->setObjectName(QStringLiteral("redo_action"));
     redo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});

@@ -58,7 +58,7 @@ void WinGUI::on_double_click()
     select_row(*row, true);
     const QString line = text::trimmed(phrases.toQString(*row)).toString();
     clear_editor();
-    current_edit_index = *row;
+    m_document->setEditIndex(*row);
     const QList<QStringView> fields = text::splitAtTab(line);
     if (fields.size() < 2)
         return;
@@ -110,7 +110,7 @@ void WinGUI::edit_phrase()
     if (!row || *row >= phrases.size())
         return;
     clear_editor();
-    current_edit_index = *row;
+    m_document->setEditIndex(*row);
     fill_editor_from_row(*row, true);
 }
 
@@ -129,16 +129,11 @@ void WinGUI::delete_phrase()
     if (!row || *row >= phrases.size())
         return;
     const QString line = text::trimmed(phrases.toQString(*row)).toString();
-    PhraseLines before = phrases;
-    phrases.removeAt(*row);
-    if (current_edit_index) {
-        if (*current_edit_index == *row)
-            current_edit_index.reset();
-        else if (*current_edit_index > *row)
-            --*current_edit_index;
-    }
+    // A deletion reaches the file with the next save.
+    change_table(
+        QStringLiteral("删除"), [row = *row](PhraseDocument::Edit& edit) { edit.removeAt(row); },
+        false);
     update_listbox();
-    record_table_change(QStringLiteral("删除"), std::move(before), false);
     logging::info(QStringLiteral("删除短语：%1").arg(line));
     show_notice(QStringLiteral("已删除，下次保存时写入文件"));
 }
@@ -175,38 +170,43 @@ void WinGUI::confirm_edit()
         }
         if (weight.isEmpty())
             weight = kDefaultWeight;
-        // Asked before the table changes, so that a reload leaves the boxes to confirm
-        // again on the new table.
-        if (!check_file_unchanged())
-            return;
         const std::string line =
             makePhraseLine(text.toStdString(), code.toStdString(), weight.toStdString());
-        PhraseLines before = phrases;
-        const bool changing = current_edit_index && *current_edit_index < phrases.size();
-
-        if (changing) {
-            const qsizetype row = *current_edit_index;
-            phrases.replace(row, line);
-            m_numberedList->lineChanged(row);
-            select_row(row, false);
-            current_edit_index.reset();
-            m_countLabel->setText(QStringLiteral("共 %1 条短语 - 修改成功").arg(phrases.size()));
-            show_status(true);
-            logging::info(QStringLiteral("修改短语：%1 -> %2 (权重：%3)").arg(text, code, weight));
-        } else {
-            current_edit_index.reset();
-            phrases.append(line);
-            m_numberedList->lineAppended();
-            m_countLabel->setText(QStringLiteral("共 %1 条短语 - 添加成功").arg(phrases.size()));
-            show_status(true);
-            logging::info(QStringLiteral("添加短语：%1 -> %2 (权重：%3)").arg(text, code, weight));
-        }
-        m_textBox->clear();
-        m_codeBox->clear();
-        m_weightBox->clear();
-        save_phrases();
-        record_table_change(changing ? QStringLiteral("修改") : QStringLiteral("添加"),
-                            std::move(before), true);
+        const std::optional<qsizetype> edited = m_document->editIndex();
+        const bool changing = edited && *edited < phrases.size();
+        // The file on disk is checked before the table changes, so that a reload leaves
+        // the boxes to confirm again on the new table.
+        const bool changed = change_table(
+            changing ? QStringLiteral("修改") : QStringLiteral("添加"),
+            [&](PhraseDocument::Edit& edit) {
+                if (changing) {
+                    const qsizetype row = *edited;
+                    edit.replace(row, line);
+                    m_numberedList->lineChanged(row);
+                    select_row(row, false);
+                    m_document->setEditIndex(std::nullopt);
+                    m_countLabel->setText(
+                        QStringLiteral("共 %1 条短语 - 修改成功").arg(phrases.size()));
+                    show_status(true);
+                    logging::info(
+                        QStringLiteral("修改短语：%1 -> %2 (权重：%3)").arg(text, code, weight));
+                } else {
+                    m_document->setEditIndex(std::nullopt);
+                    edit.append(line);
+                    m_numberedList->lineAppended();
+                    m_countLabel->setText(
+                        QStringLiteral("共 %1 条短语 - 添加成功").arg(phrases.size()));
+                    show_status(true);
+                    logging::info(
+                        QStringLiteral("添加短语：%1 -> %2 (权重：%3)").arg(text, code, weight));
+                }
+                m_textBox->clear();
+                m_codeBox->clear();
+                m_weightBox->clear();
+            },
+            true);
+        if (!changed)
+            return;
         if (!changing)
             show_added(text, {line});
     } catch (const std::exception& failure) {
@@ -220,7 +220,7 @@ void WinGUI::clear_editor()
     m_textBox->clear();
     m_codeBox->clear();
     m_weightBox->clear();
-    current_edit_index.reset();
+    m_document->setEditIndex(std::nullopt);
     schedule_code_preview();
 }
 

@@ -1,14 +1,11 @@
-// Changes made to the current phrase file by other programs: asked about before any
-// write, and offered for reloading in the status bar while the window is idle.
+// The window's side of the phrase document: its questions and reports, and changes made
+// to the current phrase file by other programs, asked about before any write and offered
+// for reloading in the status bar while the window is idle.
 
 #include "app/status_notices.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
-#include "base/atomic_file.h"
 #include "base/failure.h"
-
-#include <QFileInfo>
-#include <QFileSystemWatcher>
 
 namespace tovalune {
 
@@ -18,46 +15,46 @@ const QString kFileChangedState = QStringLiteral("file_changed");
 
 } // namespace
 
-void WinGUI::init_file_watch()
+void WinGUI::init_document()
 {
-    m_fileWatcher = new QFileSystemWatcher(this);
-    connect(m_fileWatcher, &QFileSystemWatcher::fileChanged, this,
-            &WinGUI::on_file_changed_on_disk);
-    // Editors and sync tools that save by renaming a new file over the old one end the
-    // watch on the file; the folder's change brings it back.
-    connect(m_fileWatcher, &QFileSystemWatcher::directoryChanged, this,
-            &WinGUI::on_file_changed_on_disk);
-
+    PhraseDocument::Hooks hooks;
+    hooks.askFileChanged = [this](const QString& path) {
+        const FileChangedAnswer answer = m_dialogs->askFileChanged(
+            dialog_parent(), QStringLiteral("文件已被其他程序修改：%1").arg(path));
+        if (answer == FileChangedAnswer::Cancel)
+            show_status(false);
+        return answer;
+    };
+    hooks.reload = [this] { reload_from_disk(); };
+    hooks.save = [this] { save_phrases(); };
+    m_document->setHooks(std::move(hooks));
+    connect(m_document, &PhraseDocument::changedOnDisk, this, &WinGUI::on_file_changed_on_disk);
+    connect(m_document, &PhraseDocument::settled, this,
+            [this] { m_notices->clearState(kFileChangedState); });
+    connect(m_document, &PhraseDocument::historyApplied, this,
+            [this](qsizetype firstRow, bool saved) {
+                // A save has shown the rows and their count; an undo that waits for the next
+                // save shows them here.
+                if (!saved) {
+                    update_listbox();
+                    update_phrase_count();
+                }
+                // The first line that differs is selected: an entry put back by an undo of a
+                // deletion is in sight at its place.
+                if (firstRow < phrases.size())
+                    select_row(firstRow, true);
+            });
+    connect(m_document, &PhraseDocument::failed, this, [this](const QString& message) {
+        report_failure(message);
+        show_status(false);
+    });
     m_notices->addStateAction(kFileChangedState,
                               {QStringLiteral("重新载入"), QStringLiteral("reload_button"),
                                [this] { reload_from_disk(); }});
 }
 
-void WinGUI::remember_disk_state(const QString& path, const FileFingerprint& fingerprint)
+void WinGUI::on_file_changed_on_disk(const QString& path)
 {
-    m_diskState = DiskState{path, fingerprint};
-    m_notices->clearState(kFileChangedState);
-    const QStringList watched = m_fileWatcher->files() + m_fileWatcher->directories();
-    if (!watched.isEmpty())
-        m_fileWatcher->removePaths(watched);
-    if (QFileInfo::exists(path))
-        m_fileWatcher->addPath(path);
-    const QString folder = QFileInfo(path).absolutePath();
-    if (QFileInfo(folder).isDir())
-        m_fileWatcher->addPath(folder);
-}
-
-void WinGUI::on_file_changed_on_disk()
-{
-    if (!current_file || !m_diskState || m_diskState->path != *current_file)
-        return;
-    const QString& path = *current_file;
-    if (QFileInfo::exists(path) && !m_fileWatcher->files().contains(path))
-        m_fileWatcher->addPath(path);
-    if (!m_notices->stateText(kFileChangedState).isEmpty() ||
-        m_diskState->fingerprint.matches(path))
-        return;
-    logging::info(QStringLiteral("文件已被其他程序修改：%1").arg(path));
     m_notices->setState(kFileChangedState,
                         QStringLiteral("文件已被其他程序修改：%1。点“重新载入”读入新内容；"
                                        "保存前会先询问")
@@ -68,38 +65,7 @@ void WinGUI::on_file_changed_on_disk()
 
 bool WinGUI::check_file_unchanged()
 {
-    if (!current_file || !m_diskState || m_diskState->path != *current_file)
-        return true;
-    const QString path = *current_file;
-    if (m_diskState->fingerprint.matches(path))
-        return true;
-    switch (m_dialogs->askFileChanged(dialog_parent(),
-                                      QStringLiteral("文件已被其他程序修改：%1").arg(path))) {
-    case FileChangedAnswer::Reload:
-        reload_from_disk();
-        return false;
-    case FileChangedAnswer::Overwrite: {
-        // What is on disk now becomes what the write replaces (and backs up).
-        FileFingerprint now = FileFingerprint::stat(path);
-        if (QFileInfo(path).isFile()) {
-            try {
-                now.setContent(readWholeFile(path));
-            } catch (const std::exception&) {
-                // The write that follows reports why the file cannot be used.
-            }
-        }
-        m_diskState->fingerprint = now;
-        // The user has seen the change and chose to write over it.
-        m_notices->clearState(kFileChangedState);
-        logging::info(QStringLiteral("覆盖其他程序修改过的文件：%1").arg(path));
-        return true;
-    }
-    case FileChangedAnswer::Cancel:
-        break;
-    }
-    logging::info(QStringLiteral("未写入其他程序修改过的文件：%1").arg(path));
-    show_status(false);
-    return false;
+    return m_document->checkUnchanged();
 }
 
 void WinGUI::reload_from_disk()

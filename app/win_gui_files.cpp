@@ -29,59 +29,36 @@ const QStringList& phraseFileFilters()
 
 void WinGUI::open_phrase_file(const QString& path)
 {
-    // Taken before reading: a change between the two then shows at the next check.
-    FileFingerprint fingerprint = FileFingerprint::stat(path);
-    QByteArray bytes = readWholeFile(path);
-    fingerprint.setContent(bytes);
-    PhraseLines lines = parsePhraseFile(std::move(bytes));
-    // The history belonged to the table just replaced.
-    clear_history();
-    show_table_read(path, std::move(lines), fingerprint);
+    m_document->open(path);
+    show_table_read();
 }
 
-void WinGUI::show_table_read(const QString& path, PhraseLines lines,
-                             const FileFingerprint& fingerprint)
+void WinGUI::show_table_read()
 {
-    header_lines = fixedHeaderLines();
-    phrases = std::move(lines);
-    // The entry being edited belonged to the table just replaced.
-    current_edit_index.reset();
     update_listbox();
-    current_file = path;
-    show_file_in_title(path);
+    show_file_in_title(*current_file);
     update_phrase_count();
-    m_cleanupBaseline.reset();
-    remember_disk_state(path, fingerprint);
-    warn_about_cleanup_losses(path);
+    warn_about_cleanup_losses(*current_file);
     m_rimeInstall.reset();
     check_rime_schema();
     phrase_check_after_read();
 }
 
+bool WinGUI::change_table(const QString& name,
+                          const std::function<void(PhraseDocument::Edit&)>& edit, bool saveNow)
+{
+    return m_document->change(
+        name, edit, saveNow ? PhraseDocument::SaveWhen::Now : PhraseDocument::SaveWhen::Later);
+}
+
 void WinGUI::remove_empty_lines()
 {
-    follow_rebuild(removeEmptyLines(phrases));
+    m_document->rebuild(removeEmptyLines);
 }
 
 void WinGUI::remove_duplicates()
 {
-    follow_rebuild(removeDuplicates(phrases));
-}
-
-void WinGUI::remove_repeated_entries()
-{
-    follow_rebuild(removeRepeatedEntries(phrases));
-}
-
-void WinGUI::follow_rebuild(const std::vector<qsizetype>& keptPositions)
-{
-    if (!current_edit_index)
-        return;
-    const qsizetype moved = positionAfterRebuild(*current_edit_index, keptPositions);
-    if (moved < 0)
-        current_edit_index.reset();
-    else
-        current_edit_index = moved;
+    m_document->rebuild(removeDuplicates);
 }
 
 void WinGUI::update_phrase_count()
@@ -114,27 +91,25 @@ void WinGUI::import_file(const QString& path)
 
 void WinGUI::save_to(const QString& path)
 {
-    if (!m_cleanupBaseline)
-        m_cleanupBaseline = CleanupBaseline{phrases, QStringLiteral("保存时")};
-    remove_empty_lines();
-    if (cleanup_mode() == CleanupMode::KeepAllEntries)
-        remove_repeated_entries();
-    else
-        remove_duplicates();
-    QString backupFailure;
-    const std::optional<QString> backup = back_up_before_write(path, backupFailure);
-    const QByteArray bytes = renderPhraseFile(header_lines, phrases);
-    const AtomicWriteReport report = writeFileAtomically(path, bytes);
-    FileFingerprint written = FileFingerprint::stat(path);
-    written.setContent(bytes);
-    remember_disk_state(path, written);
-    report_removed_entries(backup);
+    PhraseDocument::SaveReport report = m_document->save(path, cleanup_mode());
+    show_file_in_title(path);
+    report_removed_entries(std::move(report.cleanup), report.backup);
     // Rare, and said last so that it is seen; the report before it stays in the history.
     if (!report.removedLeftovers.isEmpty())
         show_notice(QStringLiteral("已删除上次保存中断时留下的副本：%1")
                         .arg(report.removedLeftovers.join(QStringLiteral("、"))));
-    if (!backupFailure.isEmpty())
-        m_notices->setUntilRead(QStringLiteral("backup_failure"), backupFailure);
+    if (!report.backupFailure.isEmpty())
+        m_notices->setUntilRead(QStringLiteral("backup_failure"), report.backupFailure);
+}
+
+void WinGUI::show_save_failure(const std::exception& failure)
+{
+    // The clean-up has already changed the table: show the rows as they now are, so
+    // that no row stands for another line while the user decides where to save.
+    update_listbox();
+    show_message(MessageKind::Error,
+                 QStringLiteral("保存文件时出错：%1").arg(describeFailure(failure)));
+    show_status(false);
 }
 
 void WinGUI::save_phrases()
@@ -144,7 +119,7 @@ void WinGUI::save_phrases()
         return;
     }
     if (!check_file_unchanged()) {
-        m_cleanupBaseline.reset();
+        m_document->dropCleanupBaseline();
         return;
     }
     try {
@@ -157,12 +132,7 @@ void WinGUI::save_phrases()
                           .arg(*current_file, QString::number(phrases.size())));
         rime_after_save();
     } catch (const std::exception& failure) {
-        // The clean-up has already changed `phrases`: show the rows as they now are, so
-        // that no row stands for another line while the user decides where to save.
-        update_listbox();
-        show_message(MessageKind::Error,
-                     QStringLiteral("保存文件时出错：%1").arg(describeFailure(failure)));
-        show_status(false);
+        show_save_failure(failure);
         save_as_phrases();
     }
 }
@@ -172,7 +142,7 @@ void WinGUI::save_as_phrases()
     const QString path =
         m_dialogs->getSaveFileName(dialog_parent(), phraseFileFilters(), QStringLiteral("txt"));
     // Whatever happens, the table this command cleans up is reported now or never.
-    const auto forgetBaseline = qScopeGuard([this] { m_cleanupBaseline.reset(); });
+    const auto forgetBaseline = qScopeGuard([this] { m_document->dropCleanupBaseline(); });
     if (path.isEmpty())
         return;
     if (current_file &&
@@ -181,18 +151,13 @@ void WinGUI::save_as_phrases()
         return;
     try {
         save_to(path);
-        current_file = path;
-        show_file_in_title(path);
         update_listbox();
         update_phrase_count();
         show_status(true);
         save_last_file_path();
         rime_after_save();
     } catch (const std::exception& failure) {
-        update_listbox();
-        show_message(MessageKind::Error,
-                     QStringLiteral("保存文件时出错：%1").arg(describeFailure(failure)));
-        show_status(false);
+        show_save_failure(failure);
     }
 }
 

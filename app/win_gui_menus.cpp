@@ -69,7 +69,7 @@ void WinGUI::init_menus()
     statusBar()->addWidget(m_notices, 1);
     init_cleanup_notices();
     init_rime_menus();
-    init_file_watch();
+    init_document();
     init_check();
 }
 

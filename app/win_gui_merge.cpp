@@ -95,14 +95,16 @@ void WinGUI::add_merged_entries(const MergeSession& session)
         return;
     }
     // The table must still be what was read or written last, or the user decides.
-    if (!check_file_unchanged())
+    const bool changed = change_table(
+        QStringLiteral("合并导入"),
+        [&](PhraseDocument::Edit& edit) {
+            for (const std::string& line : lines)
+                edit.append(line);
+            update_listbox();
+        },
+        true);
+    if (!changed)
         return;
-    PhraseLines before = phrases;
-    for (const std::string& line : lines)
-        phrases.append(line);
-    update_listbox();
-    save_phrases();
-    record_table_change(QStringLiteral("合并导入"), std::move(before), true);
     const qsizetype replaced = review.replacedEntries();
     const QString report = QStringLiteral("合并导入：添加 %1 条，跳过 %2 条，替换 %3 条")
                                .arg(QString::number(static_cast<qsizetype>(lines.size())),

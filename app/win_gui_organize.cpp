@@ -89,28 +89,33 @@ private:
 
 void WinGUI::sort_by_content()
 {
-    if (!check_file_unchanged())
-        return;
     InputHold input;
     try {
         const qsizetype before = phrases.size();
-        PhraseLines tableBefore = phrases;
-        m_cleanupBaseline = CleanupBaseline{phrases, QStringLiteral("整理时")};
-        follow_rebuild(groupByText(phrases, cleanup_mode()));
-        // The grouped lines as stored, with the old numbering beside them for a moment.
-        m_numberedList->showLinesAsStored();
-        input.showPendingRedraws();
-        QThread::msleep(100);
-        m_countLabel->setText(QStringLiteral("共 %1 条短语 - 整理完成").arg(phrases.size()));
-        show_status(true);
-        save_phrases();
+        const CleanupMode mode = cleanup_mode();
+        const bool changed = change_table(
+            QStringLiteral("整理"),
+            [&](PhraseDocument::Edit& edit) {
+                m_document->beginCleanup(QStringLiteral("整理时"));
+                edit.rebuild([mode](PhraseLines& lines) { return groupByText(lines, mode); });
+                // The grouped lines as stored, with the old numbering beside them for a
+                // moment.
+                m_numberedList->showLinesAsStored();
+                input.showPendingRedraws();
+                QThread::msleep(100);
+                m_countLabel->setText(
+                    QStringLiteral("共 %1 条短语 - 整理完成").arg(phrases.size()));
+                show_status(true);
+            },
+            true);
+        if (!changed)
+            return;
         logging::info(QStringLiteral("整理短语：原 %1 条，整理后 %2 条，已清空行")
                           .arg(QString::number(before), QString::number(phrases.size())));
         update_listbox();
-        record_table_replacement(QStringLiteral("整理"), std::move(tableBefore), phrases, true);
         input.showPendingRedraws();
     } catch (const std::exception& failure) {
-        m_cleanupBaseline.reset();
+        m_document->dropCleanupBaseline();
         report_failure(QStringLiteral("整理失败：%1").arg(describeFailure(failure)));
     }
 }

@@ -41,8 +41,9 @@ void WinGUI::schedule_code_preview()
 
 void WinGUI::update_edit_indicator()
 {
-    if (current_edit_index && *current_edit_index < phrases.size()) {
-        const qsizetype row = *current_edit_index;
+    const std::optional<qsizetype> edited = m_document->editIndex();
+    if (edited && *edited < phrases.size()) {
+        const qsizetype row = *edited;
         m_editIndicator->setText(QStringLiteral("正在修改第 %1 条").arg(row + 1));
         m_editIndicator->show();
         m_confirmButton->setToolTip(plainToolTip(
@@ -74,8 +75,9 @@ void WinGUI::update_code_preview()
     input.code = code;
     input.text = typed.isEmpty() ? QString() : format_text(typed);
     input.weight = text::trimmed(m_weightBox->text()).toString();
-    if (current_edit_index && *current_edit_index < phrases.size())
-        input.editedPosition = current_edit_index;
+    if (const std::optional<qsizetype> edited = m_document->editIndex();
+        edited && *edited < phrases.size())
+        input.editedPosition = edited;
     input.maxCodeLength = m_maxCodeLength;
     input.mode = cleanup_mode();
     const std::string codeUtf8 = code.toStdString();

@@ -255,7 +255,7 @@ void WinGUI::enable_current_file_in_schema()
         // kept whatever backup_count says: its comments may be lost by the rewrite.
         const rime::EnableResult result = rime::enablePhraseFile(
             install, m_rimeCheckSchema, *current_file, [this](const QString& path) {
-                return backup_store(BackupStore::kDefaultKeepCount)
+                return m_document->backupStore(BackupStore::kDefaultKeepCount)
                     .backupBeforeWrite(path)
                     .value_or(QString());
             });

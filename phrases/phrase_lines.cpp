@@ -90,6 +90,32 @@ void PhraseLines::clear()
     m_generation = nextGeneration();
 }
 
+PhraseLines PhraseLines::slice(qsizetype first, qsizetype count) const
+{
+    PhraseLines part;
+    for (qsizetype i = first; i < first + count; ++i)
+        part.append((*this)[i]);
+    return part;
+}
+
+void PhraseLines::replaceRange(qsizetype first, qsizetype count, const PhraseLines& lines)
+{
+    for (qsizetype i = first; i < first + count; ++i)
+        m_liveBytes -= m_spans[static_cast<std::size_t>(i)].size;
+    std::vector<Span> added;
+    added.reserve(static_cast<std::size_t>(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        added.push_back({m_bytes.size(), static_cast<qsizetype>(line.size())});
+        m_bytes.append(line.data(), static_cast<qsizetype>(line.size()));
+        m_liveBytes += static_cast<qsizetype>(line.size());
+    }
+    const auto from = m_spans.begin() + first;
+    m_spans.insert(m_spans.erase(from, from + count), added.begin(), added.end());
+    m_generation = nextGeneration();
+    compactIfWasteful();
+}
+
 void PhraseLines::keepOnly(const std::vector<qsizetype>& positions)
 {
     // The clean-ups keep each line at or before where it stood, so the kept spans can

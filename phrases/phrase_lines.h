@@ -54,6 +54,11 @@ public:
     void removeAt(qsizetype i);
     void clear();
 
+    // The `count` lines from `first`, in a buffer of their own.
+    PhraseLines slice(qsizetype first, qsizetype count) const;
+    // Puts `lines` where the `count` lines from `first` stood: what an undo step does.
+    void replaceRange(qsizetype first, qsizetype count, const PhraseLines& lines);
+
     // Keeps the lines at `positions`, in that order. Used by every rebuild of the list,
     // which reports the same positions so that a pending edit can follow its entry.
     void keepOnly(const std::vector<qsizetype>& positions);

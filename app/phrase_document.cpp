@@ -1,0 +1,367 @@
+#include "app/phrase_document.h"
+
+#include "app/table_change_command.h"
+#include "base/app_logging.h"
+#include "base/atomic_file.h"
+#include "base/failure.h"
+#include "phrases/phrase_file.h"
+#include "phrases/table_cleanup.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QScopeGuard>
+#include <QUndoStack>
+
+#include <deque>
+
+namespace tovalune {
+
+namespace {
+
+// A step keeps what its change touched; whole-table steps keep two tables. The history
+// holds this many steps, and drops its oldest ones when their memory passes the budget.
+constexpr int kMostSteps = 100;
+constexpr qsizetype kHistoryBudgetBytes = qsizetype(256) * 1024 * 1024;
+
+} // namespace
+
+const PhraseLines& PhraseDocument::Edit::lines() const
+{
+    return m_document.m_lines;
+}
+
+void PhraseDocument::Edit::append(std::string_view line)
+{
+    m_document.m_lines.append(line);
+    Q_EMIT m_document.rowsInserted(m_document.m_lines.size() - 1, 1);
+}
+
+void PhraseDocument::Edit::replace(qsizetype row, std::string_view line)
+{
+    m_document.m_lines.replace(row, line);
+    Q_EMIT m_document.rowChanged(row);
+}
+
+void PhraseDocument::Edit::removeAt(qsizetype row)
+{
+    m_document.m_lines.removeAt(row);
+    std::optional<qsizetype>& editIndex = m_document.m_editIndex;
+    if (editIndex) {
+        if (*editIndex == row)
+            editIndex.reset();
+        else if (*editIndex > row)
+            --*editIndex;
+    }
+    Q_EMIT m_document.rowRemoved(row);
+}
+
+void PhraseDocument::Edit::rebuild(const Rebuild& rebuild)
+{
+    m_document.rebuild(rebuild);
+}
+
+void PhraseDocument::Edit::replaceAll(PhraseLines lines, std::optional<qsizetype> editIndex)
+{
+    m_document.m_lines = std::move(lines);
+    m_document.m_editIndex = editIndex;
+    Q_EMIT m_document.reset();
+}
+
+PhraseDocument::PhraseDocument(QString backupFolder, std::function<int()> backupCount,
+                               QObject* parent)
+    : QObject(parent)
+    , m_backupFolder(std::move(backupFolder))
+    , m_backupCount(std::move(backupCount))
+    , m_header(fixedHeaderLines())
+    , m_watcher(new QFileSystemWatcher(this))
+    , m_undoStack(new QUndoStack(this))
+{
+    m_hooks.askFileChanged = [](const QString&) { return FileChangedAnswer::Cancel; };
+    m_hooks.reload = [this] {
+        if (m_path)
+            open(*m_path);
+    };
+    m_hooks.save = [this] {
+        if (m_path)
+            save(*m_path, CleanupMode::OnePerCode);
+    };
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
+            &PhraseDocument::onWatchedPathChanged);
+    // Editors and sync tools that save by renaming a new file over the old one end the
+    // watch on the file; the folder's change brings it back.
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &PhraseDocument::onWatchedPathChanged);
+    m_undoStack->setUndoLimit(kMostSteps);
+}
+
+PhraseDocument::~PhraseDocument() = default;
+
+void PhraseDocument::setHooks(Hooks hooks)
+{
+    m_hooks = std::move(hooks);
+}
+
+void PhraseDocument::setEditIndex(std::optional<qsizetype> row)
+{
+    m_editIndex = row;
+}
+
+void PhraseDocument::open(const QString& path)
+{
+    // Taken before reading: a change between the two then shows at the next check.
+    FileFingerprint fingerprint = FileFingerprint::stat(path);
+    QByteArray bytes = readWholeFile(path);
+    fingerprint.setContent(bytes);
+    PhraseLines lines = parsePhraseFile(std::move(bytes));
+    // The history belonged to the table just replaced.
+    clearHistory();
+    adopt(path, std::move(lines), fingerprint);
+}
+
+void PhraseDocument::adopt(const QString& path, PhraseLines lines,
+                           const FileFingerprint& fingerprint)
+{
+    m_header = fixedHeaderLines();
+    m_lines = std::move(lines);
+    // The entry being edited belonged to the table just replaced.
+    m_editIndex.reset();
+    m_path = path;
+    m_cleanupBaseline.reset();
+    rememberDiskState(path, fingerprint);
+    Q_EMIT reset();
+}
+
+void PhraseDocument::rebuild(const Rebuild& rebuild)
+{
+    const std::vector<qsizetype> kept = rebuild(m_lines);
+    if (m_editIndex) {
+        const qsizetype moved = positionAfterRebuild(*m_editIndex, kept);
+        if (moved < 0)
+            m_editIndex.reset();
+        else
+            m_editIndex = moved;
+    }
+    Q_EMIT reset();
+}
+
+void PhraseDocument::beginCleanup(const QString& during)
+{
+    m_cleanupBaseline = CleanupBaseline{m_lines, during};
+}
+
+void PhraseDocument::dropCleanupBaseline()
+{
+    m_cleanupBaseline.reset();
+}
+
+PhraseDocument::SaveReport PhraseDocument::save(const QString& path, CleanupMode mode)
+{
+    if (!m_cleanupBaseline)
+        beginCleanup(QStringLiteral("保存时"));
+    rebuild([mode](PhraseLines& lines) { return cleanUpForSave(lines, mode); });
+    SaveReport report;
+    report.backup = backUpBeforeWrite(path, report.backupFailure);
+    const QByteArray bytes = renderPhraseFile(m_header, m_lines);
+    report.removedLeftovers = writeFileAtomically(path, bytes).removedLeftovers;
+    FileFingerprint written = FileFingerprint::stat(path);
+    written.setContent(bytes);
+    m_path = path;
+    rememberDiskState(path, written);
+    report.cleanup = std::move(m_cleanupBaseline);
+    m_cleanupBaseline.reset();
+    Q_EMIT saved(path);
+    return report;
+}
+
+bool PhraseDocument::restore(const QString& backupPath, QString& backupFailure)
+{
+    if (!m_path || !checkUnchanged())
+        return false;
+    const QString target = *m_path;
+    // Read first: a backup that cannot be read changes nothing.
+    const QByteArray bytes = readWholeFile(backupPath);
+    PhraseLines restored = parsePhraseFile(QByteArray(bytes));
+    backUpBeforeWrite(target, backupFailure);
+    // The backup's own bytes: a clean-up now would drop again what the user came back for.
+    writeFileAtomically(target, bytes);
+    FileFingerprint written = FileFingerprint::stat(target);
+    written.setContent(bytes);
+    logging::info(QStringLiteral("恢复备份：%1 -> %2").arg(backupPath, target));
+    const PhraseLines before = m_lines;
+    adopt(target, std::move(restored), written);
+    // Undone like any other change of the table: the table before comes back and is saved.
+    record(QStringLiteral("恢复备份"), before, true);
+    return true;
+}
+
+bool PhraseDocument::checkUnchanged()
+{
+    if (!m_path || !m_diskState || m_diskState->path != *m_path)
+        return true;
+    const QString path = *m_path;
+    if (m_diskState->fingerprint.matches(path))
+        return true;
+    switch (m_hooks.askFileChanged(path)) {
+    case FileChangedAnswer::Reload:
+        m_hooks.reload();
+        return false;
+    case FileChangedAnswer::Overwrite: {
+        // What is on disk now becomes what the write replaces (and backs up).
+        FileFingerprint now = FileFingerprint::stat(path);
+        if (QFileInfo(path).isFile()) {
+            try {
+                now.setContent(readWholeFile(path));
+            } catch (const std::exception&) {
+                // The write that follows reports why the file cannot be used.
+            }
+        }
+        m_diskState->fingerprint = now;
+        // The user has seen the change and chose to write over it.
+        m_changeAnnounced = false;
+        Q_EMIT settled();
+        logging::info(QStringLiteral("覆盖其他程序修改过的文件：%1").arg(path));
+        return true;
+    }
+    case FileChangedAnswer::Cancel:
+        break;
+    }
+    logging::info(QStringLiteral("未写入其他程序修改过的文件：%1").arg(path));
+    return false;
+}
+
+bool PhraseDocument::change(const QString& name, const std::function<void(Edit&)>& edit,
+                            SaveWhen when)
+{
+    // A change that waits for the next save is checked by that save.
+    if (when == SaveWhen::Now && !checkUnchanged())
+        return false;
+    // Shares the bytes until the edit changes them; only the difference is kept.
+    const PhraseLines before = m_lines;
+    Edit handle(*this);
+    edit(handle);
+    // The step is recorded after the save, whose clean-up belongs to it, and also when
+    // the save fails: the table has changed all the same.
+    const auto recordStep =
+        qScopeGuard([this, &name, &before, when] { record(name, before, when == SaveWhen::Now); });
+    if (when == SaveWhen::Now)
+        m_hooks.save();
+    return true;
+}
+
+void PhraseDocument::clearHistory()
+{
+    m_undoStack->clear();
+}
+
+void PhraseDocument::record(const QString& name, const PhraseLines& before, bool saved)
+{
+    std::shared_ptr<const TableChange> step = TableChange::between(before, m_lines, saved);
+    if (!step)
+        return;
+    const auto apply = [this](qsizetype first, qsizetype count, const PhraseLines& lines,
+                              bool save) { applyFromHistory(first, count, lines, save); };
+    // Keeps the newest steps that fit the budget with this one; QUndoStack cannot drop its
+    // oldest steps by itself, so the kept ones are pushed again.
+    qsizetype total = step->weightBytes();
+    std::deque<std::pair<QString, std::shared_ptr<const TableChange>>> kept;
+    bool overBudget = false;
+    for (int i = m_undoStack->index() - 1; i >= 0; --i) {
+        const auto* command = static_cast<const TableChangeCommand*>(m_undoStack->command(i));
+        total += command->change()->weightBytes();
+        if (total > kHistoryBudgetBytes) {
+            overBudget = true;
+            break;
+        }
+        kept.emplace_front(command->text(), command->change());
+    }
+    if (overBudget) {
+        m_undoStack->clear();
+        for (auto& [text, change] : kept)
+            m_undoStack->push(new TableChangeCommand(text, std::move(change), apply));
+    }
+    m_undoStack->push(new TableChangeCommand(name, std::move(step), apply));
+}
+
+void PhraseDocument::applyFromHistory(qsizetype first, qsizetype count, const PhraseLines& lines,
+                                      bool saved)
+{
+    try {
+        // The entry loaded for change stays only where the same line still stands.
+        std::string editedLine;
+        if (m_editIndex && *m_editIndex < m_lines.size())
+            editedLine = m_lines[*m_editIndex];
+        else
+            m_editIndex.reset();
+        m_lines.replaceRange(first, count, lines);
+        if (m_editIndex && (*m_editIndex >= m_lines.size() || m_lines[*m_editIndex] != editedLine))
+            m_editIndex.reset();
+        // A change that was saved when it was made is saved again, so that the file
+        // follows the table; one that waited for the next save (a deletion) waits again.
+        const bool saving = saved && m_path;
+        if (saving)
+            m_hooks.save();
+        else
+            Q_EMIT reset();
+        Q_EMIT historyApplied(first, saving);
+    } catch (const std::exception& failure) {
+        Q_EMIT failed(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
+    }
+}
+
+BackupStore PhraseDocument::backupStore() const
+{
+    return backupStore(m_backupCount());
+}
+
+BackupStore PhraseDocument::backupStore(int keepCount) const
+{
+    // Without a backup folder no copies are taken.
+    return BackupStore(m_backupFolder, m_backupFolder.isEmpty() ? 0 : keepCount);
+}
+
+std::optional<QString> PhraseDocument::backUpBeforeWrite(const QString& path,
+                                                         QString& failureNotice)
+{
+    try {
+        return backupStore().backupBeforeWrite(path);
+    } catch (const std::exception& failure) {
+        const QString error = describeFailure(failure);
+        logging::error(QStringLiteral("备份文件失败：%1：%2").arg(path, error));
+        if (!m_backupFailureShown) {
+            m_backupFailureShown = true;
+            failureNotice = QStringLiteral("无法备份 %1：%2（保存照常进行）").arg(path, error);
+        }
+        return std::nullopt;
+    }
+}
+
+void PhraseDocument::rememberDiskState(const QString& path, const FileFingerprint& fingerprint)
+{
+    m_diskState = DiskState{path, fingerprint};
+    m_changeAnnounced = false;
+    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    if (QFileInfo::exists(path))
+        m_watcher->addPath(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir())
+        m_watcher->addPath(folder);
+    Q_EMIT settled();
+}
+
+void PhraseDocument::onWatchedPathChanged()
+{
+    if (!m_path || !m_diskState || m_diskState->path != *m_path)
+        return;
+    const QString& path = *m_path;
+    if (QFileInfo::exists(path) && !m_watcher->files().contains(path))
+        m_watcher->addPath(path);
+    if (m_changeAnnounced || m_diskState->fingerprint.matches(path))
+        return;
+    m_changeAnnounced = true;
+    logging::info(QStringLiteral("文件已被其他程序修改：%1").arg(path));
+    Q_EMIT changedOnDisk(path);
+}
+
+} // namespace tovalune
