@@ -262,12 +262,12 @@ void PhraseDocument::record(const QString& name, const PhraseLines& before, bool
                               bool save) { applyFromHistory(first, count, lines, save); };
     // Keeps the newest steps that fit the budget with this one; QUndoStack cannot drop its
     // oldest steps by itself, so the kept ones are pushed again.
-    qsizetype total = step->weightBytes();
+    qsizetype total = step->weightBytes;
     std::deque<std::pair<QString, std::shared_ptr<const TableChange>>> kept;
     bool overBudget = false;
     for (int i = m_undoStack->index() - 1; i >= 0; --i) {
         const auto* command = static_cast<const TableChangeCommand*>(m_undoStack->command(i));
-        total += command->change()->weightBytes();
+        total += command->change()->weightBytes;
         if (total > kHistoryBudgetBytes) {
             overBudget = true;
             break;

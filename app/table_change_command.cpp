@@ -28,18 +28,12 @@ std::shared_ptr<const TableChange> TableChange::between(const PhraseLines& oldTa
         change->before = oldTable.slice(first, oldTable.size() - same - first);
         change->after = newTable.slice(first, newTable.size() - same - first);
     }
-    return change;
-}
-
-qsizetype TableChange::weightBytes() const
-{
-    qsizetype bytes = 0;
-    for (const PhraseLines* lines : {&before, &after}) {
+    for (const PhraseLines* lines : {&change->before, &change->after}) {
         for (qsizetype i = 0; i < lines->size(); ++i)
-            bytes += static_cast<qsizetype>((*lines)[i].size());
-        bytes += lines->size() * qsizetype(sizeof(PhraseLines::Span));
+            change->weightBytes += static_cast<qsizetype>((*lines)[i].size());
+        change->weightBytes += lines->size() * qsizetype(sizeof(PhraseLines::Span));
     }
-    return bytes;
+    return change;
 }
 
 TableChangeCommand::TableChangeCommand(const QString& name,

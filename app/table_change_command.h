@@ -28,7 +28,7 @@ struct TableChange {
     static std::shared_ptr<const TableChange> between(const PhraseLines& oldTable,
                                                       const PhraseLines& newTable, bool saved);
     // The memory the step keeps, for the history's budget.
-    qsizetype weightBytes() const;
+    qsizetype weightBytes = 0;
 };
 
 class TableChangeCommand final : public QUndoCommand {

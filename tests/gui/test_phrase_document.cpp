@@ -1,0 +1,285 @@
+// The phrase document without a window: steps of the history and what they keep, the
+// file on disk changed by another program, the entry loaded for change, backups and
+// restoring one.
+
+#include "app/phrase_document.h"
+#include "app/table_change_command.h"
+#include "base/backup_store.h"
+#include "phrases/phrase_file.h"
+#include "support/temp_dir.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace tovalune::testing {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using SaveWhen = PhraseDocument::SaveWhen;
+
+// "t<i>\tc<i>\t1\n": distinct codes, so that the save's clean-up keeps every line.
+std::string entry(int i)
+{
+    return "t" + std::to_string(i) + "\tc" + std::to_string(i) + "\t1\n";
+}
+
+QByteArray entries(int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += QByteArray::fromStdString(entry(i));
+    return bytes;
+}
+
+std::vector<std::string> linesOf(const PhraseLines& lines)
+{
+    return lines.toStdStrings();
+}
+
+class PhraseDocumentTest : public ::testing::Test {
+protected:
+    PhraseDocumentTest()
+        : document(dir.path(u"backups"_s), [] { return BackupStore::kDefaultKeepCount; })
+    {
+    }
+
+    // Opens a file holding `body` after the standard header.
+    QString openWith(const QByteArray& body)
+    {
+        const QString path =
+            dir.write(u"custom_phrase.txt"_s, renderPhraseFile(fixedHeaderLines(), {}) + body);
+        document.open(path);
+        return path;
+    }
+
+    PhraseLines fileLines() const { return readPhraseFile(*document.path()); }
+
+    const TableChange& step(int index) const
+    {
+        return *static_cast<const TableChangeCommand*>(document.undoStack()->command(index))
+                    ->change();
+    }
+
+    // Another program writes the file, with a later time so that the change shows.
+    void changeOnDisk(const QByteArray& body) const
+    {
+        QTest::qWait(20);
+        dir.write(u"custom_phrase.txt"_s, renderPhraseFile(fixedHeaderLines(), {}) + body);
+    }
+
+    TempDir dir;
+    PhraseDocument document;
+};
+
+TEST_F(PhraseDocumentTest, AStepKeepsOnlyTheLinesItsChangeTouched)
+{
+    const struct {
+        const char* name;
+        std::function<void(PhraseDocument::Edit&)> edit;
+        qsizetype first;
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"replace one line",
+         [](PhraseDocument::Edit& edit) { edit.replace(500, "new\tnw\t3\n"); },
+         500,
+         {entry(500)},
+         {"new\tnw\t3\n"}},
+        {"append",
+         [](PhraseDocument::Edit& edit) { edit.append("new\tnw\t3\n"); },
+         1000,
+         {},
+         {"new\tnw\t3\n"}},
+        {"remove the first line",
+         [](PhraseDocument::Edit& edit) { edit.removeAt(0); },
+         0,
+         {entry(0)},
+         {}},
+        // The save's clean-up belongs to the step: the new line takes the place of the
+        // first line of its code, which the step then holds.
+        {"an addition the clean-up moves",
+         [](PhraseDocument::Edit& edit) { edit.append("other\tc7\t2\n"); },
+         7,
+         {entry(7)},
+         {"other\tc7\t2\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWith(entries(1000));
+        const std::vector<std::string> tableBefore = linesOf(document.lines());
+        ASSERT_TRUE(document.change(u"step"_s, c.edit, SaveWhen::Now));
+        const std::vector<std::string> tableAfter = linesOf(document.lines());
+        EXPECT_EQ(linesOf(fileLines()), tableAfter) << "saved with the change";
+
+        ASSERT_EQ(document.undoStack()->count(), 1);
+        EXPECT_EQ(step(0).first, c.first);
+        EXPECT_EQ(linesOf(step(0).before), c.before);
+        EXPECT_EQ(linesOf(step(0).after), c.after);
+
+        document.undoStack()->undo();
+        EXPECT_EQ(linesOf(document.lines()), tableBefore);
+        EXPECT_EQ(linesOf(fileLines()), tableBefore) << "an undo saves again";
+        document.undoStack()->redo();
+        EXPECT_EQ(linesOf(document.lines()), tableAfter);
+    }
+}
+
+TEST_F(PhraseDocumentTest, AHundredStepsAreKeptAndTheOldestGo)
+{
+    openWith(entries(50));
+    for (int i = 0; i < 101; ++i)
+        document.change(
+            u"step"_s, [i](PhraseDocument::Edit& edit) { edit.replace(i % 50, entry(1000 + i)); },
+            SaveWhen::Later);
+    EXPECT_EQ(document.undoStack()->count(), 100);
+    while (document.undoStack()->canUndo())
+        document.undoStack()->undo();
+    // Every step but the very first is undone.
+    std::vector<std::string> expected;
+    for (int i = 0; i < 50; ++i)
+        expected.push_back(i == 0 ? entry(1000) : entry(i));
+    EXPECT_EQ(linesOf(document.lines()), expected);
+}
+
+TEST_F(PhraseDocumentTest, WholeTableStepsBeyondTheMemoryBudgetDropTheOldestAndStayExact)
+{
+    // About 9 MB per whole-table step (both tables with their positions): the 256 MB
+    // history holds some twenty-five of them.
+    openWith(entries(150'000));
+    // Each step reverses the table: after an even number of steps it is as read.
+    const std::vector<std::string> asRead = linesOf(document.lines());
+    constexpr int kSteps = 40;
+    for (int i = 0; i < kSteps; ++i) {
+        document.change(
+            u"reverse"_s,
+            [](PhraseDocument::Edit& edit) {
+                std::vector<qsizetype> reversed(static_cast<std::size_t>(edit.lines().size()));
+                for (std::size_t k = 0; k < reversed.size(); ++k)
+                    reversed[k] = static_cast<qsizetype>(reversed.size() - 1 - k);
+                edit.rebuild([&](PhraseLines& lines) {
+                    lines.keepOnly(reversed);
+                    return reversed;
+                });
+            },
+            SaveWhen::Later);
+    }
+    const int kept = document.undoStack()->count();
+    EXPECT_LT(kept, kSteps);
+    EXPECT_GT(kept, 10);
+    while (document.undoStack()->canUndo())
+        document.undoStack()->undo();
+    std::vector<std::string> expected = asRead;
+    if ((kSteps - kept) % 2 == 1)
+        std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(linesOf(document.lines()), expected);
+}
+
+TEST_F(PhraseDocumentTest, AFileChangedOnDiskIsAnnouncedOnceAndAskedAboutBeforeAWrite)
+{
+    const QString path = openWith(entries(3));
+    QSignalSpy announced(&document, &PhraseDocument::changedOnDisk);
+    QStringList asked;
+    FileChangedAnswer answer = FileChangedAnswer::Cancel;
+    int reloads = 0;
+    document.setHooks({[&](const QString& file) {
+                           asked.append(file);
+                           return answer;
+                       },
+                       [&] { ++reloads; }, [&] { document.save(path, CleanupMode::OnePerCode); }});
+    changeOnDisk(entries(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return announced.count() > 0; }, 5000));
+    changeOnDisk(entries(1));
+    QTest::qWait(100);
+    EXPECT_EQ(announced.count(), 1) << "said once until the document is in step again";
+
+    const auto append = [](PhraseDocument::Edit& edit) { edit.append("x\tx\t1\n"); };
+    EXPECT_FALSE(document.change(u"add"_s, append, SaveWhen::Now));
+    EXPECT_EQ(document.lines().size(), 3) << "cancelled: nothing changed";
+    EXPECT_EQ(readPhraseFile(path).size(), 1);
+    EXPECT_TRUE(document.change(
+        u"delete"_s, [](PhraseDocument::Edit& edit) { edit.removeAt(0); }, SaveWhen::Later))
+        << "a change that waits for the save is not asked about";
+    EXPECT_EQ(asked, QStringList{path});
+
+    answer = FileChangedAnswer::Reload;
+    EXPECT_FALSE(document.change(u"add"_s, append, SaveWhen::Now));
+    EXPECT_EQ(reloads, 1);
+
+    answer = FileChangedAnswer::Overwrite;
+    EXPECT_TRUE(document.change(u"add"_s, append, SaveWhen::Now));
+    EXPECT_EQ(readPhraseFile(path).size(), 3);
+    // What the write replaced was backed up: the other program's version.
+    const QList<BackupEntry> backups = document.backupStore().list(path);
+    ASSERT_FALSE(backups.isEmpty());
+    EXPECT_EQ(readPhraseFile(backups.front().path).size(), 1);
+}
+
+TEST_F(PhraseDocumentTest, TheEntryLoadedForChangeFollowsItsLine)
+{
+    openWith(entries(5));
+    const auto removeAt = [this](qsizetype row) {
+        document.change(
+            u"delete"_s, [row](PhraseDocument::Edit& edit) { edit.removeAt(row); },
+            SaveWhen::Later);
+    };
+    document.setEditIndex(3);
+    removeAt(1);
+    EXPECT_EQ(document.editIndex(), std::optional<qsizetype>(2)) << "a line above went";
+    removeAt(4 - 1);
+    EXPECT_EQ(document.editIndex(), std::optional<qsizetype>(2)) << "a line below went";
+    // An undo that moves the line drops the edit; one that leaves it in place keeps it.
+    document.undoStack()->undo();
+    EXPECT_EQ(document.editIndex(), std::optional<qsizetype>(2));
+    document.undoStack()->undo();
+    EXPECT_FALSE(document.editIndex().has_value());
+    document.setEditIndex(1);
+    removeAt(1);
+    EXPECT_FALSE(document.editIndex().has_value()) << "its own line went";
+}
+
+TEST_F(PhraseDocumentTest, RestoringABackupWritesItsBytesAndIsOneStep)
+{
+    const QString path = openWith(entries(2));
+    const QByteArray original = TempDir::read(path);
+    // A save that drops a line leaves the original in the backups.
+    document.change(
+        u"add"_s, [](PhraseDocument::Edit& edit) { edit.append("dup\tc0\t1\n"); }, SaveWhen::Now);
+    const QList<BackupEntry> backups = document.backupStore().list(path);
+    ASSERT_EQ(backups.size(), 1);
+    const std::vector<std::string> changed = linesOf(document.lines());
+
+    QString backupFailure;
+    ASSERT_TRUE(document.restore(backups.front().path, backupFailure));
+    EXPECT_TRUE(backupFailure.isEmpty());
+    EXPECT_EQ(TempDir::read(path), original) << "the backup's own bytes";
+    EXPECT_EQ(document.undoStack()->count(), 2);
+    EXPECT_EQ(document.undoStack()->undoText(), u"恢复备份"_s);
+    document.undoStack()->undo();
+    EXPECT_EQ(linesOf(document.lines()), changed);
+    EXPECT_EQ(linesOf(readPhraseFile(path)), changed) << "taken back and saved";
+}
+
+TEST_F(PhraseDocumentTest, ABackupThatFailsIsReportedOnceAndTheWriteGoesOn)
+{
+    dir.write(u"backups"_s, "a file where the folder should be");
+    const QString path = openWith(entries(1));
+    PhraseDocument::SaveReport first = document.save(path, CleanupMode::OnePerCode);
+    EXPECT_FALSE(first.backup.has_value());
+    EXPECT_TRUE(first.backupFailure.startsWith(u"无法备份 "_s))
+        << first.backupFailure.toStdString();
+    document.change(
+        u"add"_s, [](PhraseDocument::Edit& edit) { edit.append("b\tb\t1\n"); }, SaveWhen::Later);
+    const PhraseDocument::SaveReport second = document.save(path, CleanupMode::OnePerCode);
+    EXPECT_TRUE(second.backupFailure.isEmpty());
+    EXPECT_EQ(readPhraseFile(path).size(), 2);
+}
+
+} // namespace
+} // namespace tovalune::testing
