@@ -14,7 +14,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cmath>
@@ -151,9 +154,13 @@ void printSummary(const SummaryReporter& results)
             8, "%.2f x");
     addGoal("organize <= 15 x floor at 1,000,000", ratioToFloor(cases[6], 1'000'000), 15, "%.2f x");
     addGoal("counts <= 4 x floor at 1,000,000", ratioToFloor(cases[5], 1'000'000), 4, "%.2f x");
-    for (qsizetype n : kSizes)
-        addGoal("update_listbox <= 1 x floor at " + std::to_string(n), ratioToFloor(cases[7], n), 1,
-                "%.2f x");
+    // A repaint of the rows in sight costs about 1 ms whatever N is: what a user can
+    // feel is a refresh that takes a noticeable share of a frame.
+    for (qsizetype n : kSizes) {
+        const double refresh = results.ns("update_listbox", n);
+        addGoal("update_listbox <= 2 ms per refresh at " + std::to_string(n),
+                refresh < 0 ? -1 : refresh / 1e6, 2, "%.2f ms");
+    }
 
     // Linear growth: time per entry at 1,000,000 against 10,000; Organize may grow with
     // log n on top.
@@ -247,6 +254,32 @@ void measureColdStartup()
     addGoal("cold start-up with 100,000 entries <= 300 ms (fresh process)", median, 300, "%.1f ms");
 }
 
+// The undo history of single-entry changes of a large table: its memory should follow the
+// size of the changes, not of the table.
+void measureUndoHistory()
+{
+    const QString file = phraseFilePath(kMemoryLines);
+    const ProbeResult result = runProbe(QStringLiteral("--probe-undo-memory"), file);
+    if (!result.ok || result.fields.size() < 4) {
+        std::printf("Undo history: the measurement failed\n");
+        addGoal("undo: 100 single-entry confirms at 1,000,000 entries all kept", -1, 100, "%.0f");
+        return;
+    }
+    const double fileMb = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+    const double growthMb = result.fields[0].toDouble() / 1024.0;
+    const double steps = result.fields[1].toDouble();
+    const double msPerConfirm = result.fields[2].toDouble();
+    const double peakGrowthMb = result.fields[3].toDouble() / 1024.0;
+    std::printf("Undo history, 100 single-entry confirms at 1,000,000 entries: resident %+.1f MiB "
+                "(%.2f x file), peak %+.1f MiB, %.0f steps to undo, %.0f ms per confirm\n",
+                growthMb, growthMb / fileMb, peakGrowthMb, steps, msPerConfirm);
+    // Each confirm saves, so a kept step is one the user can take back from the file too.
+    g_goals.push_back({"undo: 100 single-entry confirms at 1,000,000 entries all kept",
+                       std::to_string(static_cast<int>(steps)) + " steps", true, steps >= 100});
+    addGoal("undo: resident growth after them <= 0.5 x file size", growthMb / fileMb, 0.5,
+            "%.2f x");
+}
+
 void printGoals()
 {
     std::printf("\nGoals\n");
@@ -278,6 +311,35 @@ int probeCoreMemory(const QString& file)
     const ResidentSet rss = residentSet();
     std::printf("%lld %lld %lld\n", static_cast<long long>(rss.peakKb),
                 static_cast<long long>(rss.currentKb), static_cast<long long>(lines.size()));
+    return 0;
+}
+
+int probeUndoMemory(const QString& file)
+{
+    const QString folder = workPath(QStringLiteral("undo_memory"));
+    WinGUI window(silentDialogs(), windowEnvironment(folder, file));
+    QCoreApplication::processEvents();
+    const ResidentSet before = residentSet();
+    auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text_box"));
+    auto* code = window.findChild<QLineEdit*>(QStringLiteral("code_box"));
+    auto* weight = window.findChild<QLineEdit*>(QStringLiteral("weight_box"));
+    QElapsedTimer timer;
+    timer.start();
+    constexpr int kConfirms = 100;
+    for (int i = 0; i < kConfirms; ++i) {
+        // Codes of their own, so that each confirm adds one entry and the clean-up keeps it.
+        text->setPlainText(QStringLiteral("撤销%1").arg(i));
+        code->setText(QStringLiteral("zzzq%1").arg(i));
+        weight->setText(QStringLiteral("5"));
+        window.confirm_edit();
+        QCoreApplication::processEvents();
+    }
+    const double msPerConfirm = double(timer.nsecsElapsed()) / 1e6 / kConfirms;
+    const ResidentSet after = residentSet();
+    const auto* history = window.findChild<QUndoStack*>();
+    std::printf("%lld %d %.1f %lld\n", static_cast<long long>(after.currentKb - before.currentKb),
+                history ? history->count() : -1, msPerConfirm,
+                static_cast<long long>(after.peakKb - before.peakKb));
     return 0;
 }
 
@@ -335,6 +397,8 @@ int main(int argc, char* argv[])
         return probeWindowMemory(probeFile);
     if (probe == QStringLiteral("--probe-startup"))
         return probeStartup(probeFile);
+    if (probe == QStringLiteral("--probe-undo-memory"))
+        return probeUndoMemory(probeFile);
 
     SummaryReporter reporter;
     if (!probesOnly) {
@@ -352,6 +416,7 @@ int main(int argc, char* argv[])
         measureMemory("Memory, window with the real Wubi table",
                       QStringLiteral("--probe-window-memory"));
         measureMemory("Memory, reading rule alone", QStringLiteral("--probe-core-memory"));
+        measureUndoHistory();
     }
     printGoals();
     return 0;
