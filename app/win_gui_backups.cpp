@@ -76,8 +76,7 @@ void WinGUI::choose_backup()
             restore_backup(paths[*chosen]);
     } catch (const std::exception& failure) {
         const QString message = QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure));
-        report_failure(message);
-        show_status(false);
+        report_command_failure(message);
     }
 }
 
@@ -111,8 +110,7 @@ void WinGUI::restore_backup(const QString& backupPath)
         // saved again.
         record_table_replacement(QStringLiteral("恢复备份"), std::move(tableBefore), phrases, true);
     } catch (const std::exception& failure) {
-        report_failure(QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure)));
-        show_status(false);
+        report_command_failure(QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure)));
     }
 }
 

@@ -114,8 +114,7 @@ void WinGUI::reload_from_disk()
         show_notice(QStringLiteral("已重新载入 %1").arg(path));
     } catch (const std::exception& failure) {
         const QString message = QStringLiteral("导入文件时出错：%1").arg(describeFailure(failure));
-        report_failure(message);
-        show_status(false);
+        report_command_failure(message);
     }
 }
 

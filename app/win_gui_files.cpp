@@ -1,6 +1,7 @@
 // Import, Save and Save As: the main window's commands that move the phrase table
 // between a file and `phrases`.
 
+#include "app/rime_status.h"
 #include "app/status_notices.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
@@ -53,7 +54,7 @@ void WinGUI::show_table_read(const QString& path, PhraseLines lines,
     m_cleanupBaseline.reset();
     remember_disk_state(path, fingerprint);
     warn_about_cleanup_losses(path);
-    m_rimeInstall.reset();
+    m_rime->forgetInstall();
     check_rime_schema();
     phrase_check_after_read();
 }

@@ -78,8 +78,7 @@ void WinGUI::apply_table_from_history(const PhraseLines& table, bool saved)
             select_row(firstChange, true);
     } catch (const std::exception& failure) {
         const QString message = QStringLiteral("操作失败：%1").arg(describeFailure(failure));
-        report_failure(message);
-        show_status(false);
+        report_command_failure(message);
     }
 }
 
