@@ -1,6 +1,9 @@
 #include "app/win_gui.h"
 
 #include "app/app_settings.h"
+#include "app/code_preview_line.h"
+#include "app/editor_pane.h"
+#include "app/main_menus.h"
 #include "app/numbered_list.h"
 #include "app/phrase_list_model.h"
 #include "app/plain_text.h"
@@ -12,18 +15,19 @@
 #include "phrases/phrase_file.h"
 #include "rime/rime_install.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QDate>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
-#include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <cstdio>
 
@@ -60,8 +64,17 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     place_window();
     set_window_icon();
     init_components();
+    load_format_mode();
+    init_menus();
+    load_menu_settings();
+    // The status bar shows its states in this order: clean-up, Rime, the file changed on
+    // disk, unusable settings.
+    init_cleanup_notices();
+    init_rime();
+    init_document();
     report_unusable_settings();
     wubi_dict = load_wubi_dict();
+    m_editor->setWubiTable(wubi_dict.codes());
     // The preview's words of each code are for later keystrokes: read them once the
     // window is on screen.
     QTimer::singleShot(0, this, &WinGUI::load_code_words);
@@ -92,6 +105,11 @@ std::optional<qsizetype> WinGUI::edit_index() const
     return m_document->editIndex();
 }
 
+int WinGUI::format_mode() const
+{
+    return m_editor->formatMode();
+}
+
 const QString& WinGUI::config_file_path() const
 {
     return m_settings->filePath();
@@ -109,19 +127,16 @@ void WinGUI::load_format_mode()
 {
     if (!QFileInfo::exists(m_settings->filePath()))
         return;
-    const int mode = m_settings->loadFormatMode();
     // Selecting the button here is not the user's choice: change_format_mode stays out.
-    format_var = mode;
-    if (QAbstractButton* button = m_formatButtons->button(mode)) {
-        button->setChecked(true);
-    } else {
-        // A stored mode outside 1 to 3 is used as stored, with no button selected.
-        m_formatButtons->setExclusive(false);
-        for (QAbstractButton* each : m_formatButtons->buttons())
-            each->setChecked(false);
-        m_formatButtons->setExclusive(true);
-    }
-    current_format_mode = mode;
+    m_editor->setFormatMode(m_settings->loadFormatMode());
+}
+
+void WinGUI::load_menu_settings()
+{
+    load_keep_all_entries();
+    // Showing the stored value stores nothing.
+    const QSignalBlocker quiet(m_menus->deployAfterSave);
+    m_menus->deployAfterSave->setChecked(m_settings->loadDeployAfterSave());
 }
 
 void WinGUI::report_unusable_settings()
@@ -140,7 +155,7 @@ void WinGUI::save_last_file_path()
 
 void WinGUI::save_format_mode()
 {
-    m_settings->setFormatMode(current_format_mode);
+    m_settings->setFormatMode(m_editor->formatMode());
 }
 
 void WinGUI::place_window()
@@ -217,6 +232,12 @@ void WinGUI::show_status(bool success, int duration)
 void WinGUI::show_file_in_title(const QString& path)
 {
     setWindowTitle(windowTitleFor(path));
+}
+
+void WinGUI::report_command_failure(const QString& message)
+{
+    report_failure(message);
+    show_status(false);
 }
 
 void WinGUI::report_failure(const QString& message)

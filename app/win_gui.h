@@ -1,21 +1,21 @@
 #pragma once
 
-// The main window. It owns the phrase table and the widgets; config.json's values are in
-// its AppSettings (app/app_settings.h). Its handlers are in app/, one win_gui_*.cpp file
-// per concern (files, editing, coding, Rime, backups, …); the rules they apply are in
-// phrases/, wubi/, editor/ and rime/.
+// The main window. It owns the phrase table and assembles its parts: the editor
+// (EditorPane), the code preview (CodePreviewLine), Rime's status and deployments
+// (RimeStatus), the menus (MainMenus) and the status bar (StatusNotices), each owning
+// its widgets and their mechanics; config.json's values are in its AppSettings
+// (app/app_settings.h). Its commands are in app/, one win_gui_*.cpp file per concern
+// (files, editing, coding, Rime, backups, …); the rules they apply are in phrases/,
+// wubi/, editor/ and rime/.
 
 #include "app/phrase_document.h"
 #include "app/user_dialogs.h"
 #include "base/file_fingerprint.h"
-#include "phrases/code_preview.h"
 #include "phrases/phrase_check.h"
 #include "phrases/phrase_line.h"
 #include "phrases/phrase_lines.h"
 #include "rime/deploy_runner.h"
-#include "rime/rime_install.h"
 #include "rime/rime_platform.h"
-#include "rime/schema_tables.h"
 #include "wubi/wubi_dictionary.h"
 
 #include <QDir>
@@ -30,27 +30,22 @@
 #include <optional>
 #include <vector>
 
-class QAction;
-class QBoxLayout;
-class QButtonGroup;
 class QLabel;
 class QTableView;
-class QMenu;
-class QPushButton;
-class QRadioButton;
-class QTimer;
 
 namespace tovalune {
 
 class AppSettings;
+class CodePreviewLine;
+class EditorPane;
+struct MainMenus;
+class RimeStatus;
 class MergeSession;
 struct ReviewRules;
 
 struct CodingRule;
-class FieldLineEdit;
 class NumberedList;
 class PhraseCheckPanel;
-class PhraseTextBox;
 class StatusNotices;
 
 // How the window reaches Rime. Without a platform the window knows no Rime at all: no
@@ -78,8 +73,8 @@ struct WinGUIEnvironment {
 class WinGUI : public QMainWindow {
     Q_OBJECT
 public:
-    // Runs the whole start-up: logging, settings, widgets, the Wubi table, the start-up
-    // file; the window is shown at the end.
+    // Runs the whole start-up: logging, settings, the window's place, the widgets, the
+    // menus, Rime, the Wubi table, the start-up file; the window is shown at the end.
     WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environment,
            QWidget* parent = nullptr);
     ~WinGUI() override;
@@ -89,7 +84,7 @@ public:
     const std::optional<QString>& current_file_path() const { return current_file; }
     std::optional<qsizetype> edit_index() const;
     PhraseDocument* document() const { return m_document; }
-    int format_mode() const { return current_format_mode; }
+    int format_mode() const;
     const WubiTable& wubi_table() const { return wubi_dict.codes(); }
     const QString& config_file_path() const;
 
@@ -156,6 +151,8 @@ public:
 private:
     // Start-up, settings and logging.
     void setup_logging();
+    // The ticks of the 设置 menu, from config.json.
+    void load_menu_settings();
     QString get_last_file_path();
     void load_format_mode();
     // Each key of config.json whose value cannot be used, once at start-up: on standard
@@ -168,19 +165,13 @@ private:
     void auto_load(const QString& path);
     WubiDictionary load_wubi_dict();
 
-    // Layout and wiring.
+    // Layout and wiring: the widgets with the status bar, then the menus, each action
+    // connected to its command, then Rime's part of the status bar.
     void init_components();
-    // The menu bar (文件, 编辑, Rime, 设置) and the status bar. Each subsystem adds its
-    // own entries to the menus it owns.
     void init_menus();
-    void init_rime_menus();
-    // 编辑: undo and redo, find, and the row commands with their keys.
-    void init_edit_menu();
-    // 编码: the five coding rules with Alt+1 … Alt+5, and adding all codes.
-    void init_coding_menu();
+    void init_rime();
     void init_left_frame(QWidget* leftFrame);
     void init_right_frame(QWidget* rightFrame);
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The phrase table.
     // Connects the document's hooks and signals to the window.
@@ -208,16 +199,9 @@ private:
     // one after every save.
     void rime_after_save();
     // Whether the selected schema loads the current file, shown in the status bar; only
-    // for a file in the Rime user folder.
+    // for a file in the Rime user folder. The preview learns whether Rime reads the file
+    // and the schema's longest code.
     void check_rime_schema();
-    // The selected schema's answer for `phraseFile`, read again only when a file the
-    // answer came from has changed.
-    rime::SchemaCheck checked_schema(const rime::RimeInstall& install, const QString& phraseFile);
-    // The Rime of this machine, located once and again after a table is read from disk
-    // (a front end installed meanwhile shows then). Needs a platform.
-    const rime::RimeInstall& rime_install();
-    void on_deploy_succeeded(const QDateTime& buildTime);
-    void on_deploy_failed(const QString& reason);
     // Nothing lost: the keep-everything setting, the removal report, backups, and changes
     // made on disk by other programs.
     void load_keep_all_entries();
@@ -237,7 +221,6 @@ private:
     void show_save_failure(const std::exception& failure);
 
     // 编辑 → 检查短语表….
-    void init_check();
     CheckOptions phrase_check_options() const;
     PhraseCheckPanel* phrase_check_panel();
     void phrase_check_after_read();
@@ -256,13 +239,10 @@ private:
     // The preview of what Rime offers for the code in the code box.
     void load_code_words();
     void schedule_code_preview();
-    void update_code_preview();
 
-    // Merging and the standard word code.
+    // Merging.
     ReviewRules merge_rules() const;
     void add_merged_entries(const MergeSession& session);
-    void init_standard_code(QWidget* parent, QBoxLayout* row);
-    void update_standard_code();
 
     // Coding and editing.
     std::optional<QString> apply_coding_rule(const CodingRule& rule);
@@ -280,7 +260,10 @@ private:
     // Messages.
     // Names the phrase file in the window's title: "Tovalune - {path}".
     void show_file_in_title(const QString& path);
-    // A command's failure: logged at error level, then shown in the error box.
+    // A command's failure: logged at error level, shown in the error box, and marked with
+    // the red ✗.
+    void report_command_failure(const QString& message);
+    // The same without the mark, for the commands that leave the mark alone.
     void report_failure(const QString& message);
     QWidget* dialog_parent();
     void show_message(MessageKind kind, const QString& text);
@@ -290,23 +273,16 @@ private:
     WinGUIEnvironment m_environment;
 
     // State shared by the commands. config.json's values are in m_settings, except the
-    // format mode in use; the table, its file, its backups and its history are the
-    // document's.
+    // format mode in use, which the editor holds; the table, its file, its backups and
+    // its history are the document's.
     AppSettings* m_settings = nullptr;
     PhraseDocument* m_document = nullptr;
     // The document's lines and path, by the names the window's commands read them.
     const PhraseLines& phrases;
     const std::optional<QString>& current_file;
-    int current_format_mode = 1;
-    int format_var = 1;
     WubiDictionary wubi_dict;
-    CodeLookup m_codeLookup;
-    std::optional<int> m_maxCodeLength;
-    // The selected schema's reverse-lookup key, once Rime was asked.
-    std::optional<QString> m_reverseLookupKey;
 
     // Nothing lost.
-    QAction* m_keepAllAction = nullptr;
     QSet<QString> m_filesWarnedAboutCleanup;
     // The copy the last save that dropped entries made: what its 恢复 brings back.
     std::optional<QString> m_cleanupBackup;
@@ -324,53 +300,17 @@ private:
     };
     std::optional<UnrecognizedLines> m_unrecognized;
 
-    // Widgets.
+    // Widgets and their parts.
     // The phrase list with its gutter and scrollbar; `line_numbers` is its gutter view.
     NumberedList* m_numberedList = nullptr;
     QTableView* line_numbers = nullptr;
-    PhraseTextBox* m_textBox = nullptr;
-    FieldLineEdit* m_codeBox = nullptr;
-    FieldLineEdit* m_weightBox = nullptr;
+    EditorPane* m_editor = nullptr;
+    CodePreviewLine* m_preview = nullptr;
     QLabel* m_countLabel = nullptr;
     QLabel* status_label = nullptr;
     StatusNotices* m_notices = nullptr;
-    QLabel* m_codePreview = nullptr;
-    QLabel* m_codeWarnings = nullptr;
-    QLabel* m_editIndicator = nullptr;
-    QPushButton* m_confirmButton = nullptr;
-    QPushButton* m_standardCodeButton = nullptr;
-    QString m_standardCode;
-    QTimer* m_previewTimer = nullptr;
-    QMenu* context_menu = nullptr;
-    QButtonGroup* m_formatButtons = nullptr;
-    QRadioButton* rb_format1 = nullptr;
-    QRadioButton* rb_format2 = nullptr;
-    QRadioButton* rb_format3 = nullptr;
-
-    // Menus.
-    QMenu* m_fileMenu = nullptr;
-    QMenu* m_editMenu = nullptr;
-    QMenu* m_codingMenu = nullptr;
-    QMenu* m_rimeMenu = nullptr;
-    QMenu* m_settingsMenu = nullptr;
-
-    // Rime.
-    rime::DeployRunner* m_deployRunner = nullptr;
-    bool m_deployAgain = false;
-    QString m_rimeCheckSchema;
-    std::optional<rime::RimeInstall> m_rimeInstall;
-    // Rime does not read the open file (the selected schema does not load it, or it lies
-    // outside the user folder): the preview promises no candidates.
-    bool m_schemaSkipsFile = false;
-    // The last schema check, kept while the files it read stay as they were: a check
-    // after every save would otherwise parse the compiled schema again.
-    struct SchemaCheckMemo {
-        QString phraseFile;
-        QString userFolder;
-        std::vector<std::pair<QString, FileFingerprint>> inputs;
-        rime::SchemaCheck result;
-    };
-    std::optional<SchemaCheckMemo> m_schemaCheckMemo;
+    std::unique_ptr<MainMenus> m_menus;
+    RimeStatus* m_rime = nullptr;
 };
 
 } // namespace tovalune

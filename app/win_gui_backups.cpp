@@ -50,8 +50,7 @@ void WinGUI::choose_backup()
             restore_backup(paths[*chosen]);
     } catch (const std::exception& failure) {
         const QString message = QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure));
-        report_failure(message);
-        show_status(false);
+        report_command_failure(message);
     }
 }
 
@@ -71,8 +70,7 @@ void WinGUI::restore_backup(const QString& backupPath)
         if (!backupFailure.isEmpty())
             m_notices->setUntilRead(QStringLiteral("backup_failure"), backupFailure);
     } catch (const std::exception& failure) {
-        report_failure(QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure)));
-        show_status(false);
+        report_command_failure(QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure)));
     }
 }
 

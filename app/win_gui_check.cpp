@@ -1,19 +1,17 @@
 // 编辑 → 检查短语表…: the check panel over the table, its fixes, the 查看 button that
 // opens it from a notice, and the lines a save dropped because it could not read them.
 
+#include "app/code_preview_line.h"
 #include "app/phrase_check_panel.h"
 #include "app/phrase_problem_model.h"
+#include "app/rime_status.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
 #include "base/text_lines.h"
 
-#include <QAction>
 #include <QFileInfo>
-#include <QMenu>
-#include <QPushButton>
-#include <QStatusBar>
 
 #include <string>
 #include <unordered_map>
@@ -92,21 +90,14 @@ QString fixOutcome(qsizetype fixed, qsizetype repeated)
 
 } // namespace
 
-void WinGUI::init_check()
-{
-    m_editMenu->addSeparator();
-    QAction* check =
-        m_editMenu->addAction(QStringLiteral("检查短语表…"), this, &WinGUI::check_phrase_table);
-    check->setObjectName(QStringLiteral("check_table_action"));
-}
-
 CheckOptions WinGUI::phrase_check_options() const
 {
     CheckOptions options;
     options.cleanupMode = cleanup_mode();
-    options.maxCodeLength = m_maxCodeLength;
+    options.maxCodeLength = m_preview->maxCodeLength();
     // The Wubi-86 schema reverse-looks-up with z; a schema read from Rime says its own.
-    options.reverseLookupKey = m_reverseLookupKey.value_or(QStringLiteral("z")).toStdString();
+    options.reverseLookupKey =
+        m_rime->reverseLookupKey().value_or(QStringLiteral("z")).toStdString();
     if (std::shared_ptr<const WubiCodeWords> words = wubi_dict.words(); words->size() > 0) {
         // The worker holds the words it reads: the window's may be replaced meanwhile.
         options.wubiFirstWord = [words](std::string_view code) {
@@ -228,8 +219,7 @@ void WinGUI::apply_phrase_fixes(const std::vector<PhraseProblem>& problems)
         // Said in the panel: the status bar keeps what the save said about the file.
         m_checkPanel->showOutcome(outcome);
     } catch (const std::exception& failure) {
-        report_failure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
-        show_status(false);
+        report_command_failure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
     }
 }
 
@@ -392,8 +382,7 @@ void WinGUI::apply_unrecognized_fixes(const std::vector<PhraseProblem>& problems
         // Said in the panel: the status bar keeps what the save said about the file.
         m_checkPanel->showOutcome(outcome);
     } catch (const std::exception& failure) {
-        report_failure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
-        show_status(false);
+        report_command_failure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/app_settings.h"
 #include "app/line_list_dialog.h"
+#include "app/main_menus.h"
 #include "app/row_delegate.h"
 #include "app/status_notices.h"
 #include "app/win_gui.h"
@@ -33,16 +34,16 @@ CleanupMode WinGUI::cleanup_mode() const
 void WinGUI::load_keep_all_entries()
 {
     const bool keep = m_settings->loadKeepAllEntries();
-    const QSignalBlocker quiet(m_keepAllAction);
-    m_keepAllAction->setChecked(keep);
+    const QSignalBlocker quiet(m_menus->keepAllEntries);
+    m_menus->keepAllEntries->setChecked(keep);
 }
 
 void WinGUI::set_keep_all_entries(bool keep)
 {
     m_settings->setKeepAllEntries(keep);
-    if (m_keepAllAction->isChecked() != keep) {
-        const QSignalBlocker quiet(m_keepAllAction);
-        m_keepAllAction->setChecked(keep);
+    if (m_menus->keepAllEntries->isChecked() != keep) {
+        const QSignalBlocker quiet(m_menus->keepAllEntries);
+        m_menus->keepAllEntries->setChecked(keep);
     }
     // The preview shows what the save will keep.
     schedule_code_preview();

@@ -1,6 +1,6 @@
 // The five coding buttons and "添加本条所有键码".
 
-#include "app/editor_widgets.h"
+#include "app/editor_pane.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/failure.h"
@@ -24,7 +24,7 @@ QString characterText(char32_t character)
 std::optional<QString> WinGUI::apply_coding_rule(const CodingRule& rule)
 {
     try {
-        const CodingResult result = applyCodingRule(rule, m_textBox->text(), wubi_dict.codes());
+        const CodingResult result = applyCodingRule(rule, m_editor->text(), wubi_dict.codes());
         switch (result.stop) {
         case CodingStop::EmptyText:
             show_message(MessageKind::Warning, QStringLiteral("请先输入文本内容！"));
@@ -44,8 +44,8 @@ std::optional<QString> WinGUI::apply_coding_rule(const CodingRule& rule)
         case CodingStop::None:
             break;
         }
-        m_codeBox->setText(result.code);
-        m_weightBox->setText(kDefaultWeight);
+        m_editor->setCode(result.code);
+        m_editor->setWeight(kDefaultWeight);
         return result.code;
     } catch (const std::exception& failure) {
         show_message(MessageKind::Error,
@@ -82,7 +82,7 @@ std::optional<QString> WinGUI::auto_recognize_123chars()
 void WinGUI::add_all_codes()
 {
     try {
-        const QString typed = text::trimmed(m_textBox->text()).toString();
+        const QString typed = text::trimmed(m_editor->text()).toString();
         if (typed.isEmpty()) {
             show_message(MessageKind::Warning, QStringLiteral("请先输入文本内容！"));
             return;
@@ -97,7 +97,7 @@ void WinGUI::add_all_codes()
                 continue;
             if (!apply_coding_rule(rule))
                 continue;
-            const QString code = text::trimmed(m_codeBox->text()).toString();
+            const QString code = text::trimmed(m_editor->code()).toString();
             if (code.isEmpty())
                 continue;
             if (formatted.isEmpty()) {
@@ -140,8 +140,8 @@ void WinGUI::add_all_codes()
         logging::info(
             QStringLiteral("为文本 '%1' 添加了 %2 种编码").arg(typed, QString::number(added)));
     } catch (const std::exception& failure) {
-        report_failure(QStringLiteral("添加所有编码失败：%1").arg(describeFailure(failure)));
-        show_status(false);
+        report_command_failure(
+            QStringLiteral("添加所有编码失败：%1").arg(describeFailure(failure)));
     }
 }
 

@@ -1,7 +1,8 @@
 // The editing workflow: loading a row into the editor, confirming, copying, deleting,
 // the weight auto-fill, and the format mode.
 
-#include "app/editor_widgets.h"
+#include "app/editor_pane.h"
+#include "app/main_menus.h"
 #include "app/numbered_list.h"
 #include "app/row_delegate.h"
 #include "app/win_gui.h"
@@ -39,14 +40,14 @@ QString WinGUI::empty_after_formatting_message()
 
 QString WinGUI::format_text(const QString& text) const
 {
-    return tovalune::format_text(text, current_format_mode);
+    return tovalune::format_text(text, m_editor->formatMode());
 }
 
 void WinGUI::change_format_mode()
 {
-    current_format_mode = format_var;
+    m_editor->applyClickedFormatMode();
     schedule_code_preview();
-    logging::info(QStringLiteral("切换格式化方案为: %1").arg(current_format_mode));
+    logging::info(QStringLiteral("切换格式化方案为: %1").arg(m_editor->formatMode()));
     save_format_mode();
 }
 
@@ -62,10 +63,9 @@ void WinGUI::on_double_click()
     const QList<QStringView> fields = text::splitAtTab(line);
     if (fields.size() < 2)
         return;
-    m_textBox->setStoredText(fields[0].toString());
-    m_codeBox->setText(fields[1].toString());
-    if (fields.size() >= 3)
-        m_weightBox->setText(text::trimmed(fields[2]).toString());
+    m_editor->setFields(fields[0].toString(), fields[1].toString(),
+                        fields.size() >= 3 ? std::optional(text::trimmed(fields[2]).toString())
+                                           : std::nullopt);
 }
 
 void WinGUI::show_context_menu(const QPoint& viewportPosition)
@@ -76,7 +76,7 @@ void WinGUI::show_context_menu(const QPoint& viewportPosition)
         if (!row)
             return;
         select_row(*row, false);
-        context_menu->popup(
+        m_menus->contextMenu->popup(
             m_numberedList->phraseView()->viewport()->mapToGlobal(viewportPosition));
     } catch (...) {
     }
@@ -93,15 +93,13 @@ void WinGUI::fill_editor_from_row(qsizetype row, bool withCode)
     const bool isEntry =
         fields.size() == 3 || (fields.size() == 2 && keptFields(phrases[row], cleanup_mode()));
     if (!isEntry) {
-        m_textBox->setStoredText(stored);
+        m_editor->setFields(stored);
         show_message(MessageKind::Error, QStringLiteral("短语格式不正确！"));
         return;
     }
-    m_textBox->setStoredText(fields[0].toString());
-    if (withCode)
-        m_codeBox->setText(fields[1].toString());
-    if (fields.size() == 3)
-        m_weightBox->setText(fields[2].toString());
+    m_editor->setFields(fields[0].toString(),
+                        withCode ? std::optional(fields[1].toString()) : std::nullopt,
+                        fields.size() == 3 ? std::optional(fields[2].toString()) : std::nullopt);
 }
 
 void WinGUI::edit_phrase()
@@ -140,17 +138,15 @@ void WinGUI::delete_phrase()
 
 void WinGUI::check_auto_fill_weight()
 {
-    if (!boxText(m_textBox->text()).isEmpty() && !boxText(m_codeBox->text()).isEmpty() &&
-        boxText(m_weightBox->text()).isEmpty())
-        m_weightBox->setText(kDefaultWeight);
+    m_editor->autoFillWeight();
 }
 
 void WinGUI::confirm_edit()
 {
     try {
-        QString text = boxText(m_textBox->text());
-        const QString code = boxText(m_codeBox->text());
-        QString weight = boxText(m_weightBox->text());
+        QString text = boxText(m_editor->text());
+        const QString code = boxText(m_editor->code());
+        QString weight = boxText(m_editor->weight());
         if (text.isEmpty() || code.isEmpty()) {
             show_message(MessageKind::Error, QStringLiteral("文本内容和输入码不能为空！"));
             return;
@@ -200,9 +196,7 @@ void WinGUI::confirm_edit()
                     logging::info(
                         QStringLiteral("添加短语：%1 -> %2 (权重：%3)").arg(text, code, weight));
                 }
-                m_textBox->clear();
-                m_codeBox->clear();
-                m_weightBox->clear();
+                m_editor->clear();
             },
             true);
         if (!changed)
@@ -210,16 +204,13 @@ void WinGUI::confirm_edit()
         if (!changing)
             show_added(text, {line});
     } catch (const std::exception& failure) {
-        report_failure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
-        show_status(false);
+        report_command_failure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
     }
 }
 
 void WinGUI::clear_editor()
 {
-    m_textBox->clear();
-    m_codeBox->clear();
-    m_weightBox->clear();
+    m_editor->clear();
     m_document->setEditIndex(std::nullopt);
     schedule_code_preview();
 }

@@ -44,10 +44,7 @@ void WinGUI::init_document()
                 if (firstRow < phrases.size())
                     select_row(firstRow, true);
             });
-    connect(m_document, &PhraseDocument::failed, this, [this](const QString& message) {
-        report_failure(message);
-        show_status(false);
-    });
+    connect(m_document, &PhraseDocument::failed, this, &WinGUI::report_command_failure);
     m_notices->addStateAction(kFileChangedState,
                               {QStringLiteral("重新载入"), QStringLiteral("reload_button"),
                                [this] { reload_from_disk(); }});
@@ -80,8 +77,7 @@ void WinGUI::reload_from_disk()
         show_notice(QStringLiteral("已重新载入 %1").arg(path));
     } catch (const std::exception& failure) {
         const QString message = QStringLiteral("导入文件时出错：%1").arg(describeFailure(failure));
-        report_failure(message);
-        show_status(false);
+        report_command_failure(message);
     }
 }
 

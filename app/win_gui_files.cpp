@@ -1,6 +1,7 @@
 // Import, Save and Save As: the main window's commands that move the phrase table
 // between a file and `phrases`.
 
+#include "app/rime_status.h"
 #include "app/status_notices.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
@@ -39,7 +40,7 @@ void WinGUI::show_table_read()
     show_file_in_title(*current_file);
     update_phrase_count();
     warn_about_cleanup_losses(*current_file);
-    m_rimeInstall.reset();
+    m_rime->forgetInstall();
     check_rime_schema();
     phrase_check_after_read();
 }

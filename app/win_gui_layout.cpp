@@ -1,38 +1,24 @@
 // The main window's widgets, their layout and their wiring.
 
-#include "app/editor_widgets.h"
+#include "app/code_preview_line.h"
+#include "app/editor_pane.h"
 #include "app/numbered_list.h"
 #include "app/proportional_splitter.h"
+#include "app/row_buttons.h"
+#include "app/row_delegate.h"
+#include "app/status_notices.h"
 #include "app/win_gui.h"
+#include "base/unicode_text.h"
+#include "wubi/coding_rules.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSplitter>
-#include <QTimer>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace tovalune {
-
-namespace {
-
-QPushButton* addButton(QBoxLayout* layout, QWidget* parent, const QString& text,
-                       const QString& objectName, int sideMargin = 5)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    // Pressing a button leaves the keyboard focus where it was, in the text box say.
-    button->setFocusPolicy(Qt::NoFocus);
-    layout->addSpacing(sideMargin);
-    layout->addWidget(button);
-    layout->addSpacing(sideMargin);
-    return button;
-}
-
-} // namespace
 
 void WinGUI::init_components()
 {
@@ -56,20 +42,12 @@ void WinGUI::init_components()
 
     init_left_frame(left_frame);
     init_right_frame(right_frame);
-    load_format_mode();
 
-    context_menu = new QMenu(this);
-    context_menu->setObjectName(QStringLiteral("context_menu"));
-    context_menu->addAction(QStringLiteral("编辑"), this, &WinGUI::edit_phrase);
-    context_menu->addAction(QStringLiteral("复制"), this, &WinGUI::copy_phrase);
-    context_menu->addAction(QStringLiteral("删除"), this, &WinGUI::delete_phrase);
-
-    connect(m_textBox, &PhraseTextBox::pasteRequested, this, &WinGUI::check_auto_fill_weight);
-    connect(m_codeBox, &FieldLineEdit::pasteRequested, this, &WinGUI::check_auto_fill_weight);
-    m_textBox->installEventFilter(this);
-    m_codeBox->installEventFilter(this);
-
-    init_menus();
+    statusBar()->setObjectName(QStringLiteral("status_bar"));
+    // One widget holds everything the status bar shows, so that nothing is drawn over
+    // anything else.
+    m_notices = new StatusNotices(statusBar());
+    statusBar()->addWidget(m_notices, 1);
 }
 
 void WinGUI::init_left_frame(QWidget* leftFrame)
@@ -92,6 +70,33 @@ void WinGUI::init_left_frame(QWidget* leftFrame)
 
 void WinGUI::init_right_frame(QWidget* rightFrame)
 {
+    // The editor's widgets first: the keyboard focus goes through them in the order they
+    // are made.
+    m_editor = new EditorPane(rightFrame);
+    connect(m_editor, &EditorPane::formatModeClicked, this, &WinGUI::change_format_mode);
+    connect(m_editor, &EditorPane::codingRuleRequested, this,
+            [this](int index) { apply_coding_rule(kCodingRules[std::size_t(index)]); });
+    connect(m_editor, &EditorPane::confirmClicked, this, &WinGUI::confirm_edit);
+    connect(m_editor, &EditorPane::clearClicked, this, &WinGUI::clear_editor);
+    // What Rime will offer for the code, updated once per event that changed a box.
+    m_preview = new CodePreviewLine(
+        [this] {
+            CodePreviewLine::Subject subject;
+            subject.table = &phrases;
+            subject.text = m_editor->text();
+            subject.code = m_editor->code();
+            subject.weight = m_editor->weight();
+            subject.editedPosition = m_document->editIndex();
+            subject.mode = cleanup_mode();
+            subject.format = [this](const QString& text) { return format_text(text); };
+            return subject;
+        },
+        rightFrame);
+    connect(m_editor, &EditorPane::fieldsChanged, m_preview, &CodePreviewLine::schedule);
+    // Every change of the editor or the table comes to the preview: the edit mark follows
+    // it.
+    connect(m_preview, &CodePreviewLine::updating, this, &WinGUI::update_edit_indicator);
+
     auto* layout = new QVBoxLayout(rightFrame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -100,14 +105,14 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     top_button_frame->setSpacing(0);
     layout->addLayout(top_button_frame);
     layout->addSpacing(10);
-    connect(addButton(top_button_frame, rightFrame, QStringLiteral("导入"),
-                      QStringLiteral("import_button")),
+    connect(addRowButton(top_button_frame, rightFrame, QStringLiteral("导入"),
+                         QStringLiteral("import_button")),
             &QPushButton::clicked, this, &WinGUI::import_phrases);
-    connect(addButton(top_button_frame, rightFrame, QStringLiteral("保存"),
-                      QStringLiteral("save_button")),
+    connect(addRowButton(top_button_frame, rightFrame, QStringLiteral("保存"),
+                         QStringLiteral("save_button")),
             &QPushButton::clicked, this, &WinGUI::save_phrases);
-    connect(addButton(top_button_frame, rightFrame, QStringLiteral("另存为"),
-                      QStringLiteral("save_as_button")),
+    connect(addRowButton(top_button_frame, rightFrame, QStringLiteral("另存为"),
+                         QStringLiteral("save_as_button")),
             &QPushButton::clicked, this, &WinGUI::save_as_phrases);
 
     auto* formatGroup = new QHBoxLayout;
@@ -116,42 +121,19 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     top_button_frame->addLayout(formatGroup);
     top_button_frame->addSpacing(20);
     top_button_frame->addStretch(1);
-    m_formatButtons = new QButtonGroup(this);
-    const auto addRadio = [&](const QString& text, const QString& name, int value) {
-        auto* radio = new QRadioButton(text, rightFrame);
-        radio->setObjectName(name);
-        formatGroup->addSpacing(5);
-        formatGroup->addWidget(radio);
-        formatGroup->addSpacing(5);
-        m_formatButtons->addButton(radio, value);
-        return radio;
-    };
-    rb_format1 = addRadio(QStringLiteral("所有行不加空格"), QStringLiteral("rb_format1"), 1);
-    rb_format2 = addRadio(QStringLiteral("所有行前加空格"), QStringLiteral("rb_format2"), 2);
-    rb_format3 = addRadio(QStringLiteral("首行以外加空格"), QStringLiteral("rb_format3"), 3);
-    rb_format1->setChecked(true);
-    // Every click runs the command, also on the button already selected.
-    connect(m_formatButtons, &QButtonGroup::idClicked, this, [this](int value) {
-        format_var = value;
-        change_format_mode();
-    });
+    m_editor->placeFormatButtons(formatGroup);
 
     auto* control_frame = new QHBoxLayout;
     control_frame->setSpacing(0);
     layout->addSpacing(10);
     layout->addLayout(control_frame);
     layout->addSpacing(10);
-    m_confirmButton = addButton(control_frame, rightFrame, QStringLiteral("确认修改"),
-                                QStringLiteral("confirm_button"));
-    connect(m_confirmButton, &QPushButton::clicked, this, &WinGUI::confirm_edit);
-    connect(addButton(control_frame, rightFrame, QStringLiteral("清空编辑"),
-                      QStringLiteral("clear_button")),
-            &QPushButton::clicked, this, &WinGUI::clear_editor);
-    connect(addButton(control_frame, rightFrame, QStringLiteral("一键整理"),
-                      QStringLiteral("organize_button")),
+    m_editor->placeEditButtons(control_frame);
+    connect(addRowButton(control_frame, rightFrame, QStringLiteral("一键整理"),
+                         QStringLiteral("organize_button")),
             &QPushButton::clicked, this, &WinGUI::sort_by_content);
-    connect(addButton(control_frame, rightFrame, QStringLiteral("添加本条所有键码"),
-                      QStringLiteral("add_all_codes_button")),
+    connect(addRowButton(control_frame, rightFrame, QStringLiteral("添加本条所有键码"),
+                         QStringLiteral("add_all_codes_button")),
             &QPushButton::clicked, this, &WinGUI::add_all_codes);
     control_frame->addStretch(1);
     m_countLabel = new QLabel(QStringLiteral("共 0 条短语"), rightFrame);
@@ -172,84 +154,17 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setSpacing(0);
     input_frame->addLayout(fieldRow);
-    const auto addField = [&](const QString& label, const QString& name) {
-        fieldRow->addWidget(new QLabel(label, rightFrame));
-        auto* box = new FieldLineEdit(rightFrame);
-        box->setObjectName(name);
-        box->setFixedWidth(box->fontMetrics().horizontalAdvance(u'0') * 15 + 12);
-        fieldRow->addSpacing(5);
-        fieldRow->addWidget(box);
-        fieldRow->addSpacing(5);
-        return box;
-    };
-    m_codeBox = addField(QStringLiteral("输入码"), QStringLiteral("code_box"));
-    fieldRow->addSpacing(20);
-    m_weightBox = addField(QStringLiteral("权重"), QStringLiteral("weight_box"));
-    fieldRow->addSpacing(20);
-    // Which entry 确认修改 will replace, while one is loaded for change.
-    m_editIndicator = new QLabel(rightFrame);
-    m_editIndicator->setObjectName(QStringLiteral("edit_indicator"));
-    m_editIndicator->setStyleSheet(QStringLiteral("color: #0b5cad; font-weight: bold;"));
-    m_editIndicator->hide();
-    fieldRow->addWidget(m_editIndicator);
-    fieldRow->addStretch(1);
-
-    // What Rime will offer for the code, updated once per event that changed a box.
-    m_codePreview = new QLabel(rightFrame);
-    m_codePreview->setObjectName(QStringLiteral("code_preview"));
-    m_codePreview->setTextFormat(Qt::PlainText);
-    input_frame->addSpacing(5);
-    input_frame->addWidget(m_codePreview);
-    m_codeWarnings = new QLabel(rightFrame);
-    m_codeWarnings->setObjectName(QStringLiteral("code_warnings"));
-    m_codeWarnings->setTextFormat(Qt::PlainText);
-    m_codeWarnings->setStyleSheet(QStringLiteral("color: #b35c00;"));
-    m_codeWarnings->hide();
-    input_frame->addWidget(m_codeWarnings);
-    m_previewTimer = new QTimer(this);
-    m_previewTimer->setSingleShot(true);
-    m_previewTimer->setInterval(0);
-    connect(m_previewTimer, &QTimer::timeout, this, &WinGUI::update_code_preview);
-    connect(m_codeBox, &QLineEdit::textChanged, this, &WinGUI::schedule_code_preview);
-    connect(m_weightBox, &QLineEdit::textChanged, this, &WinGUI::schedule_code_preview);
+    m_editor->placeFields(fieldRow);
+    m_preview->place(input_frame);
 
     auto* button_frame = new QHBoxLayout;
     button_frame->setSpacing(0);
     input_frame->addSpacing(10);
     input_frame->addLayout(button_frame);
     input_frame->addSpacing(10);
-    const struct {
-        const char16_t* label;
-        const char16_t* name;
-        std::optional<QString> (WinGUI::*rule)();
-    } codingButtons[] = {
-        {u"识别头2字4键", u"rule_2chars_button", &WinGUI::auto_recognize_2chars},
-        {u"识别头3字6键", u"rule_3chars_button", &WinGUI::auto_recognize_3chars},
-        {u"识别头4字4键", u"rule_4chars_first_button", &WinGUI::auto_recognize_4chars_first},
-        {u"识别头4字8键", u"rule_4chars_button", &WinGUI::auto_recognize_4chars},
-        {u"识别123码6键", u"rule_123chars_button", &WinGUI::auto_recognize_123chars},
-    };
-    for (const auto& coding : codingButtons) {
-        QPushButton* button = addButton(button_frame, rightFrame, QString::fromUtf16(coding.label),
-                                        QString::fromUtf16(coding.name));
-        connect(button, &QPushButton::clicked, this,
-                [this, rule = coding.rule] { (this->*rule)(); });
-    }
-    button_frame->addStretch(1);
+    m_editor->placeCodingButtons(button_frame);
 
-    m_textBox = new PhraseTextBox(rightFrame);
-    m_textBox->setObjectName(QStringLiteral("text_box"));
-    m_textBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    connect(m_textBox, &QPlainTextEdit::textChanged, this, &WinGUI::schedule_code_preview);
-    layout->addWidget(m_textBox, 1);
-    init_standard_code(rightFrame, fieldRow);
-}
-
-bool WinGUI::eventFilter(QObject* watched, QEvent* event)
-{
-    if ((watched == m_textBox || watched == m_codeBox) && event->type() == QEvent::KeyRelease)
-        check_auto_fill_weight();
-    return QMainWindow::eventFilter(watched, event);
+    m_editor->placeTextBox(layout);
 }
 
 std::optional<qsizetype> WinGUI::selected_row() const
@@ -260,6 +175,39 @@ std::optional<qsizetype> WinGUI::selected_row() const
 void WinGUI::select_row(qsizetype row, bool alsoGutter)
 {
     m_numberedList->selectPosition(row, alsoGutter);
+}
+
+void WinGUI::load_code_words()
+{
+    try {
+        wubi_dict.indexWords();
+    } catch (const std::exception&) {
+        // The Wubi table's own failures are reported when it is loaded; without its
+        // words the preview only leaves them out.
+    }
+    m_preview->setWubiWords(wubi_dict.words());
+}
+
+void WinGUI::set_schema_max_code_length(std::optional<int> length)
+{
+    m_preview->setMaxCodeLength(length);
+}
+
+void WinGUI::schedule_code_preview()
+{
+    m_preview->schedule();
+}
+
+void WinGUI::update_edit_indicator()
+{
+    if (const std::optional<qsizetype> edited = m_document->editIndex();
+        edited && *edited < phrases.size()) {
+        const qsizetype row = *edited;
+        m_editor->showEditedRow(row,
+                                rowDisplayText(text::trimmed(phrases.toQString(row)).toString()));
+    } else {
+        m_editor->showEditedRow(std::nullopt);
+    }
 }
 
 } // namespace tovalune

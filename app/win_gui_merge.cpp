@@ -2,9 +2,8 @@
 // another input method's custom phrases or user-defined phrases, macOS's text
 // replacements or a word list would add, and adds the entries the user ticks; 文件 →
 // 导出为… writes the table in the "code,order=text" format, as Microsoft's user-defined
-// phrase file or as macOS text replacements. The standard word code beside the code box.
+// phrase file or as macOS text replacements.
 
-#include "app/editor_widgets.h"
 #include "app/merge_session.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
@@ -17,11 +16,8 @@
 #include "phrases/text_replacements.h"
 #include "wubi/standard_code.h"
 
-#include <QBoxLayout>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QPushButton>
-#include <QTimer>
 #include <algorithm>
 
 namespace tovalune {
@@ -56,7 +52,7 @@ ReviewRules WinGUI::merge_rules() const
             why = QStringLiteral("「%1」不在五笔码表中").arg(characterText(standard.missing));
         return standard.code;
     };
-    const int mode = current_format_mode;
+    const int mode = format_mode();
     rules.formatLines = [mode](QStringView text) { return tovalune::format_text(text, mode); };
     return rules;
 }
@@ -79,8 +75,7 @@ void WinGUI::merge_import()
             return;
         add_merged_entries(session);
     } catch (const std::exception& failure) {
-        report_failure(QStringLiteral("合并导入时出错：%1").arg(describeFailure(failure)));
-        show_status(false);
+        report_command_failure(QStringLiteral("合并导入时出错：%1").arg(describeFailure(failure)));
     }
 }
 
@@ -157,43 +152,8 @@ void WinGUI::export_phrases()
                     .arg(count, path, QString::number(file.leftOut.size()), shown.join(u'\n')));
         }
     } catch (const std::exception& failure) {
-        report_failure(QStringLiteral("导出文件时出错：%1").arg(describeFailure(failure)));
-        show_status(false);
+        report_command_failure(QStringLiteral("导出文件时出错：%1").arg(describeFailure(failure)));
     }
-}
-
-void WinGUI::init_standard_code(QWidget* parent, QBoxLayout* row)
-{
-    // The standard code shows while the text box holds a word that has one.
-    m_standardCodeButton = new QPushButton(parent);
-    m_standardCodeButton->setObjectName(QStringLiteral("standard_code_button"));
-    m_standardCodeButton->setFlat(true);
-    m_standardCodeButton->setFocusPolicy(Qt::NoFocus);
-    m_standardCodeButton->setCursor(Qt::PointingHandCursor);
-    m_standardCodeButton->setToolTip(QStringLiteral("五笔标准词码，点击填入输入码"));
-    m_standardCodeButton->hide();
-    // Beside the weight box, before the stretch that ends the row.
-    row->insertWidget(row->count() - 1, m_standardCodeButton);
-    // Once per event that changed the text, and never while the text box is being torn
-    // down (its document announces a change as it goes).
-    auto* update = new QTimer(m_standardCodeButton);
-    update->setSingleShot(true);
-    update->setInterval(0);
-    connect(m_textBox, &QPlainTextEdit::textChanged, update, qOverload<>(&QTimer::start));
-    connect(update, &QTimer::timeout, this, &WinGUI::update_standard_code);
-    connect(m_standardCodeButton, &QPushButton::clicked, this, [this] {
-        m_codeBox->setText(m_standardCode);
-        check_auto_fill_weight();
-    });
-}
-
-void WinGUI::update_standard_code()
-{
-    const std::optional<QString> code =
-        standardWordCode(text::trimmed(m_textBox->text()), wubi_dict.codes()).code;
-    m_standardCode = code.value_or(QString());
-    m_standardCodeButton->setText(QStringLiteral("标准码：%1").arg(m_standardCode));
-    m_standardCodeButton->setVisible(code.has_value());
 }
 
 } // namespace tovalune
