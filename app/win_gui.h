@@ -1,6 +1,7 @@
 #pragma once
 
-// The main window. It owns the phrase table and assembles its parts: the editor
+// The main window. It assembles its parts and routes actions: the phrase document
+// (PhraseDocument: the table, its file, backups and undo history), the editor
 // (EditorPane), the code preview (CodePreviewLine), Rime's status and deployments
 // (RimeStatus), the menus (MainMenus) and the status bar (StatusNotices), each owning
 // its widgets and their mechanics; config.json's values are in its AppSettings
