@@ -72,6 +72,7 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     init_cleanup_notices();
     init_rime();
     init_document();
+    init_check();
     report_unusable_settings();
     wubi_dict = load_wubi_dict();
     m_editor->setWubiTable(wubi_dict.codes());

@@ -46,8 +46,8 @@ struct ReviewRules;
 
 struct CodingRule;
 class NumberedList;
-class PhraseCheckPanel;
 class StatusNotices;
+class TableChecker;
 
 // How the window reaches Rime. Without a platform the window knows no Rime at all: no
 // user folder, no front end.
@@ -222,20 +222,8 @@ private:
     void show_save_failure(const std::exception& failure);
 
     // 编辑 → 检查短语表….
+    void init_check();
     CheckOptions phrase_check_options() const;
-    PhraseCheckPanel* phrase_check_panel();
-    void phrase_check_after_read();
-    void phrase_check_file_changed();
-    void select_checked_line(qsizetype row);
-    // Fixes as one undo step, saved like any change; a fix that would repeat an entry of
-    // the table is left out and counted.
-    void apply_phrase_fixes(const std::vector<PhraseProblem>& problems);
-    void remember_unrecognized_lines(const PhraseLines& before,
-                                     const std::optional<QString>& backup);
-    // For each unrecognised line, the position of the line that followed it and is in the
-    // table now (the table's size when none is).
-    std::vector<qsizetype> unrecognized_targets() const;
-    void apply_unrecognized_fixes(const std::vector<PhraseProblem>& problems);
 
     // The preview of what Rime offers for the code in the code box.
     void load_code_words();
@@ -288,18 +276,8 @@ private:
     // The copy the last save that dropped entries made: what its 恢复 brings back.
     std::optional<QString> m_cleanupBackup;
 
-    // The check panel, what it lists, and the 查看 button with its notice.
-    PhraseCheckPanel* m_checkPanel = nullptr;
-    enum class CheckSubject { Table, Unrecognized };
-    CheckSubject m_checkSubject = CheckSubject::Table;
-    // The lines the last save that dropped any could not read: the table before that
-    // save, their positions in it, and the backup that save made.
-    struct UnrecognizedLines {
-        PhraseLines before;
-        std::vector<qsizetype> rows;
-        std::optional<QString> backup;
-    };
-    std::optional<UnrecognizedLines> m_unrecognized;
+    // 编辑 → 检查短语表… and the lines a save could not read.
+    TableChecker* m_checker = nullptr;
 
     // Widgets and their parts.
     // The phrase list with its gutter and scrollbar; `line_numbers` is its gutter view.

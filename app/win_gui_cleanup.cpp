@@ -7,6 +7,7 @@
 #include "app/main_menus.h"
 #include "app/row_delegate.h"
 #include "app/status_notices.h"
+#include "app/table_checker.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/failure.h"
@@ -98,7 +99,7 @@ void WinGUI::report_removed_entries(std::optional<PhraseDocument::CleanupBaselin
         return;
     QString details = describeRemovedEntries(removed);
     if (unrecognized > 0) {
-        remember_unrecognized_lines(baseline.before, backup);
+        m_checker->rememberUnrecognizedLines(baseline.before, backup);
         details += QStringLiteral("%1未能识别 %2 行")
                        .arg(details.isEmpty() ? QString() : QStringLiteral("、"))
                        .arg(unrecognized);

@@ -3,6 +3,7 @@
 // for reloading in the status bar while the window is idle.
 
 #include "app/status_notices.h"
+#include "app/table_checker.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/failure.h"
@@ -57,7 +58,7 @@ void WinGUI::on_file_changed_on_disk(const QString& path)
                                        "保存前会先询问")
                             .arg(path),
                         {QStringLiteral("reload_button")});
-    phrase_check_file_changed();
+    m_checker->fileChangedOnDisk();
 }
 
 bool WinGUI::check_file_unchanged()

@@ -3,6 +3,7 @@
 
 #include "app/rime_status.h"
 #include "app/status_notices.h"
+#include "app/table_checker.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
 #include "base/atomic_file.h"
@@ -42,7 +43,7 @@ void WinGUI::show_table_read()
     warn_about_cleanup_losses(*current_file);
     m_rime->forgetInstall();
     check_rime_schema();
-    phrase_check_after_read();
+    m_checker->afterRead();
 }
 
 bool WinGUI::change_table(const QString& name,

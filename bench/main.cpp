@@ -319,6 +319,10 @@ int probeUndoMemory(const QString& file)
     const QString folder = workPath(QStringLiteral("undo_memory"));
     WinGUI window(silentDialogs(), windowEnvironment(folder, file));
     QCoreApplication::processEvents();
+    // The generated table has blank and comment lines all through it: the first save drops
+    // them, a change of the whole table. Saved first, the confirms are single entries.
+    window.save_phrases();
+    QCoreApplication::processEvents();
     const ResidentSet before = residentSet();
     auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text_box"));
     auto* code = window.findChild<QLineEdit*>(QStringLiteral("code_box"));
