@@ -37,6 +37,7 @@ class QTableView;
 namespace tovalune {
 
 class AppSettings;
+class CleanupNotices;
 class CodePreviewLine;
 class EditorPane;
 struct MainMenus;
@@ -208,11 +209,6 @@ private:
     void load_keep_all_entries();
     CleanupMode cleanup_mode() const;
     void init_cleanup_notices();
-    void report_removed_entries(std::optional<PhraseDocument::CleanupBaseline> baseline,
-                                const std::optional<QString>& backup);
-    // 查看: the lines whose entries the save would drop, with their numbers.
-    void show_cleanup_losses();
-    void warn_about_cleanup_losses(const QString& path);
     // Before a command changes the table and writes it: true to go on. When another
     // program changed the current file, asks 重新载入 / 覆盖 / 取消.
     bool check_file_unchanged();
@@ -271,10 +267,8 @@ private:
     const std::optional<QString>& current_file;
     WubiDictionary wubi_dict;
 
-    // Nothing lost.
-    QSet<QString> m_filesWarnedAboutCleanup;
-    // The copy the last save that dropped entries made: what its 恢复 brings back.
-    std::optional<QString> m_cleanupBackup;
+    // What the save clean-up drops, said in the status bar.
+    CleanupNotices* m_cleanupNotices = nullptr;
 
     // 编辑 → 检查短语表… and the lines a save could not read.
     TableChecker* m_checker = nullptr;

@@ -1,6 +1,7 @@
 // Backups of the phrase file before every write that replaces it, and 恢复备份….
 
 #include "app/app_settings.h"
+#include "app/cleanup_notices.h"
 #include "app/status_notices.h"
 #include "app/win_gui.h"
 #include "base/app_logging.h"
@@ -61,7 +62,7 @@ void WinGUI::restore_backup(const QString& backupPath)
         if (!m_document->restore(backupPath, backupFailure))
             return;
         // What a later save would remove is said again, as for a file just read.
-        m_filesWarnedAboutCleanup.remove(QFileInfo(*current_file).absoluteFilePath());
+        m_cleanupNotices->forgetFile(*current_file);
         show_notice(QStringLiteral("已恢复备份 %1").arg(QFileInfo(backupPath).fileName()));
         show_table_read();
         show_status(true);

@@ -1,6 +1,7 @@
 // Import, Save and Save As: the main window's commands that move the phrase table
 // between a file and `phrases`.
 
+#include "app/cleanup_notices.h"
 #include "app/rime_status.h"
 #include "app/status_notices.h"
 #include "app/table_checker.h"
@@ -40,7 +41,7 @@ void WinGUI::show_table_read()
     update_listbox();
     show_file_in_title(*current_file);
     update_phrase_count();
-    warn_about_cleanup_losses(*current_file);
+    m_cleanupNotices->warnAboutLosses(*current_file);
     m_rime->forgetInstall();
     check_rime_schema();
     m_checker->afterRead();
@@ -95,7 +96,7 @@ void WinGUI::save_to(const QString& path)
 {
     PhraseDocument::SaveReport report = m_document->save(path, cleanup_mode());
     show_file_in_title(path);
-    report_removed_entries(std::move(report.cleanup), report.backup);
+    m_cleanupNotices->reportRemoved(std::move(report.cleanup), report.backup);
     // Rare, and said last so that it is seen; the report before it stays in the history.
     if (!report.removedLeftovers.isEmpty())
         show_notice(QStringLiteral("已删除上次保存中断时留下的副本：%1")
