@@ -21,7 +21,6 @@
 
 #include <QDir>
 #include <QMainWindow>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
