@@ -292,7 +292,10 @@ void PhraseDocument::applyFromHistory(qsizetype first, qsizetype count, const Ph
             editedLine = m_lines[*m_editIndex];
         else
             m_editIndex.reset();
-        m_lines.replaceRange(first, count, lines);
+        if (first == 0 && count == m_lines.size())
+            m_lines = lines;
+        else
+            m_lines.replaceRange(first, count, lines);
         if (m_editIndex && (*m_editIndex >= m_lines.size() || m_lines[*m_editIndex] != editedLine))
             m_editIndex.reset();
         // A change that was saved when it was made is saved again, so that the file

@@ -20,8 +20,12 @@ std::shared_ptr<const TableChange> TableChange::between(const PhraseLines& oldTa
     auto change = std::make_shared<TableChange>();
     change->saved = saved;
     change->first = first;
-    if (first == 0 && same == 0) {
-        // Nothing kept its place: the copies share the tables' bytes instead of copying them.
+    const qsizetype changedLines = oldTable.size() + newTable.size() - 2 * (first + same);
+    if (changedLines > (oldTable.size() + newTable.size()) / 2) {
+        // Most of the table changed (Organize, a merge whose entries replace lines all
+        // through it): the step keeps both tables, which share their bytes with the table
+        // shown and the one before, rather than copying most of them.
+        change->first = 0;
         change->before = oldTable;
         change->after = newTable;
     } else {

@@ -3,8 +3,9 @@
 // One change of the phrase table that 编辑 → 撤销 can take back. It keeps only what the
 // change touched: the lines it replaced and the lines it put there, found by comparing
 // the table before the command with the table after its save's clean-up, so undo and
-// redo put back exactly what the command saw. A change of the whole table (Organize,
-// restoring a backup) keeps both tables, which share their bytes with the table shown.
+// redo put back exactly what the command saw. A change of most of the table (Organize,
+// restoring a backup, a merge that replaces lines all through it) keeps both tables,
+// which share their bytes with the tables they were taken from.
 
 #include "phrases/phrase_lines.h"
 

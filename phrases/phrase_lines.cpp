@@ -92,7 +92,12 @@ void PhraseLines::clear()
 
 PhraseLines PhraseLines::slice(qsizetype first, qsizetype count) const
 {
+    qsizetype bytes = 0;
+    for (qsizetype i = first; i < first + count; ++i)
+        bytes += m_spans[static_cast<std::size_t>(i)].size;
     PhraseLines part;
+    part.m_bytes.reserve(bytes);
+    part.m_spans.reserve(static_cast<std::size_t>(count));
     for (qsizetype i = first; i < first + count; ++i)
         part.append((*this)[i]);
     return part;
