@@ -111,8 +111,6 @@ public:
     // Reading. open() reads `path` by the reading rule, throws Failure with nothing
     // changed when it cannot, and clears the history.
     void open(const QString& path);
-    // Shows `lines`, just read from `path`, as the document; the history stays.
-    void adopt(const QString& path, PhraseLines lines, const FileFingerprint& fingerprint);
 
     // Writing. save() runs the save clean-up in `mode`, backs up the file it replaces and
     // writes atomically; the path becomes the document's. Throws Failure when the write
@@ -158,6 +156,8 @@ Q_SIGNALS:
     void failed(const QString& message);
 
 private:
+    // Takes `lines`, just read from `path`, as the document's; the history stays.
+    void adopt(const QString& path, PhraseLines lines, const FileFingerprint& fingerprint);
     void rememberDiskState(const QString& path, const FileFingerprint& fingerprint);
     void onWatchedPathChanged();
     std::optional<QString> backUpBeforeWrite(const QString& path, QString& failureNotice);

@@ -183,9 +183,6 @@ private:
     // Shows the table the document has just read, with what the window says about a file
     // read.
     void show_table_read();
-    // A command's change of the table, as one undo step; false when nothing changed.
-    bool change_table(const QString& name, const std::function<void(PhraseDocument::Edit&)>& edit,
-                      bool saveNow);
     // Import's steps after its dialog: read, show, tell the user, log.
     void import_file(const QString& path);
     // Every write that replaces a phrase file: the save clean-up, a backup of the file

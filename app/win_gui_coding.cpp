@@ -121,7 +121,7 @@ void WinGUI::add_all_codes()
             show_status(false);
             return;
         }
-        const bool changed = change_table(
+        const bool changed = m_document->change(
             QStringLiteral("添加所有键码"),
             [&](PhraseDocument::Edit& edit) {
                 for (const std::string& line : addedLines)
@@ -132,7 +132,7 @@ void WinGUI::add_all_codes()
                         .arg(QString::number(phrases.size()), QString::number(added)));
                 show_status(true);
             },
-            true);
+            PhraseDocument::SaveWhen::Now);
         if (!changed)
             return;
         clear_editor();

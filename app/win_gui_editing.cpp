@@ -128,9 +128,9 @@ void WinGUI::delete_phrase()
         return;
     const QString line = text::trimmed(phrases.toQString(*row)).toString();
     // A deletion reaches the file with the next save.
-    change_table(
+    m_document->change(
         QStringLiteral("删除"), [row = *row](PhraseDocument::Edit& edit) { edit.removeAt(row); },
-        false);
+        PhraseDocument::SaveWhen::Later);
     update_listbox();
     logging::info(QStringLiteral("删除短语：%1").arg(line));
     show_notice(QStringLiteral("已删除，下次保存时写入文件"));
@@ -172,7 +172,7 @@ void WinGUI::confirm_edit()
         const bool changing = edited && *edited < phrases.size();
         // The file on disk is checked before the table changes, so that a reload leaves
         // the boxes to confirm again on the new table.
-        const bool changed = change_table(
+        const bool changed = m_document->change(
             changing ? QStringLiteral("修改") : QStringLiteral("添加"),
             [&](PhraseDocument::Edit& edit) {
                 if (changing) {
@@ -198,7 +198,7 @@ void WinGUI::confirm_edit()
                 }
                 m_editor->clear();
             },
-            true);
+            PhraseDocument::SaveWhen::Now);
         if (!changed)
             return;
         if (!changing)

@@ -47,13 +47,6 @@ void WinGUI::show_table_read()
     m_checker->afterRead();
 }
 
-bool WinGUI::change_table(const QString& name,
-                          const std::function<void(PhraseDocument::Edit&)>& edit, bool saveNow)
-{
-    return m_document->change(
-        name, edit, saveNow ? PhraseDocument::SaveWhen::Now : PhraseDocument::SaveWhen::Later);
-}
-
 void WinGUI::remove_empty_lines()
 {
     m_document->rebuild(removeEmptyLines);

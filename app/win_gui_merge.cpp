@@ -90,14 +90,14 @@ void WinGUI::add_merged_entries(const MergeSession& session)
         return;
     }
     // The table must still be what was read or written last, or the user decides.
-    const bool changed = change_table(
+    const bool changed = m_document->change(
         QStringLiteral("合并导入"),
         [&](PhraseDocument::Edit& edit) {
             for (const std::string& line : lines)
                 edit.append(line);
             update_listbox();
         },
-        true);
+        PhraseDocument::SaveWhen::Now);
     if (!changed)
         return;
     const qsizetype replaced = review.replacedEntries();

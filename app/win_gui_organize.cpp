@@ -93,7 +93,7 @@ void WinGUI::sort_by_content()
     try {
         const qsizetype before = phrases.size();
         const CleanupMode mode = cleanup_mode();
-        const bool changed = change_table(
+        const bool changed = m_document->change(
             QStringLiteral("整理"),
             [&](PhraseDocument::Edit& edit) {
                 m_document->beginCleanup(QStringLiteral("整理时"));
@@ -107,7 +107,7 @@ void WinGUI::sort_by_content()
                     QStringLiteral("共 %1 条短语 - 整理完成").arg(phrases.size()));
                 show_status(true);
             },
-            true);
+            PhraseDocument::SaveWhen::Now);
         if (!changed)
             return;
         logging::info(QStringLiteral("整理短语：原 %1 条，整理后 %2 条，已清空行")
