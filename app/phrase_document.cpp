@@ -112,14 +112,25 @@ void PhraseDocument::open(const QString& path)
     FileFingerprint fingerprint = FileFingerprint::stat(path);
     QByteArray bytes = readWholeFile(path);
     fingerprint.setContent(bytes);
-    PhraseLines lines = parsePhraseFile(std::move(bytes));
+    // A file this program did not write is kept as it was read: an undo of the first
+    // change writes it back. Only the header and line ends tell before parsing, which
+    // turns the bytes into the store of the lines.
+    std::optional<QByteArray> asRead;
+    if (!hasRenderedShape(bytes))
+        asRead = bytes;
+    ReadingReport report;
+    PhraseLines lines = parsePhraseFile(std::move(bytes), report);
+    if (!report.isRendering && !asRead)
+        asRead = readWholeFile(path); // lines were merged on reading: rare
     // The history belonged to the table just replaced.
     clearHistory();
-    adopt(path, std::move(lines), fingerprint);
+    m_readingReport = std::move(report);
+    adopt(path, std::move(lines), fingerprint, asRead);
 }
 
 void PhraseDocument::adopt(const QString& path, PhraseLines lines,
-                           const FileFingerprint& fingerprint)
+                           const FileFingerprint& fingerprint,
+                           const std::optional<QByteArray>& asRead)
 {
     m_header = fixedHeaderLines();
     m_lines = std::move(lines);
@@ -127,6 +138,7 @@ void PhraseDocument::adopt(const QString& path, PhraseLines lines,
     m_editIndex.reset();
     m_path = path;
     m_cleanupBaseline.reset();
+    fileHolds(asRead ? std::make_shared<const FileImage>(FileImage{{}, *asRead, true}) : nullptr);
     rememberDiskState(path, fingerprint);
     Q_EMIT reset();
 }
@@ -156,6 +168,21 @@ void PhraseDocument::dropCleanupBaseline()
 
 PhraseDocument::SaveReport PhraseDocument::save(const QString& path, CleanupMode mode)
 {
+    // Outside a command, a clean-up that changes the table is a step of its own.
+    std::optional<PhraseLines> before;
+    std::shared_ptr<const FileImage> fileBefore;
+    if (m_changeDepth == 0) {
+        before = m_lines;
+        fileBefore = fileImageFor(m_lines);
+    }
+    bool wrote = false;
+    const auto recordCleanup = qScopeGuard([&] {
+        if (!before)
+            return;
+        if (!wrote)
+            fileKeeps(*before, fileBefore);
+        record(QStringLiteral("保存"), *before, wrote, fileBefore, nullptr);
+    });
     if (!m_cleanupBaseline)
         beginCleanup(QStringLiteral("保存时"));
     rebuild([mode](PhraseLines& lines) { return cleanUpForSave(lines, mode); });
@@ -163,6 +190,9 @@ PhraseDocument::SaveReport PhraseDocument::save(const QString& path, CleanupMode
     report.backup = backUpBeforeWrite(path, report.backupFailure);
     const QByteArray bytes = renderPhraseFile(m_header, m_lines);
     report.removedLeftovers = writeFileAtomically(path, bytes).removedLeftovers;
+    wrote = true;
+    ++m_writes;
+    fileHolds(nullptr);
     FileFingerprint written = FileFingerprint::stat(path);
     written.setContent(bytes);
     m_path = path;
@@ -180,17 +210,22 @@ bool PhraseDocument::restore(const QString& backupPath, QString& backupFailure)
     const QString target = *m_path;
     // Read first: a backup that cannot be read changes nothing.
     const QByteArray bytes = readWholeFile(backupPath);
-    PhraseLines restored = parsePhraseFile(QByteArray(bytes));
+    ReadingReport report;
+    PhraseLines restored = parsePhraseFile(QByteArray(bytes), report);
     backUpBeforeWrite(target, backupFailure);
     // The backup's own bytes: a clean-up now would drop again what the user came back for.
     writeFileAtomically(target, bytes);
+    ++m_writes;
     FileFingerprint written = FileFingerprint::stat(target);
     written.setContent(bytes);
     logging::info(QStringLiteral("恢复备份：%1 -> %2").arg(backupPath, target));
     const PhraseLines before = m_lines;
-    adopt(target, std::move(restored), written);
-    // Undone like any other change of the table: the table before comes back and is saved.
-    record(QStringLiteral("恢复备份"), before, true);
+    std::shared_ptr<const FileImage> fileBefore = fileImageFor(before);
+    m_readingReport = std::move(report);
+    adopt(target, std::move(restored), written,
+          m_readingReport.isRendering ? std::nullopt : std::optional<QByteArray>(bytes));
+    // Undone like any other change of the table: the table and the file before come back.
+    record(QStringLiteral("恢复备份"), before, true, std::move(fileBefore), fileImageFor(m_lines));
     return true;
 }
 
@@ -203,7 +238,11 @@ bool PhraseDocument::checkUnchanged()
         return true;
     switch (m_hooks.askFileChanged(path)) {
     case FileChangedAnswer::Reload:
-        m_hooks.reload();
+        // Reading clears the history, which must not happen inside one of its steps.
+        if (m_applyingHistory)
+            QMetaObject::invokeMethod(this, [this] { m_hooks.reload(); }, Qt::QueuedConnection);
+        else
+            m_hooks.reload();
         return false;
     case FileChangedAnswer::Overwrite: {
         // What is on disk now becomes what the write replaces (and backs up).
@@ -237,12 +276,20 @@ bool PhraseDocument::change(const QString& name, const std::function<void(Edit&)
         return false;
     // Shares the bytes until the edit changes them; only the difference is kept.
     const PhraseLines before = m_lines;
+    const std::shared_ptr<const FileImage> fileBefore = fileImageFor(before);
+    const quint64 writesBefore = m_writes;
+    ++m_changeDepth;
+    // The step is recorded after the save, whose clean-up belongs to it, and also when
+    // the save fails: the table has changed all the same, and the file has not.
+    const auto recordStep = qScopeGuard([&] {
+        --m_changeDepth;
+        const bool wrote = m_writes != writesBefore;
+        if (!wrote)
+            fileKeeps(before, fileBefore);
+        record(name, before, wrote, fileBefore, fileImageFor(m_lines));
+    });
     Edit handle(*this);
     edit(handle);
-    // The step is recorded after the save, whose clean-up belongs to it, and also when
-    // the save fails: the table has changed all the same.
-    const auto recordStep =
-        qScopeGuard([this, &name, &before, when] { record(name, before, when == SaveWhen::Now); });
     if (when == SaveWhen::Now)
         m_hooks.save();
     return true;
@@ -253,13 +300,54 @@ void PhraseDocument::clearHistory()
     m_undoStack->clear();
 }
 
-void PhraseDocument::record(const QString& name, const PhraseLines& before, bool saved)
+std::shared_ptr<const FileImage> PhraseDocument::fileImageFor(const PhraseLines& table) const
 {
-    std::shared_ptr<const TableChange> step = TableChange::between(before, m_lines, saved);
+    if (m_renderedGeneration == table.generation())
+        return nullptr;
+    return m_fileImage;
+}
+
+void PhraseDocument::fileHolds(std::shared_ptr<const FileImage> image)
+{
+    if (image) {
+        m_fileImage = std::move(image);
+        m_renderedGeneration.reset();
+    } else {
+        m_fileImage.reset();
+        m_renderedGeneration = m_lines.generation();
+    }
+}
+
+void PhraseDocument::fileKeeps(const PhraseLines& before,
+                               std::shared_ptr<const FileImage> fileBefore)
+{
+    if (m_lines.generation() == before.generation())
+        return;
+    if (!fileBefore)
+        fileBefore = std::make_shared<const FileImage>(FileImage{before, {}, false});
+    fileHolds(std::move(fileBefore));
+}
+
+void PhraseDocument::record(const QString& name, const PhraseLines& before, bool saved,
+                            std::shared_ptr<const FileImage> fileBefore,
+                            std::shared_ptr<const FileImage> fileAfter)
+{
+    std::shared_ptr<TableChange> step = TableChange::between(before, m_lines, saved);
     if (!step)
         return;
-    const auto apply = [this](qsizetype first, qsizetype count, const PhraseLines& lines,
-                              bool save) { applyFromHistory(first, count, lines, save); };
+    if (saved) {
+        // A file read as another program wrote it is kept whole; a table the file held
+        // shares its bytes with the tables of the steps.
+        for (const std::shared_ptr<const FileImage>* image : {&fileBefore, &fileAfter}) {
+            if (*image && (*image)->isRaw)
+                step->weightBytes += (*image)->bytes.size();
+        }
+        step->fileBefore = std::move(fileBefore);
+        step->fileAfter = std::move(fileAfter);
+    }
+    const auto apply = [this](const QString& text, const TableChange& change, bool undo) {
+        applyFromHistory(text, change, undo);
+    };
     // Keeps the newest steps that fit the budget with this one; QUndoStack cannot drop its
     // oldest steps by itself, so the kept ones are pushed again.
     qsizetype total = step->weightBytes;
@@ -282,33 +370,68 @@ void PhraseDocument::record(const QString& name, const PhraseLines& before, bool
     m_undoStack->push(new TableChangeCommand(name, std::move(step), apply));
 }
 
-void PhraseDocument::applyFromHistory(qsizetype first, qsizetype count, const PhraseLines& lines,
-                                      bool saved)
+void PhraseDocument::applyFromHistory(const QString& name, const TableChange& change, bool undo)
 {
+    m_applyingHistory = true;
+    const auto done = qScopeGuard([this] { m_applyingHistory = false; });
+    const PhraseLines& lines = undo ? change.before : change.after;
+    const qsizetype count = undo ? change.after.size() : change.before.size();
+    // What the file holds now stays unless this step writes it.
+    const std::shared_ptr<const FileImage> fileBefore = fileImageFor(m_lines);
+    std::optional<PhraseLines> tableBefore;
+    if (!fileBefore)
+        tableBefore = m_lines;
+    bool wrote = false;
+    const auto keepFile = qScopeGuard([&] {
+        if (!wrote && tableBefore)
+            fileKeeps(*tableBefore, nullptr);
+    });
+
+    // The entry loaded for change stays only where the same line still stands.
+    std::string editedLine;
+    if (m_editIndex && *m_editIndex < m_lines.size())
+        editedLine = m_lines[*m_editIndex];
+    else
+        m_editIndex.reset();
+    if (change.first == 0 && count == m_lines.size())
+        m_lines = lines;
+    else
+        m_lines.replaceRange(change.first, count, lines);
+    if (m_editIndex && (*m_editIndex >= m_lines.size() || m_lines[*m_editIndex] != editedLine))
+        m_editIndex.reset();
+    Q_EMIT reset();
+
     try {
-        // The entry loaded for change stays only where the same line still stands.
-        std::string editedLine;
-        if (m_editIndex && *m_editIndex < m_lines.size())
-            editedLine = m_lines[*m_editIndex];
-        else
-            m_editIndex.reset();
-        if (first == 0 && count == m_lines.size())
-            m_lines = lines;
-        else
-            m_lines.replaceRange(first, count, lines);
-        if (m_editIndex && (*m_editIndex >= m_lines.size() || m_lines[*m_editIndex] != editedLine))
-            m_editIndex.reset();
-        // A change that was saved when it was made is saved again, so that the file
-        // follows the table; one that waited for the next save (a deletion) waits again.
-        const bool saving = saved && m_path;
-        if (saving)
-            m_hooks.save();
-        else
-            Q_EMIT reset();
-        Q_EMIT historyApplied(first, saving);
+        // A change that reached the file when it was made puts the file back as it was on
+        // that side, byte for byte; one that waited for the next save (a deletion) waits
+        // again.
+        if (change.saved && m_path && checkUnchanged()) {
+            const std::shared_ptr<const FileImage>& image =
+                undo ? change.fileBefore : change.fileAfter;
+            writeImage(*m_path, image ? image->render(m_header) : renderPhraseFile(m_header, m_lines));
+            wrote = true;
+            fileHolds(image);
+        }
     } catch (const std::exception& failure) {
-        Q_EMIT failed(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
+        Q_EMIT historyApplied({name, undo, change.first, change.changedLines, false});
+        Q_EMIT failed(QStringLiteral("保存文件时出错：%1").arg(describeFailure(failure)));
+        return;
     }
+    Q_EMIT historyApplied({name, undo, change.first, change.changedLines, wrote});
+}
+
+void PhraseDocument::writeImage(const QString& path, const QByteArray& bytes)
+{
+    QString backupFailure;
+    backUpBeforeWrite(path, backupFailure);
+    if (!backupFailure.isEmpty())
+        Q_EMIT backupFailed(backupFailure);
+    writeFileAtomically(path, bytes);
+    ++m_writes;
+    FileFingerprint written = FileFingerprint::stat(path);
+    written.setContent(bytes);
+    rememberDiskState(path, written);
+    Q_EMIT saved(path);
 }
 
 BackupStore PhraseDocument::backupStore() const

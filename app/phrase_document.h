@@ -13,6 +13,7 @@
 #include "app/user_dialogs.h"
 #include "base/backup_store.h"
 #include "base/file_fingerprint.h"
+#include "phrases/phrase_file.h"
 #include "phrases/phrase_line.h"
 #include "phrases/phrase_lines.h"
 
@@ -32,6 +33,18 @@ class QUndoStack;
 namespace tovalune {
 
 struct TableChange;
+struct FileImage;
+
+// What an undo or redo did: the step's name, whether it was taken back, the first row it
+// put back, how many lines it changed, and whether it wrote the file as it was on that
+// side of the step.
+struct HistoryMove {
+    QString name;
+    bool undone = false;
+    qsizetype firstRow = 0;
+    qsizetype lines = 0;
+    bool saved = false;
+};
 
 class PhraseDocument : public QObject {
     Q_OBJECT
@@ -111,10 +124,14 @@ public:
     // Reading. open() reads `path` by the reading rule, throws Failure with nothing
     // changed when it cannot, and clears the history.
     void open(const QString& path);
+    // What the last read of a file left out of the table.
+    const ReadingReport& readingReport() const { return m_readingReport; }
 
     // Writing. save() runs the save clean-up in `mode`, backs up the file it replaces and
     // writes atomically; the path becomes the document's. Throws Failure when the write
-    // fails (the clean-up has been applied).
+    // fails (the clean-up has been applied). A clean-up that changed the table outside a
+    // command is a step of the history of its own ("保存"), so that later undo steps
+    // still find their lines where they left them.
     SaveReport save(const QString& path, CleanupMode mode);
     // A rebuild that is part of a step already under way (the save's clean-up): the entry
     // loaded for change follows its line.
@@ -150,20 +167,34 @@ Q_SIGNALS:
     void changedOnDisk(const QString& path);
     void settled();
     void saved(const QString& path);
-    // An undo or redo put lines back from `firstRow` on; `saved`: and saved the table.
-    void historyApplied(qsizetype firstRow, bool saved);
+    // An undo or redo put lines back.
+    void historyApplied(const HistoryMove& move);
+    // A copy could not be taken before a write of an undo or redo; said once per run.
+    void backupFailed(const QString& notice);
     // An undo or redo failed; `message` is for the user.
     void failed(const QString& message);
 
 private:
     // Takes `lines`, just read from `path`, as the document's; the history stays.
-    void adopt(const QString& path, PhraseLines lines, const FileFingerprint& fingerprint);
+    // `asRead`: the file's bytes, where they are not what writing the lines gives.
+    void adopt(const QString& path, PhraseLines lines, const FileFingerprint& fingerprint,
+               const std::optional<QByteArray>& asRead);
     void rememberDiskState(const QString& path, const FileFingerprint& fingerprint);
     void onWatchedPathChanged();
     std::optional<QString> backUpBeforeWrite(const QString& path, QString& failureNotice);
-    void record(const QString& name, const PhraseLines& before, bool saved);
-    void applyFromHistory(qsizetype first, qsizetype count, const PhraseLines& lines, bool saved);
-    void saveNow();
+    void record(const QString& name, const PhraseLines& before, bool saved,
+                std::shared_ptr<const FileImage> fileBefore,
+                std::shared_ptr<const FileImage> fileAfter);
+    void applyFromHistory(const QString& name, const TableChange& change, bool undo);
+    void writeImage(const QString& path, const QByteArray& bytes);
+
+    // What the file holds, with `table` the table now: null when it is the rendering of
+    // `table`, else its image.
+    std::shared_ptr<const FileImage> fileImageFor(const PhraseLines& table) const;
+    // The file holds the rendering of the table now, or `image`.
+    void fileHolds(std::shared_ptr<const FileImage> image);
+    // The table changed from `before` without a write: the file keeps what it held.
+    void fileKeeps(const PhraseLines& before, std::shared_ptr<const FileImage> fileBefore);
 
     QString m_backupFolder;
     std::function<int()> m_backupCount;
@@ -174,6 +205,17 @@ private:
     std::optional<QString> m_path;
     std::optional<qsizetype> m_editIndex;
     std::optional<CleanupBaseline> m_cleanupBaseline;
+    ReadingReport m_readingReport;
+
+    // What the file holds: the rendering of the table while the table's generation is
+    // m_renderedGeneration, else m_fileImage. Undo writes it back byte for byte.
+    std::optional<quint64> m_renderedGeneration;
+    std::shared_ptr<const FileImage> m_fileImage;
+    // Successful writes so far: whether a command's save reached the file.
+    quint64 m_writes = 0;
+    // change() calls under way: a save inside one belongs to its step.
+    int m_changeDepth = 0;
+    bool m_applyingHistory = false;
 
     struct DiskState {
         QString path;

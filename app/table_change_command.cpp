@@ -1,11 +1,18 @@
 #include "app/table_change_command.h"
 
+#include "phrases/phrase_file.h"
+
 #include <algorithm>
 
 namespace tovalune {
 
-std::shared_ptr<const TableChange> TableChange::between(const PhraseLines& oldTable,
-                                                        const PhraseLines& newTable, bool saved)
+QByteArray FileImage::render(const QStringList& header) const
+{
+    return isRaw ? bytes : renderPhraseFile(header, lines);
+}
+
+std::shared_ptr<TableChange> TableChange::between(const PhraseLines& oldTable,
+                                                  const PhraseLines& newTable, bool saved)
 {
     const qsizetype shorter = std::min(oldTable.size(), newTable.size());
     qsizetype first = 0;
@@ -20,6 +27,7 @@ std::shared_ptr<const TableChange> TableChange::between(const PhraseLines& oldTa
     auto change = std::make_shared<TableChange>();
     change->saved = saved;
     change->first = first;
+    change->changedLines = std::max(oldTable.size(), newTable.size()) - first - same;
     const qsizetype changedLines = oldTable.size() + newTable.size() - 2 * (first + same);
     if (changedLines > (oldTable.size() + newTable.size()) / 2) {
         // Most of the table changed (Organize, a merge whose entries replace lines all
@@ -50,7 +58,7 @@ TableChangeCommand::TableChangeCommand(const QString& name,
 
 void TableChangeCommand::undo()
 {
-    m_apply(m_change->first, m_change->after.size(), m_change->before, m_change->saved);
+    m_apply(text(), *m_change, true);
     m_done = false;
 }
 
@@ -58,7 +66,7 @@ void TableChangeCommand::redo()
 {
     if (m_done)
         return;
-    m_apply(m_change->first, m_change->before.size(), m_change->after, m_change->saved);
+    m_apply(text(), *m_change, false);
     m_done = true;
 }
 

@@ -6,9 +6,15 @@
 // redo put back exactly what the command saw. A change of most of the table (Organize,
 // restoring a backup, a merge that replaces lines all through it) keeps both tables,
 // which share their bytes with the tables they were taken from.
+//
+// A step that wrote the file also knows what the file held on each side, so that an undo
+// writes back the very bytes the command replaced (lines Rime could not read included)
+// instead of saving the older table through a new clean-up.
 
 #include "phrases/phrase_lines.h"
 
+#include <QByteArray>
+#include <QStringList>
 #include <QUndoCommand>
 
 #include <functional>
@@ -16,27 +22,43 @@
 
 namespace tovalune {
 
+// What a phrase file holds: the rendering of `lines` under the fixed header, or, where it
+// is not one (a file another program wrote, a restored backup), its own bytes.
+struct FileImage {
+    PhraseLines lines;
+    QByteArray bytes;
+    bool isRaw = false;
+
+    QByteArray render(const QStringList& header) const;
+};
+
 // What one step holds: at `first`, `before` was replaced by `after`.
 struct TableChange {
     qsizetype first = 0;
     PhraseLines before;
     PhraseLines after;
     // Whether the change reached the file when it was made: taking it back or doing it
-    // again then saves as well.
+    // again then writes the file as well.
     bool saved = false;
+    // What the file held before and after the change, where that is not the rendering of
+    // the whole table on that side (null then).
+    std::shared_ptr<const FileImage> fileBefore;
+    std::shared_ptr<const FileImage> fileAfter;
 
     // The change from `oldTable` to `newTable`, or nothing when they are equal.
-    static std::shared_ptr<const TableChange> between(const PhraseLines& oldTable,
-                                                      const PhraseLines& newTable, bool saved);
+    static std::shared_ptr<TableChange> between(const PhraseLines& oldTable,
+                                                const PhraseLines& newTable, bool saved);
     // The memory the step keeps, for the history's budget.
     qsizetype weightBytes = 0;
+    // How many lines the change replaced or put in, on its larger side: what the user is
+    // told an undo took back.
+    qsizetype changedLines = 0;
 };
 
 class TableChangeCommand final : public QUndoCommand {
 public:
-    // Puts `lines` where the `count` lines from `first` stand.
-    using Apply =
-        std::function<void(qsizetype first, qsizetype count, const PhraseLines& lines, bool saved)>;
+    // Applies the step named `name` backwards (an undo) or forwards (a redo).
+    using Apply = std::function<void(const QString& name, const TableChange& change, bool undo)>;
 
     TableChangeCommand(const QString& name, std::shared_ptr<const TableChange> change, Apply apply);
 

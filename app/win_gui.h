@@ -209,6 +209,8 @@ private:
     // program changed the current file, asks 重新载入 / 覆盖 / 取消.
     bool check_file_unchanged();
     void on_file_changed_on_disk(const QString& path);
+    // After an undo or redo: the views, the word in the status bar and the log.
+    void show_history_move(const HistoryMove& move);
     // What a failed write after the clean-up leaves: the rows as they now are, the error,
     // the red mark.
     void show_save_failure(const std::exception& failure);

@@ -32,23 +32,35 @@ void WinGUI::init_document()
     connect(m_document, &PhraseDocument::changedOnDisk, this, &WinGUI::on_file_changed_on_disk);
     connect(m_document, &PhraseDocument::settled, this,
             [this] { m_notices->clearState(kFileChangedState); });
-    connect(m_document, &PhraseDocument::historyApplied, this,
-            [this](qsizetype firstRow, bool saved) {
-                // A save has shown the rows and their count; an undo that waits for the next
-                // save shows them here.
-                if (!saved) {
-                    update_listbox();
-                    update_phrase_count();
-                }
-                // The first line that differs is selected: an entry put back by an undo of a
-                // deletion is in sight at its place.
-                if (firstRow < phrases.size())
-                    select_row(firstRow, true);
-            });
+    connect(m_document, &PhraseDocument::historyApplied, this, &WinGUI::show_history_move);
+    connect(m_document, &PhraseDocument::backupFailed, this, [this](const QString& notice) {
+        m_notices->setUntilRead(QStringLiteral("backup_failure"), notice);
+    });
     connect(m_document, &PhraseDocument::failed, this, &WinGUI::report_command_failure);
     m_notices->addStateAction(kFileChangedState,
                               {QStringLiteral("重新载入"), QStringLiteral("reload_button"),
                                [this] { reload_from_disk(); }});
+}
+
+void WinGUI::show_history_move(const HistoryMove& move)
+{
+    update_listbox();
+    update_phrase_count();
+    // The first line that differs is selected: an entry put back by an undo of a deletion
+    // is in sight at its place.
+    if (move.firstRow < phrases.size())
+        select_row(move.firstRow, true);
+    const QString said = QStringLiteral("%1：%2（%3 条）")
+                             .arg(move.undone ? QStringLiteral("已撤销") : QStringLiteral("已重做"),
+                                  move.name, QString::number(move.lines));
+    logging::info(move.saved && current_file
+                      ? QStringLiteral("%1，已保存：%2").arg(said, *current_file)
+                      : said);
+    show_notice(said);
+    if (!move.saved)
+        return;
+    show_status(true);
+    rime_after_save();
 }
 
 void WinGUI::on_file_changed_on_disk(const QString& path)

@@ -49,12 +49,18 @@ void WinGUI::show_table_read()
 
 void WinGUI::remove_empty_lines()
 {
-    m_document->rebuild(removeEmptyLines);
+    m_document->change(
+        QStringLiteral("去掉空行"),
+        [](PhraseDocument::Edit& edit) { edit.rebuild(removeEmptyLines); },
+        PhraseDocument::SaveWhen::Later);
 }
 
 void WinGUI::remove_duplicates()
 {
-    m_document->rebuild(removeDuplicates);
+    m_document->change(
+        QStringLiteral("去掉同码行"),
+        [](PhraseDocument::Edit& edit) { edit.rebuild(removeDuplicates); },
+        PhraseDocument::SaveWhen::Later);
 }
 
 void WinGUI::update_phrase_count()

@@ -4,6 +4,7 @@
 #include "base/failure.h"
 #include "base/large_buffer.h"
 #include "base/text_lines.h"
+#include "base/unicode_text.h"
 #include "phrases/key_index.h"
 #include "phrases/phrase_line.h"
 
@@ -32,6 +33,37 @@ QStringList fixedHeaderLines()
 
 PhraseLines parsePhraseFile(QByteArray bytes)
 {
+    ReadingReport ignored;
+    return parsePhraseFile(std::move(bytes), ignored);
+}
+
+bool hasRenderedShape(QByteArrayView bytes)
+{
+    const QByteArray header = renderPhraseFile(fixedHeaderLines(), PhraseLines());
+    if (!bytes.startsWith(header))
+        return false;
+    // Every CR is followed by LF and every LF follows a CR; the last line is ended.
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    if (size > header.size() && !bytes.endsWith("\r\n"))
+        return false;
+    for (qsizetype i = header.size(); i < size; ++i) {
+        const char c = data[i];
+        if (c == '\r') {
+            if (i + 1 >= size || data[i + 1] != '\n')
+                return false;
+            ++i;
+        } else if (c == '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+PhraseLines parsePhraseFile(QByteArray bytes, ReadingReport& report)
+{
+    report = {};
+    const bool renderedShape = hasRenderedShape(bytes);
     if (!QUtf8StringView(bytes).isValidUtf8())
         throw Failure(text::describeInvalidUtf8(bytes, QStringLiteral("文件")));
 
@@ -63,22 +95,31 @@ PhraseLines parsePhraseFile(QByteArray bytes)
     // being looked at.
     detail::KeyIndex seen(spans.size());
     std::size_t keptCount = 0;
+    qsizetype merged = 0;
     detail::visitKeys(
         seen, static_cast<qsizetype>(spans.size()),
         [&](qsizetype i) -> std::optional<std::string_view> {
             const std::string_view line = view(spans[static_cast<std::size_t>(i)]);
             if (static_cast<std::size_t>(i) < kHeaderLineCount &&
-                (line.starts_with('#') || !isWellFormed(line)))
+                (line.starts_with('#') || !isWellFormed(line))) {
+                if (!line.starts_with('#') && !text::trimmed(line).empty())
+                    report.skippedAsHeader.push_back({i + 1, std::string(line)});
                 return std::nullopt;
+            }
             return line;
         },
         [&](qsizetype i, std::string_view line, std::uint64_t hash) {
             const auto sameLine = [&](std::uint32_t kept) { return view(spans[kept]) == line; };
-            if (seen.findOrInsert(line, hash, static_cast<std::uint32_t>(keptCount), sameLine))
+            if (seen.findOrInsert(line, hash, static_cast<std::uint32_t>(keptCount), sameLine)) {
+                ++merged;
+                if (!text::trimmed(line).empty())
+                    report.mergedRepeats.push_back({i + 1, std::string(line)});
                 return;
+            }
             spans[keptCount++] = spans[static_cast<std::size_t>(i)];
         });
     spans.resize(keptCount);
+    report.isRendering = renderedShape && merged == 0;
     return PhraseLines(std::move(bytes), std::move(spans));
 }
 

@@ -10,7 +10,28 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 namespace tovalune {
+
+// A line of a file with its number (counted from 1), as the reading rule left it out.
+struct NumberedLine {
+    qsizetype fileLine = 0;
+    std::string text;
+};
+
+// What the reading rule left out of a file, for the word said on reading it.
+struct ReadingReport {
+    // Lines among the first five that hold neither a header line, a comment nor an entry:
+    // read as the header, they are not in the table.
+    std::vector<NumberedLine> skippedAsHeader;
+    // Lines that repeat an earlier line exactly and were merged into it; blank lines are
+    // not named.
+    std::vector<NumberedLine> mergedRepeats;
+    // Whether the file is byte for byte what writing its table gives.
+    bool isRendering = false;
+};
 
 // The header written at the top of every saved file, each line ending with LF.
 QStringList fixedHeaderLines();
@@ -20,6 +41,12 @@ QStringList fixedHeaderLines();
 // well-formed phrase line that does not begin with "#" is an entry, not header, so a
 // file without a header loses nothing. Throws Failure when the bytes are not UTF-8.
 PhraseLines parsePhraseFile(QByteArray bytes);
+// The same, saying in `report` what was left out.
+PhraseLines parsePhraseFile(QByteArray bytes, ReadingReport& report);
+
+// Whether `bytes` have the shape writing gives (the fixed header, every line ended by CR
+// LF); only parsing tells whether lines were merged as well.
+bool hasRenderedShape(QByteArrayView bytes);
 
 // Reads the file at `path` by the reading rule; throws Failure.
 PhraseLines readPhraseFile(const QString& path);

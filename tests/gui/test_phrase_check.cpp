@@ -105,15 +105,56 @@ TEST_F(PhraseCheckTest, ListsTheProblemsFindsTheLineFixesAllAndUndoes)
     EXPECT_TRUE(QTest::qWaitFor([panel] { return !panel->isChecking(); }));
     EXPECT_EQ(problemRows(panel), (std::vector<qsizetype>{3}));
 
-    // One undo step takes every fix back, in the table and the file.
+    // One undo step takes every fix back, in the table and the file: the file as it was,
+    // the lines Rime cannot read included.
     QAction* undo = widget<QAction>("undo_action");
     EXPECT_EQ(undo->text(), u"撤销 修复"_s);
     undo->trigger();
     EXPECT_TRUE(contains("世界\tANV\t2\n"));
     EXPECT_TRUE(contains("中文\tkhyy\t３\n"));
     EXPECT_FALSE(contains("世界\tanv\t2\n"));
-    EXPECT_TRUE(savedBytes().contains("世界\tANV\t2\r\n"));
-    EXPECT_NE(savedBytes(), fileBefore) << "the undo saved the table, which drops the spaced lines";
+    EXPECT_EQ(savedBytes(), fileBefore);
+}
+
+// The lines a fix rescued stay rescued through undo and redo, and no other entry is lost
+// on the way: undo gives back the table and the file before the fix, redo those after it.
+TEST_F(PhraseCheckTest, UndoAndRedoOfFixAllGiveBackExactlyEachSide)
+{
+    const QByteArray entries = QByteArrayLiteral("甲一\taa\t3\r\n"
+                                                 "乙二\tbb\t3\r\n"
+                                                 "坏行 dd 3\r\n"
+                                                 "丙三\tcc\t3\r\n"
+                                                 "大写\tFF\t3\r\n"
+                                                 "丁四\tee\t3\r\n"
+                                                 "阿七\tgg\t3\r\n"
+                                                 "戊五\thh\t3\r\n"
+                                                 "己六\tii\t3\r\n"
+                                                 "庚七\tjj\t3\r\n");
+    startWith(entries);
+    const Lines tableBefore = phrases();
+    const QByteArray fileBefore = savedBytes();
+    PhraseCheckPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(part<QPushButton>(panel, "fix_all_button"), Qt::LeftButton);
+    const Lines tableAfter = phrases();
+    const QByteArray fileAfter = savedBytes();
+    ASSERT_TRUE(contains("坏行\tdd\t3\n"));
+    ASSERT_TRUE(contains("大写\tff\t3\n"));
+    ASSERT_EQ(tableAfter.size(), tableBefore.size());
+
+    QAction* undo = widget<QAction>("undo_action");
+    QAction* redo = widget<QAction>("redo_action");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        undo->trigger();
+        EXPECT_EQ(phrases(), tableBefore);
+        EXPECT_EQ(savedBytes(), fileBefore);
+        redo->trigger();
+        EXPECT_EQ(phrases(), tableAfter);
+        EXPECT_EQ(savedBytes(), fileAfter);
+        EXPECT_TRUE(fileAfter.contains("阿七\tgg\t3\r\n"));
+    }
+    EXPECT_TRUE(dialogs->messages.empty());
 }
 
 TEST_F(PhraseCheckTest, FixSelectedFixesOnlyTheSelectedRows)
