@@ -240,7 +240,8 @@ bool PhraseDocument::checkUnchanged()
     case FileChangedAnswer::Reload:
         // Reading clears the history, which must not happen inside one of its steps.
         if (m_applyingHistory)
-            QMetaObject::invokeMethod(this, [this] { m_hooks.reload(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { m_hooks.reload(); }, Qt::QueuedConnection);
         else
             m_hooks.reload();
         return false;
@@ -408,7 +409,8 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
         if (change.saved && m_path && checkUnchanged()) {
             const std::shared_ptr<const FileImage>& image =
                 undo ? change.fileBefore : change.fileAfter;
-            writeImage(*m_path, image ? image->render(m_header) : renderPhraseFile(m_header, m_lines));
+            writeImage(*m_path,
+                       image ? image->render(m_header) : renderPhraseFile(m_header, m_lines));
             wrote = true;
             fileHolds(image);
         }
