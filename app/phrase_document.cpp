@@ -415,11 +415,11 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
             fileHolds(image);
         }
     } catch (const std::exception& failure) {
-        Q_EMIT historyApplied({name, undo, change.first, change.changedLines, false});
+        Q_EMIT historyApplied({name, undo, change.first, change.changedLines(), false});
         Q_EMIT failed(QStringLiteral("保存文件时出错：%1").arg(describeFailure(failure)));
         return;
     }
-    Q_EMIT historyApplied({name, undo, change.first, change.changedLines, wrote});
+    Q_EMIT historyApplied({name, undo, change.first, change.changedLines(), wrote});
 }
 
 void PhraseDocument::writeImage(const QString& path, const QByteArray& bytes)

@@ -3,6 +3,8 @@
 #include "phrases/phrase_file.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace tovalune {
 
@@ -27,7 +29,6 @@ std::shared_ptr<TableChange> TableChange::between(const PhraseLines& oldTable,
     auto change = std::make_shared<TableChange>();
     change->saved = saved;
     change->first = first;
-    change->changedLines = std::max(oldTable.size(), newTable.size()) - first - same;
     const qsizetype changedLines = oldTable.size() + newTable.size() - 2 * (first + same);
     if (changedLines > (oldTable.size() + newTable.size()) / 2) {
         // Most of the table changed (Organize, a merge whose entries replace lines all
@@ -46,6 +47,21 @@ std::shared_ptr<TableChange> TableChange::between(const PhraseLines& oldTable,
         change->weightBytes += lines->size() * qsizetype(sizeof(PhraseLines::Span));
     }
     return change;
+}
+
+qsizetype TableChange::changedLines() const
+{
+    std::unordered_map<std::string_view, qsizetype> balance;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        ++balance[before[i]];
+    for (qsizetype i = 0; i < after.size(); ++i)
+        --balance[after[i]];
+    qsizetype takenOut = 0;
+    qsizetype putIn = 0;
+    for (const auto& [line, count] : balance)
+        (count > 0 ? takenOut : putIn) += count > 0 ? count : -count;
+    const qsizetype changed = std::max(takenOut, putIn);
+    return changed > 0 ? changed : std::max(before.size(), after.size());
 }
 
 TableChangeCommand::TableChangeCommand(const QString& name,

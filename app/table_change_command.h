@@ -50,9 +50,9 @@ struct TableChange {
                                                 const PhraseLines& newTable, bool saved);
     // The memory the step keeps, for the history's budget.
     qsizetype weightBytes = 0;
-    // How many lines the change replaced or put in, on its larger side: what the user is
-    // told an undo took back.
-    qsizetype changedLines = 0;
+    // How many lines the change took out or put in, whichever is more (the lines it only
+    // moved when it did neither): what the user is told an undo took back.
+    qsizetype changedLines() const;
 };
 
 class TableChangeCommand final : public QUndoCommand {

@@ -8,6 +8,8 @@
 #include "base/text_lines.h"
 
 #include <QFileInfo>
+#include <QShortcut>
+#include <QUndoStack>
 
 #include <string>
 #include <unordered_map>
@@ -111,6 +113,20 @@ PhraseCheckPanel* TableChecker::panel()
             else
                 showUnrecognizedLines();
         });
+        // The panel is a window of its own: the table's undo and redo work from it too.
+        QUndoStack* history = m_document->undoStack();
+        auto* undo = new QShortcut(QKeySequence::Undo, m_panel);
+        connect(undo, &QShortcut::activated, history, &QUndoStack::undo);
+        for (const QKeySequence& keys :
+             {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
+            auto* redo = new QShortcut(keys, m_panel);
+            connect(redo, &QShortcut::activated, history, &QUndoStack::redo);
+        }
+        // What the panel lists follows the table back and forth.
+        connect(m_document, &PhraseDocument::historyApplied, this, [this] {
+            if (m_panel->isVisible() && m_subject == Subject::Table)
+                checkTable();
+        });
     }
     return m_panel;
 }
@@ -208,8 +224,9 @@ void TableChecker::applyFixes(const std::vector<PhraseProblem>& problems)
                 return;
             checkTable();
         }
-        // Said in the panel: the status bar keeps what the save said about the file.
         m_panel->showOutcome(outcome);
+        if (fixed > 0)
+            m_host.notice(outcome);
     } catch (const std::exception& failure) {
         m_host.reportFailure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
     }
@@ -371,8 +388,9 @@ void TableChecker::applyUnrecognizedFixes(const std::vector<PhraseProblem>& prob
             showUnrecognizedLines();
         }
         const QString outcome = fixOutcome(fixed, repeated);
-        // Said in the panel: the status bar keeps what the save said about the file.
         m_panel->showOutcome(outcome);
+        if (fixed > 0)
+            m_host.notice(outcome);
     } catch (const std::exception& failure) {
         m_host.reportFailure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
     }

@@ -32,6 +32,8 @@ public:
         std::function<void()> refreshList;
         // A fix that failed: logged, shown, and marked.
         std::function<void(const QString& message)> reportFailure;
+        // What a fix did, for the status bar and its history.
+        std::function<void(const QString& text)> notice;
     };
 
     // The panel is a tool window of `window`, made when first needed.

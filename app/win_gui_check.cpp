@@ -33,6 +33,7 @@ void WinGUI::init_check()
     host.selectRow = [this](qsizetype row) { select_row(row, true); };
     host.refreshList = [this] { update_listbox(); };
     host.reportFailure = [this](const QString& message) { report_command_failure(message); };
+    host.notice = [this](const QString& text) { show_notice(text); };
     m_checker = new TableChecker(m_document, std::move(host), this);
 }
 

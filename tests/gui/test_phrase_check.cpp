@@ -157,6 +157,41 @@ TEST_F(PhraseCheckTest, UndoAndRedoOfFixAllGiveBackExactlyEachSide)
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
+// Ctrl+Z and Ctrl+Y in the panel take the fix back and do it again; the status bar says
+// what was undone or redone (three lines fixed, one the save dropped), and the history
+// keeps it with the fix.
+TEST_F(PhraseCheckTest, ThePanelsKeysUndoAndRedoAndTheStatusBarSaysWhat)
+{
+    startWith(kEntries);
+    PhraseCheckPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(part<QPushButton>(panel, "fix_all_button"), Qt::LeftButton);
+    ASSERT_TRUE(contains("世界\tanv\t2\n"));
+    EXPECT_TRUE(QTest::qWaitFor([panel] { return !panel->isChecking(); }));
+
+    QTest::keyClick(panel, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(contains("世界\tANV\t2\n"));
+    EXPECT_EQ(window->notices()->currentNotice(), u"已撤销：修复（4 条）"_s);
+    // The panel lists the table as it is again.
+    EXPECT_TRUE(QTest::qWaitFor([panel] { return !panel->isChecking(); }));
+    EXPECT_EQ(problemRows(panel), (std::vector<qsizetype>{0, 1, 2, 3, 5}));
+
+    QTest::keyClick(panel, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(contains("世界\tanv\t2\n"));
+    EXPECT_EQ(window->notices()->currentNotice(), u"已重做：修复（4 条）"_s);
+
+    const QStringList history = window->notices()->history();
+    const auto said = [&history](const QString& text) {
+        return std::any_of(history.begin(), history.end(),
+                           [&text](const QString& entry) { return entry.endsWith(text); });
+    };
+    EXPECT_TRUE(std::any_of(history.begin(), history.end(),
+                            [](const QString& entry) { return entry.contains(u"已修复 3 行"_s); }));
+    EXPECT_TRUE(said(u"已撤销：修复（4 条）"_s));
+    EXPECT_TRUE(said(u"已重做：修复（4 条）"_s));
+    EXPECT_TRUE(logText().contains(u"已撤销：修复（4 条）"_s));
+}
+
 TEST_F(PhraseCheckTest, FixSelectedFixesOnlyTheSelectedRows)
 {
     startWith(kEntries);
