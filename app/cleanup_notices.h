@@ -49,6 +49,10 @@ public:
     void forgetFile(const QString& path);
     // 查看: the lines whose entries the save would drop, with their numbers.
     void showLosses();
+    // After a read: the lines the reading rule left out of the table (lines in the
+    // header's place, exact repeats), said until the next read, with 查看.
+    void reportReading(const ReadingReport& report);
+    void showReadingLosses();
 
 private:
     const PhraseDocument* m_document;
@@ -58,6 +62,7 @@ private:
     QSet<QString> m_filesWarned;
     // The copy the last save that dropped entries made: what its 恢复 brings back.
     std::optional<QString> m_backup;
+    ReadingReport m_reading;
 };
 
 } // namespace tovalune

@@ -42,6 +42,7 @@ void WinGUI::show_table_read()
     show_file_in_title(*current_file);
     update_phrase_count();
     m_cleanupNotices->warnAboutLosses(*current_file);
+    m_cleanupNotices->reportReading(m_document->readingReport());
     m_rime->forgetInstall();
     check_rime_schema();
     m_checker->afterRead();

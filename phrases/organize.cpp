@@ -28,9 +28,16 @@ std::vector<qsizetype> groupByText(PhraseLines& lines, CleanupMode mode)
         return prefix;
     };
 
+    // Keeping everything keeps the comments too; they have no text to sort by, so they
+    // go first, in the order they were written.
+    const bool keepsComments = mode == CleanupMode::KeepAllEntries;
+    std::vector<qsizetype> comments;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
-        if (!line.ends_with('\n') && keptFields(line, mode))
+        const bool comment = keepsComments && isCommentLine(line);
+        if (comment)
+            comments.push_back(i);
+        if (!line.ends_with('\n') && (comment || keptFields(line, mode)))
             lines.replace(i, std::string(line) + '\n');
     }
 
@@ -50,8 +57,8 @@ std::vector<qsizetype> groupByText(PhraseLines& lines, CleanupMode mode)
         return a.position < b.position;
     });
 
-    std::vector<qsizetype> positions;
-    detail::reserveLarge(positions, entries.size());
+    std::vector<qsizetype> positions = std::move(comments);
+    detail::reserveLarge(positions, positions.size() + entries.size());
     for (const Entry& entry : entries)
         positions.push_back(entry.position);
     entries = {};

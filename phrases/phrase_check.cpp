@@ -663,6 +663,9 @@ QString describeFix(const PhraseProblem& problem)
 
 bool isUnrecognizedLine(std::string_view line, CleanupMode mode)
 {
+    // Keeping everything keeps comments, which Rime skips.
+    if (mode == CleanupMode::KeepAllEntries && isCommentLine(line))
+        return false;
     return !text::trimmed(line).empty() && !keptFields(line, mode) && !rimeEntry(line);
 }
 

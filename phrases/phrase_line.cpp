@@ -34,6 +34,11 @@ std::optional<PhraseFields> keptFields(std::string_view line, CleanupMode mode)
     return PhraseFields{trimmedLine.substr(0, tab), trimmedLine.substr(tab + 1), {}};
 }
 
+bool isCommentLine(std::string_view line)
+{
+    return text::trimmed(line).starts_with('#') && !isWellFormed(line);
+}
+
 std::optional<RimeEntry> rimeEntry(std::string_view line)
 {
     const std::string_view trimmedLine = text::trimmed(line);

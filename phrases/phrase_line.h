@@ -35,6 +35,10 @@ enum class CleanupMode { OnePerCode, KeepAllEntries };
 // a comment (does not start with "#"); its weight is then empty.
 std::optional<PhraseFields> keptFields(std::string_view line, CleanupMode mode);
 
+// A comment: the trimmed line starts with "#" and is no well-formed entry. Rime skips
+// it; the keep-everything save keeps it where it stands.
+bool isCommentLine(std::string_view line);
+
 // A line as the Rime engine reads it: not a comment, and trimmed and split at TAB it
 // gives at least two fields with a non-empty text and code. `fieldCount` is 2, 3, or 4
 // for four or more.

@@ -5,6 +5,8 @@
 #include "phrases/key_index.h"
 #include "phrases/phrase_line.h"
 
+#include <type_traits>
+
 namespace tovalune {
 
 std::vector<qsizetype> removeEmptyLines(PhraseLines& lines)
@@ -23,12 +25,17 @@ std::vector<qsizetype> removeEmptyLines(PhraseLines& lines)
 namespace {
 
 // Keeps one line per key, the last of each standing in the place of the first; lines
-// without a key are dropped. `Index` is the look-up table for that kind of key.
-template <typename Index, typename KeyOf>
-std::vector<qsizetype> keepLastOfEachKey(PhraseLines& lines, KeyOf keyOf)
+// without a key are dropped, except those `keepInPlace` accepts (nullptr: none), which
+// stay where they stand among the kept ones. `Index` is the look-up table for that kind
+// of key.
+template <typename Index, typename KeyOf, typename KeepInPlace>
+std::vector<qsizetype> keepLastOfEachKey(PhraseLines& lines, KeyOf keyOf, KeepInPlace keepInPlace)
 {
+    constexpr bool kKeepsSome = !std::is_same_v<KeepInPlace, std::nullptr_t>;
     std::vector<qsizetype> kept;
     detail::reserveLarge(kept, static_cast<std::size_t>(lines.size()));
+    // Where each slot's key was first met: where the slot stands.
+    std::vector<qsizetype> firstOfSlot;
     {
         // key -> slot in `kept`; a later line with the same key takes over the slot.
         Index slotOfKey(static_cast<std::size_t>(lines.size()));
@@ -39,11 +46,34 @@ std::vector<qsizetype> keepLastOfEachKey(PhraseLines& lines, KeyOf keyOf)
                               };
                               const auto found = slotOfKey.findOrInsert(
                                   key, hash, static_cast<std::uint32_t>(kept.size()), sameKey);
-                              if (found)
+                              if (found) {
                                   kept[*found] = i;
-                              else
+                              } else {
                                   kept.push_back(i);
+                                  if constexpr (kKeepsSome)
+                                      firstOfSlot.push_back(i);
+                              }
                           });
+    }
+    if constexpr (kKeepsSome) {
+        std::vector<qsizetype> merged;
+        std::size_t slot = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (keepInPlace(lines[i])) {
+                if (merged.empty())
+                    merged.assign(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(slot));
+                merged.push_back(i);
+            } else if (slot < firstOfSlot.size() && firstOfSlot[slot] == i) {
+                if (!merged.empty())
+                    merged.push_back(kept[slot]);
+                ++slot;
+            }
+        }
+        if (!merged.empty()) {
+            merged.insert(merged.end(), kept.begin() + static_cast<std::ptrdiff_t>(slot),
+                          kept.end());
+            kept = std::move(merged);
+        }
     }
     lines.keepOnly(kept);
     return kept;
@@ -58,7 +88,7 @@ std::vector<qsizetype> removeDuplicates(PhraseLines& lines)
             return fields->code;
         return std::nullopt;
     };
-    return keepLastOfEachKey<detail::ShortKeyIndex>(lines, codeOf);
+    return keepLastOfEachKey<detail::ShortKeyIndex>(lines, codeOf, nullptr);
 }
 
 std::vector<qsizetype> removeRepeatedEntries(PhraseLines& lines)
@@ -72,7 +102,8 @@ std::vector<qsizetype> removeRepeatedEntries(PhraseLines& lines)
                                                                               fields->text.data()) +
                                                          fields->code.size());
     };
-    return keepLastOfEachKey<detail::KeyIndex>(lines, entryOf);
+    // Rime skips comments; keeping everything keeps them where the user wrote them.
+    return keepLastOfEachKey<detail::KeyIndex>(lines, entryOf, isCommentLine);
 }
 
 std::vector<qsizetype> cleanUpForSave(PhraseLines& lines, CleanupMode mode)

@@ -21,7 +21,8 @@ std::vector<qsizetype> removeDuplicates(PhraseLines& lines);
 // The keep-everything counterpart of removeDuplicates: keeps every line that
 // keptFields(KeepAllEntries) accepts, all texts of a code among them. Of lines with the
 // same text and the same code, which Rime reads as one entry, the last one stands where
-// the first one stood. Every other line is dropped.
+// the first one stood. Comment lines, which Rime skips, stay where they stand; every other
+// line is dropped.
 std::vector<qsizetype> removeRepeatedEntries(PhraseLines& lines);
 
 // The whole save clean-up in `mode`: removeEmptyLines, then removeDuplicates or

@@ -38,11 +38,15 @@ TEST(KeepAllEntriesCleanup, KeepsEveryEntryRimeReads)
          {"a\tk1\n", "a\tk2\n"},
          {"a\tk1\n", "a\tk2\n"},
          {0, 1}},
-        {"blank, comment, one-field and four-field lines go",
+        {"comments stay where they stand; blank, one-field and four-field lines go",
          {"\n", "# 注释\n", "#@/db_type\ttabledb\n", "one\n", "four\ta\tb\tc\n", "\u3000\n",
           "ok\tq"},
-         {"ok\tq"},
-         {6}},
+         {"# 注释\n", "#@/db_type\ttabledb\n", "ok\tq"},
+         {1, 2, 6}},
+        {"a comment keeps its place among entries whose repeats merge",
+         {"a\tk\t1\n", "# note\n", "a\tk\t2\n", "  # indented\n", "b\tj\t1\n"},
+         {"a\tk\t2\n", "# note\n", "  # indented\n", "b\tj\t1\n"},
+         {2, 1, 3, 4}},
         {"a well-formed comment line stays, as with one line per code",
          {"#x\ty\t1\n"},
          {"#x\ty\t1\n"},
@@ -67,11 +71,14 @@ TEST(KeepAllEntriesCleanup, OnePerCodeStaysAsBefore)
     EXPECT_EQ(lines.toStdStrings(), (Lines{"C\tx\t1\n", "D\tz\t1\n"}));
 }
 
-TEST(KeepAllEntriesCleanup, OrganizeKeepsTwoFieldEntriesInTheirGroup)
+TEST(KeepAllEntriesCleanup, OrganizeKeepsTwoFieldEntriesInTheirGroupAndCommentsFirst)
 {
-    PhraseLines lines{"b\tk\n", "a\tk\t1\n", "# c\tx\n", "b\tj\t2"};
-    EXPECT_EQ(groupByText(lines, CleanupMode::KeepAllEntries), (Positions{1, 0, 3}));
-    EXPECT_EQ(lines.toStdStrings(), (Lines{"a\tk\t1\n", "b\tk\n", "b\tj\t2\n"}));
+    PhraseLines lines{"b\tk\n", "a\tk\t1\n", "# c\tx", "b\tj\t2"};
+    EXPECT_EQ(groupByText(lines, CleanupMode::KeepAllEntries), (Positions{2, 1, 0, 3}));
+    EXPECT_EQ(lines.toStdStrings(), (Lines{"# c\tx\n", "a\tk\t1\n", "b\tk\n", "b\tj\t2\n"}));
+    PhraseLines onePerCode{"b\tk\t1\n", "# c\n"};
+    EXPECT_EQ(groupByText(onePerCode, CleanupMode::OnePerCode), (Positions{0}))
+        << "one line per code keeps no comment";
 }
 
 TEST(RemovedEntries, CountsTheCandidatesRimeNoLongerFinds)

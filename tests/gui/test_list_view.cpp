@@ -246,7 +246,7 @@ TEST_F(ListViewTest, ButtonsNeverTakeTheKeyboardFocus)
 {
     start();
     const auto buttons = window->findChildren<QPushButton*>();
-    EXPECT_EQ(buttons.size(), 22); // with the standard code beside the code box
+    EXPECT_EQ(buttons.size(), 23); // with the standard code beside the code box
     for (QPushButton* button : buttons)
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->text().toStdString();
     QStringList labels;

@@ -81,10 +81,11 @@ protected:
 TEST_F(NothingLostTest, RimeShapedFileSavedOnePerCodeSaysWhatWentAndKeepsABackup)
 {
     const QString path = startWith(kRimeShaped);
-    // The two comment lines after the header are no entries at all.
+    // The two comment lines after the header are no entries; keeping everything keeps
+    // them, and the notice says so.
     EXPECT_EQ(cleanupNotice(),
-              u"此文件有 2 行未能识别、4 条 Rime 条目会在保存时去掉（合并同码 1 条、"
-              u"去掉无权重 3 条）；要全部保留，请勾选 设置 → 保留同码多词"_s);
+              u"此文件有 2 行注释、4 条 Rime 条目会在保存时去掉（合并同码 1 条、"
+              u"去掉无权重 3 条）；要保留这些条目和注释，请点“保留它们”（设置 → 保留同码多词）"_s);
 
     confirm(u"测试"_s, u"cs"_s);
 
@@ -151,24 +152,26 @@ TEST_F(NothingLostTest, RimeShapedFileSavedKeepingEverythingLosesNoEntry)
     dir.write(u"config.json"_s, R"({"keep_all_entries": true})");
     const QString path = startWith(kRimeShaped);
     EXPECT_TRUE(action("keep_all_entries_action")->isChecked());
-    EXPECT_EQ(cleanupNotice(), u"此文件有 2 行未能识别，保存时会去掉"_s)
-        << "only the comments would go";
+    EXPECT_EQ(cleanupNotice(), QString()) << "nothing would go, not even the comments";
 
     confirm(u"测试"_s, u"cs"_s);
 
-    // Comments go; every entry stays as written, the weightless "地址" gives way to its
-    // weighted twin in its place.
-    EXPECT_EQ(TempDir::read(path), kHeader + QByteArrayLiteral("邮箱\tyx\r\n"
-                                                               "电话\tdh\r\n"
-                                                               "电话号码\tdhhm\t2\r\n"
-                                                               "我的电话\tdh\t1\r\n"
-                                                               "地址\tdz\t5\r\n"
-                                                               "你好\tnh\t5\r\n"
-                                                               "您好\tnh\r\n"
-                                                               "拟好\tnh\t3\r\n"
-                                                               "测试\tcs\t3\r\n"));
-    EXPECT_EQ(cleanupNotice(), u"保存时未能识别 2 行（已备份）"_s);
-    EXPECT_EQ(countText(), u"共 9 条短语，不重复内容 9 条"_s);
+    // The comments stay where they were written; every entry stays as written, the
+    // weightless "地址" gives way to its weighted twin in its place.
+    EXPECT_EQ(TempDir::read(path),
+              kHeader + QByteArrayLiteral("# 自定义短语：文字<Tab>编码<Tab>权重\r\n"
+                                          "# 权重可省略\r\n"
+                                          "邮箱\tyx\r\n"
+                                          "电话\tdh\r\n"
+                                          "电话号码\tdhhm\t2\r\n"
+                                          "我的电话\tdh\t1\r\n"
+                                          "地址\tdz\t5\r\n"
+                                          "你好\tnh\t5\r\n"
+                                          "您好\tnh\r\n"
+                                          "拟好\tnh\t3\r\n"
+                                          "测试\tcs\t3\r\n"));
+    EXPECT_EQ(cleanupNotice(), QString());
+    EXPECT_EQ(countText(), u"共 11 条短语，不重复内容 11 条"_s);
 }
 
 TEST_F(NothingLostTest, KeepingEverythingOrganizeKeepsEveryTextOfACode)
@@ -178,14 +181,17 @@ TEST_F(NothingLostTest, KeepingEverythingOrganizeKeepsEveryTextOfACode)
 
     click("organize_button");
 
-    EXPECT_EQ(TempDir::read(path), kHeader + QByteArrayLiteral("你好\tnh\t5\r\n"
-                                                               "地址\tdz\t5\r\n"
-                                                               "您好\tnh\r\n"
-                                                               "我的电话\tdh\t1\r\n"
-                                                               "拟好\tnh\t3\r\n"
-                                                               "电话\tdh\r\n"
-                                                               "电话号码\tdhhm\t2\r\n"
-                                                               "邮箱\tyx\r\n"));
+    EXPECT_EQ(TempDir::read(path),
+              kHeader + QByteArrayLiteral("# 自定义短语：文字<Tab>编码<Tab>权重\r\n"
+                                          "# 权重可省略\r\n"
+                                          "你好\tnh\t5\r\n"
+                                          "地址\tdz\t5\r\n"
+                                          "您好\tnh\r\n"
+                                          "我的电话\tdh\t1\r\n"
+                                          "拟好\tnh\t3\r\n"
+                                          "电话\tdh\r\n"
+                                          "电话号码\tdhhm\t2\r\n"
+                                          "邮箱\tyx\r\n"));
 }
 
 TEST_F(NothingLostTest, OrganizeOnePerCodeReportsWhatItAndItsSaveRemoved)
