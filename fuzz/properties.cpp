@@ -558,12 +558,13 @@ void checkMicrosoftPhrases(const std::uint8_t* data, std::size_t size)
 {
     const QByteArrayView bytes(data, static_cast<qsizetype>(size));
     const MicrosoftPhraseRead read = readMicrosoftPhrases(bytes);
+    qsizetype stringBytes = 0;
     for (qsizetype i = 0; i < read.entries.size(); ++i) {
         const IncomingEntry& entry = read.entries[i];
+        stringBytes += 2 * (entry.code.size() + entry.text.size() + 2);
+        require(stringBytes <= bytes.size(), "entries that take more bytes than the file");
         require(!entry.code.isEmpty() && !entry.text.isEmpty(), "an empty code or phrase");
-        require(std::none_of(entry.code.begin(), entry.code.end(),
-                             [](QChar c) { return c >= u'A' && c <= u'Z'; }),
-                "a capital in a code");
+        require(entry.codeMustBeLetters, "a code not held to the shortcut rule");
         require(entry.order && *entry.order >= 1 && *entry.order <= 9, "a position outside 1–9");
         require(entry.sourceLine == i + 1, "entries not numbered from 1");
         require(entry.text.isValidUtf16() && entry.code.isValidUtf16(), "a lone surrogate");

@@ -44,9 +44,10 @@ void checkFormatText(const std::uint8_t* data, std::size_t size);
 // The counts of a list of lines split from the input, against a std::set reference.
 void checkPhraseCounts(const std::uint8_t* data, std::size_t size);
 
-// Microsoft's user-defined phrase file: every entry read has a code without capitals, a
-// phrase and a position 1–9, numbered from 1; a reading that stops early says why; the
-// file cut in half reads as a beginning of the same entries.
+// Microsoft's user-defined phrase file: every entry read has a code held to the shortcut
+// rule, a phrase and a position 1–9, numbered from 1; the entries' strings take no more
+// bytes than the file; a reading that stops early says why; the file cut in half reads as
+// a beginning of the same entries.
 void checkMicrosoftPhrases(const std::uint8_t* data, std::size_t size);
 
 struct Target {
