@@ -15,7 +15,8 @@ namespace tovalune {
 namespace {
 
 // A source may hold a phrase of millions of characters; laying out such a cell (or a
-// tool tip) would stop the window for seconds, so each shows the beginning and the length.
+// tool tip) would stop the window for seconds, so each shows the beginning. The cut costs
+// no more than the part shown: the view asks for a cell many times.
 QString shortened(const QString& text, qsizetype limit)
 {
     if (text.size() <= limit)
@@ -23,9 +24,8 @@ QString shortened(const QString& text, qsizetype limit)
     const QStringView start = text::leadingCodePoints(text, limit);
     if (start.size() == text.size())
         return text;
-    return start.toString() + QStringLiteral("…（共 %1 字，只显示开头 %2 字）")
-                                  .arg(QLocale::system().toString(text::codePointCount(text)),
-                                       QLocale::system().toString(limit));
+    return start.toString() +
+           QStringLiteral("…（太长，只显示开头 %1 字）").arg(QLocale::system().toString(limit));
 }
 
 } // namespace

@@ -215,9 +215,13 @@ void MergeReview::classifySome(qsizetype budget)
         m_rows.push_back(std::move(row));
     }
     if (m_classified == m_incoming.size()) {
-        // The source is not needed any more; its rows hold what the review shows.
-        m_incoming.clear();
-        m_source.clear();
+        // The source is not needed any more; its rows hold what the review shows. Nor are
+        // the look-ups of the bulk classification (an edit looks through the rows), which
+        // are freed here, off the window's thread, rather than when the window closes.
+        m_incoming = QList<IncomingEntry>();
+        m_source = QString();
+        m_seen = QHash<QString, qsizetype>();
+        m_codeSeen = QHash<QString, qsizetype>();
         m_stage = Stage::Complete;
     }
 }
