@@ -150,9 +150,8 @@ void MergeDialog::showChoices()
 
 void MergeDialog::onProgress(int percent)
 {
-    // The encoding and the format in use, from the first step on.
-    if (percent == 0)
-        showChoices();
+    // The encoding and the format in use, as soon as the reading knows them.
+    showChoices();
     m_progressBar->setValue(percent);
     m_addButton->setEnabled(false);
     // A short source is read before anyone would notice a progress bar.
@@ -213,12 +212,14 @@ void MergeDialog::updateSummary()
 
 void MergeDialog::chooseEncoding(int index)
 {
+    m_model->clear();
     m_startedAt = QDateTime::currentMSecsSinceEpoch();
     m_session.setEncoding(static_cast<text::TextEncoding>(m_encodingBox->itemData(index).toInt()));
 }
 
 void MergeDialog::chooseFormat(int index)
 {
+    m_model->clear();
     m_startedAt = QDateTime::currentMSecsSinceEpoch();
     m_session.setFormat(static_cast<SourceFormat>(m_formatBox->itemData(index).toInt()));
 }

@@ -2,13 +2,33 @@
 
 #include "app/plain_text.h"
 #include "app/row_delegate.h"
+#include "base/unicode_text.h"
 #include "phrases/code_preview.h"
 #include "phrases/merge_review.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QLocale>
 
 namespace tovalune {
+
+namespace {
+
+// A source may hold a phrase of millions of characters; laying out such a cell (or a
+// tool tip) would stop the window for seconds, so each shows the beginning. The cut costs
+// no more than the part shown: the view asks for a cell many times.
+QString shortened(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    const QStringView start = text::leadingCodePoints(text, limit);
+    if (start.size() == text.size())
+        return text;
+    return start.toString() +
+           QStringLiteral("…（太长，只显示开头 %1 字）").arg(QLocale::system().toString(limit));
+}
+
+} // namespace
 
 MergeReviewModel::MergeReviewModel(MergeReview& review, QObject* parent)
     : QAbstractTableModel(parent)
@@ -20,6 +40,13 @@ void MergeReviewModel::reload()
 {
     beginResetModel();
     m_rows = m_review.isComplete() ? static_cast<int>(m_review.rows().size()) : 0;
+    endResetModel();
+}
+
+void MergeReviewModel::clear()
+{
+    beginResetModel();
+    m_rows = 0;
     endResetModel();
 }
 
@@ -80,24 +107,26 @@ QVariant MergeReviewModel::data(const QModelIndex& index, int role) const
         }
     }
     if (role == Qt::ToolTipRole && index.column() == NoteColumn)
-        return plainToolTip(note(index.row()));
+        return plainToolTip(shortened(note(index.row()), kToolTipLimit));
     if (role == Qt::ToolTipRole && index.column() == TextColumn)
-        return plainToolTip(r.text);
+        return plainToolTip(shortened(r.text, kToolTipLimit));
+    if (role == Qt::ToolTipRole && index.column() == CodeColumn)
+        return plainToolTip(shortened(r.code, kToolTipLimit));
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     switch (index.column()) {
     case StatusColumn:
         return reviewStatusName(r.status);
     case TextColumn:
-        return role == Qt::DisplayRole ? rowDisplayText(r.text) : r.text;
+        return role == Qt::DisplayRole ? rowDisplayText(shortened(r.text, kCellLimit)) : r.text;
     case CodeColumn:
-        return r.code;
+        return role == Qt::DisplayRole ? shortened(r.code, kCellLimit) : r.code;
     case WeightColumn:
         return r.weight;
     case LineColumn:
         return QString::number(r.sourceLine);
     case NoteColumn:
-        return note(index.row());
+        return shortened(note(index.row()), kCellLimit);
     default:
         return {};
     }

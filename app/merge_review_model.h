@@ -25,8 +25,14 @@ public:
 
     explicit MergeReviewModel(MergeReview& review, QObject* parent = nullptr);
 
+    // The most code points a cell and a tool tip show of a text, a code or a note.
+    static constexpr qsizetype kCellLimit = 2000;
+    static constexpr qsizetype kToolTipLimit = 10000;
+
     // The review has new rows (read again, or read for the first time).
     void reload();
+    // No rows while the source is read again.
+    void clear();
     // Ticks or unticks every row that can be added.
     void tickAll(bool ticked);
 

@@ -1,10 +1,11 @@
 #pragma once
 
 // One 合并导入: the source file's bytes, the encoding and format they are read in, and
-// the review of what they would add. A long source is read in steps between events (a
-// zero-interval timer), so the window stays responsive and 取消 can stop it: reading is
-// a pure computation over data this object owns, and a timer needs neither a second
-// thread nor Qt Concurrent, which the Windows build's Qt leaves out.
+// the review of what they would add. The file is read, decoded and reviewed on a thread
+// of its own, in steps that look for 取消 between them, so that the window keeps
+// answering whatever the source holds; the window sees a review only once it is
+// complete. Each reading (the first, or one in another encoding or format) gets its own
+// review, which replaces the session's when it is done.
 
 #include "base/text_decoding.h"
 #include "phrases/merge_review.h"
@@ -14,8 +15,11 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
+class QThread;
 class QTimer;
 
 namespace tovalune {
@@ -23,29 +27,36 @@ namespace tovalune {
 class MergeSession final : public QObject {
     Q_OBJECT
 public:
+    // Reads the file at `path` (a regular file, up to base/source_file's limit).
+    MergeSession(QString path, const PhraseLines& table, ReviewRules rules,
+                 QObject* parent = nullptr);
+    // A source whose bytes are at hand.
     MergeSession(QString path, QByteArray bytes, const PhraseLines& table, ReviewRules rules,
                  QObject* parent = nullptr);
+    ~MergeSession() override;
 
     const QString& path() const { return m_path; }
+    // The encoding read in: detected, or the user's choice.
     text::TextEncoding encoding() const { return m_encoding; }
     // The format read in: the guess, or the user's choice; nothing when the content fits
     // no format and none was chosen.
     std::optional<SourceFormat> format() const { return m_format; }
-    // Why the source cannot be read as chosen (bytes that do not decode, no format, a
-    // binary file with nothing readable), or empty.
+    // Why the source cannot be read as chosen (a file that is not a regular one or is too
+    // large, bytes that do not decode, no format, a binary file with nothing readable),
+    // or empty.
     const QString& problem() const { return m_problem; }
 
-    // Decodes the bytes and reads them, in steps; `finished` follows.
+    // Reads and reviews the source; progressChanged follows while it runs, then finished.
     void start();
     void setEncoding(text::TextEncoding encoding);
     void setFormat(SourceFormat format);
-    // Stops reading; the review stays incomplete and adds nothing.
+    // Stops reading at once; the review stays incomplete and adds nothing.
     void cancel();
-    // Reads to the end without returning to the event loop.
+    // Waits for the reading to end (tests and scripted use).
     void runToEnd();
 
-    bool isRunning() const;
-    bool isComplete() const { return m_problem.isEmpty() && m_review.isComplete(); }
+    bool isRunning() const { return m_run != nullptr; }
+    bool isComplete() const { return m_problem.isEmpty() && m_complete; }
     MergeReview& review() { return m_review; }
     const MergeReview& review() const { return m_review; }
 
@@ -55,18 +66,35 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void decodeAndRestart();
-    void restart();
-    void readSome();
+    struct Run;
+
+    void startRun();
+    // Lets the running thread end on its own; it touches nothing of the session's.
+    void abandonRun();
+    void collect(const std::shared_ptr<Run>& run);
+    void showProgress();
+    // The encoding and format the reading has settled on so far.
+    void takeChoices(const Run& run);
 
     QString m_path;
     QByteArray m_bytes;
-    text::TextEncoding m_encoding;
+    bool m_haveBytes = false;
+    text::TextEncoding m_encoding = text::TextEncoding::Utf8;
+    bool m_encodingKnown = false;
     std::optional<SourceFormat> m_format;
-    QString m_text;
+    bool m_formatChosen = false;
     QString m_problem;
+    PhraseLines m_table;
+    ReviewRules m_rules;
     MergeReview m_review;
-    QTimer* m_timer = nullptr;
+    bool m_complete = false;
+
+    std::shared_ptr<Run> m_run;
+    QThread* m_thread = nullptr;
+    // Threads of readings given up, waited for when the session ends.
+    std::vector<QThread*> m_abandoned;
+    QTimer* m_progressTimer = nullptr;
+    int m_shownPercent = -1;
 };
 
 } // namespace tovalune

@@ -9,6 +9,7 @@
 #include "base/app_logging.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
+#include "base/source_file.h"
 #include "base/unicode_text.h"
 #include "editor/format_text.h"
 #include "phrases/custom_phrase_export.h"
@@ -70,7 +71,10 @@ void WinGUI::merge_import()
                          QStringLiteral("这个文件就是当前打开的短语表，它的条目都已在表中。"));
             return;
         }
-        MergeSession session(path, readWholeFile(path), phrases, merge_rules());
+        // Refused at once what would never end or fill the memory (a pipe, a device, a
+        // file far too large); the review reads the file on a thread of its own.
+        checkSourceFile(path);
+        MergeSession session(path, phrases, merge_rules());
         if (!m_dialogs->reviewMerge(dialog_parent(), session))
             return;
         add_merged_entries(session);
@@ -133,8 +137,7 @@ void WinGUI::export_phrases()
         } else if (suffix == u"plist") {
             file = renderTextReplacements(phrases);
         } else {
-            file.bytes = renderCustomPhrases(phrases);
-            file.entries = file.bytes.count('\n');
+            file = exportCustomPhrases(phrases);
         }
         writeFileAtomically(path, file.bytes);
         const QString count = QString::number(file.entries);

@@ -3,18 +3,22 @@
 #include "base/atomic_file.h"
 #include "base/failure.h"
 #include "base/settings_file.h"
+#include "base/text_decoding.h"
 #include "base/unicode_text.h"
 #include "editor/format_text.h"
 #include "phrases/microsoft_phrases.h"
 #include "phrases/phrase_file.h"
 #include "phrases/phrase_line.h"
+#include "phrases/phrase_source.h"
 #include "phrases/table_cleanup.h"
+#include "phrases/text_replacements.h"
 #include "wubi/wubi_table.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QUtf8StringView>
 
@@ -558,12 +562,13 @@ void checkMicrosoftPhrases(const std::uint8_t* data, std::size_t size)
 {
     const QByteArrayView bytes(data, static_cast<qsizetype>(size));
     const MicrosoftPhraseRead read = readMicrosoftPhrases(bytes);
+    qsizetype stringBytes = 0;
     for (qsizetype i = 0; i < read.entries.size(); ++i) {
         const IncomingEntry& entry = read.entries[i];
+        stringBytes += 2 * (entry.code.size() + entry.text.size() + 2);
+        require(stringBytes <= bytes.size(), "entries that take more bytes than the file");
         require(!entry.code.isEmpty() && !entry.text.isEmpty(), "an empty code or phrase");
-        require(std::none_of(entry.code.begin(), entry.code.end(),
-                             [](QChar c) { return c >= u'A' && c <= u'Z'; }),
-                "a capital in a code");
+        require(entry.codeMustBeLetters, "a code not held to the shortcut rule");
         require(entry.order && *entry.order >= 1 && *entry.order <= 9, "a position outside 1–9");
         require(entry.sourceLine == i + 1, "entries not numbered from 1");
         require(entry.text.isValidUtf16() && entry.code.isValidUtf16(), "a lone surrogate");
@@ -580,6 +585,129 @@ void checkMicrosoftPhrases(const std::uint8_t* data, std::size_t size)
             "the first half reads other entries");
 }
 
+namespace {
+
+// Reads `text` whole and in steps of `budget`; the two readings must agree.
+std::pair<QList<IncomingEntry>, QString> readInSteps(const QString& text, SourceFormat format,
+                                                     qsizetype budget)
+{
+    QList<IncomingEntry> entries;
+    ReadCursor cursor;
+    qsizetype calls = 0;
+    while (!cursor.done) {
+        readerFor(format)(text, cursor, budget, entries);
+        require(++calls <= text.size() + 2, "a reader that does not move on");
+    }
+    return {entries, cursor.problem};
+}
+
+} // namespace
+
+void checkCustomPhrases(const std::uint8_t* data, std::size_t size)
+{
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const auto [entries, problem] = readInSteps(text, SourceFormat::CustomPhrase, text.size() + 1);
+    require(problem.isEmpty(), "a problem from a reader of lines");
+    for (const qsizetype budget : {1, 3}) {
+        QList<IncomingEntry> stepped;
+        ReadCursor cursor;
+        while (!cursor.done) {
+            const qsizetype before = cursor.linesRead;
+            readCustomPhrases(text, cursor, budget, stepped);
+            require(cursor.linesRead - before <= budget, "a step read more lines than its budget");
+        }
+        require(stepped == entries, "read in steps, other entries");
+    }
+    const qsizetype lines = text.count(u'\n') + text.count(u'\r') + 1;
+    qsizetype previousLine = 0;
+    for (const IncomingEntry& entry : entries) {
+        require(entry.sourceLine > previousLine && entry.sourceLine <= lines,
+                "source lines out of order or past the end");
+        previousLine = entry.sourceLine;
+        require(!text::trimmed(entry.text).isEmpty(), "an entry without text");
+        if (entry.state == SourceState::Unreadable)
+            continue;
+        require(entry.order.has_value(), "an entry without its order");
+        require(!entry.code.isEmpty() && !entry.code.contains(u',') && !entry.code.contains(u'='),
+                "a code with the format's separators");
+        require((entry.state == SourceState::SwitchedOff) ==
+                    (*entry.order < 0 && entry.state != SourceState::Computed),
+                "a negative order not switched off");
+    }
+}
+
+void checkTextReplacements(const std::uint8_t* data, std::size_t size)
+{
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const auto whole = readInSteps(text, SourceFormat::TextReplacements, text.size() + 1);
+    const auto stepped = readInSteps(text, SourceFormat::TextReplacements, 1);
+    require(stepped == whole, "read an entry at a time, other entries or another problem");
+    const auto& [entries, problem] = whole;
+    // No entity is expanded: the entries hold no more than the document.
+    qsizetype held = 0;
+    for (const IncomingEntry& entry : entries) {
+        held += entry.text.size() + entry.code.size();
+        require(entry.codeMustBeLetters, "a shortcut not held to the shortcut rule");
+        require(entry.order && *entry.order >= 1, "an order below 1");
+        require(entry.sourceLine >= 1, "an entry without its line");
+    }
+    require(held <= text.size() + 16 * entries.size(), "entries larger than the document");
+    // The reason is the user's language; the parser's own words may follow.
+    const QString marker = QStringLiteral("读到这里为止：");
+    const qsizetype at = problem.indexOf(marker);
+    if (at >= 0) {
+        const QStringView reason = QStringView(problem).sliced(at + marker.size());
+        require(!reason.isEmpty() && reason.front().unicode() >= 0x3000,
+                "an XML fault without a Chinese reason");
+    }
+}
+
+void checkTextDecoding(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    const QList<text::TextEncoding>& encodings = text::knownEncodings();
+    const QByteArrayView bytes(data + 1, static_cast<qsizetype>(size - 1));
+    // The first byte picks the encoding, or leaves it to the detection.
+    const std::size_t pick = data[0] % (encodings.size() + 1);
+    const text::TextEncoding encoding = pick == static_cast<std::size_t>(encodings.size())
+                                            ? text::detectEncoding(bytes)
+                                            : encodings[static_cast<qsizetype>(pick)];
+    if (encoding == text::TextEncoding::Gb18030 && !text::gb18030Supported())
+        return;
+    QString decoded;
+    try {
+        decoded = text::decodeText(bytes, encoding);
+    } catch (const Failure& failure) {
+        require(failure.description().startsWith(QStringLiteral("文件")) ||
+                    failure.description().startsWith(QStringLiteral("此系统")),
+                "a refusal that does not say what is wrong with the file");
+        return;
+    }
+    require(decoded.isValidUtf16(), "a lone surrogate decoded");
+    require(!decoded.contains(QChar(0)), "a NUL decoded");
+    // UTF-8 and UTF-16 give back their bytes, less the byte-order mark.
+    QByteArray again;
+    switch (encoding) {
+    case text::TextEncoding::Utf8:
+    case text::TextEncoding::Utf8WithBom:
+        again = decoded.toUtf8();
+        break;
+    case text::TextEncoding::Utf16LE:
+        again = QStringEncoder(QStringConverter::Utf16LE).encode(decoded);
+        break;
+    case text::TextEncoding::Utf16BE:
+        again = QStringEncoder(QStringConverter::Utf16BE).encode(decoded);
+        break;
+    case text::TextEncoding::Gb18030:
+        return;
+    }
+    require(bytes.endsWith(again) && bytes.size() - again.size() <= 3,
+            "decoded text that does not encode back to the bytes");
+}
+
 std::span<const Target> allTargets()
 {
     static constexpr Target kTargets[] = {
@@ -591,6 +719,9 @@ std::span<const Target> allTargets()
         {"format_text", &checkFormatText},
         {"phrase_counts", &checkPhraseCounts},
         {"microsoft_phrases", &checkMicrosoftPhrases},
+        {"custom_phrases", &checkCustomPhrases},
+        {"text_replacements", &checkTextReplacements},
+        {"text_decoding", &checkTextDecoding},
     };
     return kTargets;
 }

@@ -44,10 +44,25 @@ void checkFormatText(const std::uint8_t* data, std::size_t size);
 // The counts of a list of lines split from the input, against a std::set reference.
 void checkPhraseCounts(const std::uint8_t* data, std::size_t size);
 
-// Microsoft's user-defined phrase file: every entry read has a code without capitals, a
-// phrase and a position 1–9, numbered from 1; a reading that stops early says why; the
-// file cut in half reads as a beginning of the same entries.
+// Microsoft's user-defined phrase file: every entry read has a code held to the shortcut
+// rule, a phrase and a position 1–9, numbered from 1; the entries' strings take no more
+// bytes than the file; a reading that stops early says why; the file cut in half reads as
+// a beginning of the same entries.
 void checkMicrosoftPhrases(const std::uint8_t* data, std::size_t size);
+
+// The "code,order=text" reader on the input as UTF-8: read whole and in steps of one and
+// three lines, the same entries, no step past its budget; entries in line order, each
+// with a text, and a usable one with its order and a code without the separators.
+void checkCustomPhrases(const std::uint8_t* data, std::size_t size);
+
+// The text replacement reader on the input as UTF-8: read whole and an entry at a time,
+// the same entries and problem; no entity expanded; an XML fault told in Chinese.
+void checkTextReplacements(const std::uint8_t* data, std::size_t size);
+
+// The decoder of other programs' text: the first byte picks the encoding (or detection).
+// Refused with a description, or valid UTF-16 without NUL that (UTF-8, UTF-16) encodes
+// back to the bytes.
+void checkTextDecoding(const std::uint8_t* data, std::size_t size);
 
 struct Target {
     const char* name; // the fuzz target's name, and its folder of corpus and regressions

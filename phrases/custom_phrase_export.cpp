@@ -12,10 +12,20 @@ namespace tovalune {
 
 namespace {
 
+bool isWhitespaceAt(const QString& text, qsizetype at)
+{
+    return text::isWhitespace(text.at(at).unicode());
+}
+
+// The value as the format reads it back: quoted where it would otherwise be read as
+// something else (several lines, a computed phrase, a quoted value) or lose the spaces
+// at its ends, which readers trim.
 QString valueFor(const QString& text)
 {
     const bool multiLine = text.contains(QChar(text::kParagraphSeparator));
-    if (!multiLine && !text.startsWith(u'"') && !text.startsWith(u'#'))
+    const bool spacedEnds =
+        !text.isEmpty() && (isWhitespaceAt(text, 0) || isWhitespaceAt(text, text.size() - 1));
+    if (!multiLine && !spacedEnds && !text.startsWith(u'"') && !text.startsWith(u'#'))
         return text;
     QString value = QStringLiteral("\"");
     for (const QChar c : text) {
@@ -29,6 +39,20 @@ QString valueFor(const QString& text)
     }
     value += u'"';
     return value;
+}
+
+// Why the format cannot hold a code, or nothing. The code ends at the first comma and
+// may hold no '=' or space; a line starting with ';' or '#' is a comment.
+QString codeProblem(const QString& code)
+{
+    for (qsizetype i = 0; i < code.size();) {
+        const char32_t c = text::nextCodePoint(code, i);
+        if (c == U',' || c == U'=' || text::isWhitespace(c))
+            return QStringLiteral("编码含有逗号、等号或空白，这种格式放不下");
+    }
+    if (code.startsWith(u';') || code.startsWith(u'#'))
+        return QStringLiteral("编码以 ; 或 # 开头，这种格式会把它读成注释");
+    return {};
 }
 
 } // namespace
@@ -73,17 +97,29 @@ QString leftOutEntry(const QString& code, const QString& text, const QString& wh
     return QStringLiteral("%1「%2」：%3").arg(code, shown, why);
 }
 
-QByteArray renderCustomPhrases(const PhraseLines& lines)
+ExportedFile exportCustomPhrases(const PhraseLines& lines)
 {
-    QByteArray out;
+    ExportedFile file;
     for (const ExportGroup& group : exportGroups(lines)) {
+        if (const QString why = codeProblem(group.code); !why.isEmpty()) {
+            for (const QString& text : group.texts)
+                file.leftOut.append(leftOutEntry(group.code, text, why));
+            continue;
+        }
         for (qsizetype order = 0; order < group.texts.size(); ++order) {
-            out += QStringLiteral("%1,%2=%3\n")
-                       .arg(group.code, QString::number(order + 1), valueFor(group.texts[order]))
-                       .toUtf8();
+            file.bytes +=
+                QStringLiteral("%1,%2=%3\n")
+                    .arg(group.code, QString::number(order + 1), valueFor(group.texts[order]))
+                    .toUtf8();
+            ++file.entries;
         }
     }
-    return out;
+    return file;
+}
+
+QByteArray renderCustomPhrases(const PhraseLines& lines)
+{
+    return exportCustomPhrases(lines).bytes;
 }
 
 } // namespace tovalune

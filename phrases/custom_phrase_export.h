@@ -38,7 +38,12 @@ QString leftOutEntry(const QString& code, const QString& text, const QString& wh
 // One line per entry Rime offers, codes in the order they first appear in the table,
 // within a code in Rime's candidate order numbered from 1. A multi-line phrase becomes a
 // quoted value with "\n" between its lines (its indentation kept); so does a text that
-// starts with a quote or "#", which the format would read otherwise. UTF-8, LF.
+// starts with a quote or "#", or with or after a space, which the format would read
+// otherwise. A code the format cannot hold (a comma, '=' or a space in it, or a ';' or
+// '#' first) is left out. UTF-8, LF.
+ExportedFile exportCustomPhrases(const PhraseLines& lines);
+
+// The bytes of exportCustomPhrases.
 QByteArray renderCustomPhrases(const PhraseLines& lines);
 
 } // namespace tovalune

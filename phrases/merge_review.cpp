@@ -29,6 +29,15 @@ QString quotedTexts(const QStringList& texts)
     return shown.join(QString());
 }
 
+QString lowerAscii(QString code)
+{
+    for (QChar& c : code) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return code;
+}
+
 bool isLetterCode(const QString& code)
 {
     return std::all_of(code.begin(), code.end(), [](QChar c) {
@@ -66,10 +75,14 @@ bool canBeAdded(ReviewStatus status)
 void assignOrderWeights(QList<IncomingEntry>& entries, int defaultWeight)
 {
     // The distinct orders of each code, ascending.
+    // A shortcut's capitals do not make it another code.
+    const auto codeOf = [](const IncomingEntry& entry) {
+        return entry.codeMustBeLetters ? lowerAscii(entry.code) : entry.code;
+    };
     QHash<QString, QList<int>> orders;
     for (const IncomingEntry& entry : entries) {
         if (entry.order && entry.weight.isEmpty())
-            orders[entry.code].append(*entry.order);
+            orders[codeOf(entry)].append(*entry.order);
     }
     for (QList<int>& list : orders) {
         std::sort(list.begin(), list.end());
@@ -78,7 +91,7 @@ void assignOrderWeights(QList<IncomingEntry>& entries, int defaultWeight)
     for (IncomingEntry& entry : entries) {
         if (!entry.order || !entry.weight.isEmpty())
             continue;
-        const QList<int>& list = orders[entry.code];
+        const QList<int>& list = orders[codeOf(entry)];
         const auto rank = std::lower_bound(list.begin(), list.end(), *entry.order) - list.begin();
         entry.weight = QString::number(defaultWeight + (list.size() - 1 - rank));
     }
@@ -202,9 +215,13 @@ void MergeReview::classifySome(qsizetype budget)
         m_rows.push_back(std::move(row));
     }
     if (m_classified == m_incoming.size()) {
-        // The source is not needed any more; its rows hold what the review shows.
-        m_incoming.clear();
-        m_source.clear();
+        // The source is not needed any more; its rows hold what the review shows. Nor are
+        // the look-ups of the bulk classification (an edit looks through the rows), which
+        // are freed here, off the window's thread, rather than when the window closes.
+        m_incoming = QList<IncomingEntry>();
+        m_source = QString();
+        m_seen = QHash<QString, qsizetype>();
+        m_codeSeen = QHash<QString, qsizetype>();
         m_stage = Stage::Complete;
     }
 }
@@ -216,9 +233,10 @@ ReviewRow MergeReview::rowFor(const IncomingEntry& entry) const
     row.codeMustBeLetters = entry.codeMustBeLetters;
     row.code = entry.code;
     row.weight = entry.weight.isEmpty() ? QString::number(m_rules.defaultWeight) : entry.weight;
+    // Readers trim what their format does not keep; spaces a quoted value or a property
+    // list keeps at either end are the phrase's own.
     const bool multiLine = entry.text.contains(u'\n');
-    row.text = multiLine && m_rules.formatLines ? m_rules.formatLines(entry.text)
-                                                : text::trimmed(entry.text).toString();
+    row.text = multiLine && m_rules.formatLines ? m_rules.formatLines(entry.text) : entry.text;
     switch (entry.state) {
     case SourceState::SwitchedOff:
         row.status = ReviewStatus::SwitchedOff;
@@ -240,11 +258,15 @@ ReviewRow MergeReview::rowFor(const IncomingEntry& entry) const
         row.reason = QStringLiteral("文本含有制表符或换行，短语表的一行放不下");
         return row;
     }
-    if (row.text.isEmpty()) {
+    if (text::trimmed(row.text).isEmpty()) {
         row.status = ReviewStatus::Unsupported;
         row.reason = QStringLiteral("格式化后的文本为空");
         return row;
     }
+    // A shortcut is typed with capitals or without; Rime's codes are small letters. An
+    // entry the table holds as it stands (one the table was exported with) stays as it is.
+    if (row.codeMustBeLetters && !tableTexts(row.code).contains(row.text))
+        row.code = lowerAscii(row.code);
     if (row.code.isEmpty() && m_rules.codeFor) {
         QString why;
         if (const std::optional<QString> code = m_rules.codeFor(row.text, why))
@@ -287,6 +309,12 @@ void MergeReview::classify(ReviewRow& row, qsizetype rowIndex, bool bulk)
         row.reason = QStringLiteral("编码含有制表符或换行");
         return;
     }
+    const QStringList texts = tableTexts(row.code);
+    if (texts.contains(row.text)) {
+        row.status = ReviewStatus::Existing;
+        row.reason = QStringLiteral("短语表中已有");
+        return;
+    }
     if (row.codeMustBeLetters && !isLetterCode(row.code)) {
         row.status = ReviewStatus::Unsupported;
         row.codeUnsupported = true;
@@ -295,12 +323,6 @@ void MergeReview::classify(ReviewRow& row, qsizetype rowIndex, bool bulk)
         return;
     }
     row.reason.clear();
-    const QStringList texts = tableTexts(row.code);
-    if (texts.contains(row.text)) {
-        row.status = ReviewStatus::Existing;
-        row.reason = QStringLiteral("短语表中已有");
-        return;
-    }
     // The same entry earlier in the source.
     const QString key = entryKey(row.text, row.code);
     std::optional<qsizetype> earlier;

@@ -42,15 +42,6 @@ QString hex(qsizetype offset)
     return QStringLiteral("0x") + QString::number(offset, 16).toUpper();
 }
 
-QString lowerAscii(QString code)
-{
-    for (QChar& c : code) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return code;
-}
-
 // The UTF-16LE string from `from` up to its zero unit, which must come before `limit`;
 // `end` gets the offset after that unit.
 std::optional<QString> stringAt(QByteArrayView bytes, qsizetype from, qsizetype limit,
@@ -68,9 +59,10 @@ std::optional<QString> stringAt(QByteArrayView bytes, qsizetype from, qsizetype 
     return std::nullopt;
 }
 
-// Reads entry `index` (from 0) at `at`; a problem when it does not fit.
+// Reads the entry at `at`; a problem when it does not fit. Its strings must end before
+// `budgetEnd` (at most `areaEnd`): the room the entries before it left in the area.
 QString readEntry(QByteArrayView bytes, const Layout& layout, qsizetype at, qsizetype areaEnd,
-                  IncomingEntry& entry)
+                  qsizetype budgetEnd, IncomingEntry& entry, qsizetype& entryEnd)
 {
     if (at + layout.entryHeader > areaEnd)
         return QStringLiteral("条目头超出条目区（到 %1 为止）").arg(hex(areaEnd));
@@ -87,16 +79,21 @@ QString readEntry(QByteArrayView bytes, const Layout& layout, qsizetype at, qsiz
     if (!code || codeEnd != phraseAt)
         return QStringLiteral("编码的结尾与短语的位置 %1 不符").arg(hex(phraseAt));
     qsizetype phraseEnd = 0;
-    const std::optional<QString> phrase = stringAt(bytes, phraseAt, areaEnd, phraseEnd);
+    const std::optional<QString> phrase =
+        stringAt(bytes, phraseAt, std::min(areaEnd, budgetEnd), phraseEnd);
+    if (!phrase && budgetEnd < areaEnd)
+        return QStringLiteral("条目与前面的条目重叠：所有条目加起来已超出条目区的大小");
     if (!phrase)
         return QStringLiteral("从 %1 起的短语在条目区结束前没有结尾").arg(hex(phraseAt));
     if (code->isEmpty() || phrase->isEmpty())
         return code->isEmpty() ? QStringLiteral("编码为空") : QStringLiteral("短语为空");
     if (!QStringView(*code).isValidUtf16() || !QStringView(*phrase).isValidUtf16())
         return QStringLiteral("编码或短语含有不成对的 UTF-16 代理项");
-    entry.code = lowerAscii(*code);
+    entry.code = *code;
     entry.text = *phrase;
     entry.order = position;
+    entry.codeMustBeLetters = true;
+    entryEnd = phraseEnd;
     return {};
 }
 
@@ -164,19 +161,28 @@ MicrosoftPhraseRead readMicrosoftPhrases(QByteArrayView bytes)
             QStringLiteral("条目数 %1 与偏移表（%2 到 %3，可放 %4 条）不符")
                 .arg(QString::number(count), hex(table), hex(start), QString::number(tableRoom)));
     const qsizetype readable = std::min(count, tableRoom);
-    read.entries.reserve(readable);
+    // Each entry has bytes of its own in the area: an offset table that points many
+    // times at the same bytes would otherwise make one small file give gigabytes of
+    // phrases. So the entries read may take no more bytes than the area holds, and none
+    // is allocated before its bytes are counted.
+    const qsizetype smallestEntry = layout.entryHeader + 8;
+    read.entries.reserve(std::min(readable, (areaEnd - start) / smallestEntry));
+    qsizetype areaLeft = areaEnd - start;
     for (qsizetype i = 0; i < readable; ++i) {
         const qsizetype at = start + u32At(bytes, table + 4 * i);
         IncomingEntry entry;
         entry.sourceLine = i + 1;
-        QString problem = at >= areaEnd ? QStringLiteral("偏移 %1 在条目区（%2 到 %3）之外")
-                                              .arg(hex(at), hex(start), hex(areaEnd))
-                                        : readEntry(bytes, layout, at, areaEnd, entry);
+        qsizetype entryEnd = at;
+        QString problem =
+            at >= areaEnd ? QStringLiteral("偏移 %1 在条目区（%2 到 %3）之外")
+                                .arg(hex(at), hex(start), hex(areaEnd))
+                          : readEntry(bytes, layout, at, areaEnd, at + areaLeft, entry, entryEnd);
         if (!problem.isEmpty()) {
             read.problem = QStringLiteral("%1第 %2 条（位置 %3）：%4，读到这里为止")
                                .arg(kind, QString::number(i + 1), hex(at), problem);
             return read;
         }
+        areaLeft -= entryEnd - at;
         read.entries.append(std::move(entry));
     }
     read.problem = lateProblem;

@@ -31,8 +31,10 @@ struct MicrosoftPhraseRead {
     QString problem;
 };
 
-// Codes made lower case; the candidate position becomes the entry's order, and its
-// number (from 1) its source line.
+// Codes as the file gives them (the review makes capitals small); the candidate position
+// becomes the entry's order, and its number (from 1) its source line. The entries take no
+// more bytes than the file's entry area holds: offsets that point at the same bytes
+// again stop the reading there.
 MicrosoftPhraseRead readMicrosoftPhrases(QByteArrayView bytes);
 
 // The newer layout, stamped with `timestamp` (seconds since 1970). A code holds nine

@@ -225,10 +225,61 @@ void readRimeTable(QStringView text, ReadCursor& cursor, qsizetype lineBudget,
     cursor.done = cursor.offset >= text.size();
 }
 
+namespace {
+
+// Takes the lines of the pending multi-line phrase up to the next entry line, as many as
+// `budget` allows; true once the phrase is complete.
+bool readPhraseLines(QStringView text, ReadCursor& cursor, qsizetype& budget)
+{
+    while (cursor.offset < text.size()) {
+        qsizetype next = cursor.offset;
+        const QStringView body = takeLine(text, next);
+        if (parseEntryLine(body))
+            return true;
+        if (budget <= 0)
+            return false;
+        --budget;
+        cursor.offset = next;
+        ++cursor.linesRead;
+        cursor.pendingLines.append(body.toString());
+    }
+    return true;
+}
+
+// The pending phrase's entry, its lines joined; blank lines around it are not part of it.
+IncomingEntry finishPhrase(ReadCursor& cursor)
+{
+    QStringList& lines = cursor.pendingLines;
+    while (!lines.isEmpty() && isBlank(lines.back()))
+        lines.removeLast();
+    qsizetype first = 0;
+    while (first < lines.size() && isBlank(lines[first]))
+        ++first;
+    IncomingEntry entry = *std::move(cursor.pending);
+    cursor.pending.reset();
+    const QString entryLine = std::move(entry.text);
+    entry.text = lines.mid(first).join(u'\n');
+    lines.clear();
+    if (*entry.order < 0)
+        entry.state = SourceState::SwitchedOff;
+    if (text::trimmed(entry.text).isEmpty())
+        entry = unreadable(entryLine, entry.sourceLine);
+    return entry;
+}
+
+} // namespace
+
 void readCustomPhrases(QStringView text, ReadCursor& cursor, qsizetype lineBudget,
                        QList<IncomingEntry>& out)
 {
-    for (qsizetype n = 0; n < lineBudget && cursor.offset < text.size(); ++n) {
+    qsizetype budget = lineBudget;
+    if (cursor.pending) {
+        if (!readPhraseLines(text, cursor, budget))
+            return;
+        out.append(finishPhrase(cursor));
+    }
+    while (budget > 0 && cursor.offset < text.size()) {
+        --budget;
         const qsizetype lineNumber = ++cursor.linesRead;
         const QStringView line = takeLine(text, cursor.offset);
         if (isBlank(line) || isCustomPhraseComment(line))
@@ -244,31 +295,24 @@ void readCustomPhrases(QStringView text, ReadCursor& cursor, qsizetype lineBudge
         entry.sourceLine = lineNumber;
         const QStringView value = parsed->value;
         if (value.isEmpty()) {
-            // The lines up to the next entry line are the phrase; blank lines around it
-            // are not part of it.
-            QStringList lines;
-            while (cursor.offset < text.size()) {
-                qsizetype next = cursor.offset;
-                const QStringView body = takeLine(text, next);
-                if (parseEntryLine(body))
-                    break;
-                cursor.offset = next;
-                ++cursor.linesRead;
-                lines.append(body.toString());
-            }
-            while (!lines.isEmpty() && isBlank(lines.back()))
-                lines.removeLast();
-            while (!lines.isEmpty() && isBlank(lines.front()))
-                lines.removeFirst();
-            entry.text = lines.join(u'\n');
-        } else if (value.startsWith(u'#')) {
+            // The lines up to the next entry line are the phrase, read in steps like any
+            // other lines.
+            entry.text = line.toString();
+            cursor.pending = std::move(entry);
+            if (!readPhraseLines(text, cursor, budget))
+                return;
+            out.append(finishPhrase(cursor));
+            continue;
+        }
+        if (value.startsWith(u'#')) {
             // Computed when typed; quoted, a "#" is the phrase's own.
             entry.text = value.toString();
             entry.state = SourceState::Computed;
         } else if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) {
+            // Quoted, the spaces at its ends are the phrase's own.
             entry.text = unquote(value);
         } else {
-            entry.text = value.toString();
+            entry.text = text::trimmed(value).toString();
         }
         if (entry.state == SourceState::Usable && *entry.order < 0)
             entry.state = SourceState::SwitchedOff;
@@ -276,7 +320,7 @@ void readCustomPhrases(QStringView text, ReadCursor& cursor, qsizetype lineBudge
             entry = unreadable(line, lineNumber);
         out.append(std::move(entry));
     }
-    cursor.done = cursor.offset >= text.size();
+    cursor.done = !cursor.pending && cursor.offset >= text.size();
 }
 
 void readWordList(QStringView text, ReadCursor& cursor, qsizetype lineBudget,

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <memory>
@@ -56,7 +57,9 @@ struct IncomingEntry {
     SourceState state = SourceState::Usable;
     // The line the entry starts on, counted from 1.
     qsizetype sourceLine = 0;
-    // The source's codes are shortcuts of any text; one Rime can type is letters only.
+    // The source's codes are shortcuts typed on any keyboard (macOS's text replacements,
+    // Microsoft's user-defined phrases): capitals are made small and only letters are a
+    // code Rime types, unless the table already holds the entry as it stands.
     bool codeMustBeLetters = false;
 
     friend bool operator==(const IncomingEntry&, const IncomingEntry&) = default;
@@ -76,6 +79,10 @@ struct ReadCursor {
     int textColumn = 0;
     int codeColumn = 1;
     int weightColumn = 2;
+    // A multi-line phrase of the "code,order=text" format that the budget ended in the
+    // middle of: its entry (holding the entry line as its text) and its lines so far.
+    std::optional<IncomingEntry> pending;
+    QStringList pendingLines;
     // A reader of a whole document keeps its parser here between calls.
     std::shared_ptr<XmlReadState> xml;
     // Why reading stopped before the end, naming the place; the entries read before it
@@ -83,9 +90,9 @@ struct ReadCursor {
     QString problem;
 };
 
-// Reads about `lineBudget` lines of `text` from `cursor` (a multi-line entry is finished
-// even past the budget) and appends their entries to `out`. Blank lines and comments give
-// nothing.
+// Reads at most `lineBudget` lines (a whole document's reader: entries) of `text` from
+// `cursor`, so that no call takes long whatever the source, and appends their entries to
+// `out`. Blank lines and comments give nothing.
 using SourceReader = void (*)(QStringView text, ReadCursor& cursor, qsizetype lineBudget,
                               QList<IncomingEntry>& out);
 

@@ -26,14 +26,55 @@ namespace {
 
 const QString kNotAList = QStringLiteral("不是 macOS 文本替换文件：");
 
-QString lowerAscii(const QString& code)
+// The parser's messages are English; the user reads the reason in Chinese, the parser's
+// own words after it. The commonest faults of a hand-edited or cut-off file are named;
+// any other gets the kind of fault.
+QString xmlErrorReason(const QXmlStreamReader& xml)
 {
-    QString lower = code;
-    for (QChar& c : lower) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
+    static const struct {
+        const char* start;
+        const char16_t* reason;
+    } kKnown[] = {
+        {"Invalid character reference", u"无效的字符引用（&#…; 不是 XML 允许的字符）"},
+        {"Invalid XML character", u"含有 XML 不允许的字符"},
+        {"Opening and ending tag mismatch", u"开始标签与结束标签不配对"},
+        {"Premature end of document", u"文件在 XML 文档结束之前就断了"},
+        {"Extra content at end of document", u"文档结束后还有多余的内容"},
+        {"Encountered incorrectly encoded content", u"含有编码不正确的内容"},
+        {"Start tag expected", u"这里应该是一个开始标签"},
+        {"Invalid XML name", u"无效的 XML 名称"},
+        {"Invalid entity value", u"无效的实体值"},
+        {"Entity '", u"用到了未声明的实体"},
+        {"Unexpected '", u"出现了不该出现的字符"},
+        {"Expected ", u"这里缺少应有的内容"},
+        {"Sequence ']]>' not allowed", u"内容中不能出现 ]]>"},
+        {"Attribute '", u"属性重复"},
+        {"XML declaration not at start", u"XML 声明不在文件开头"},
+        {"Recursive entity detected", u"实体递归引用"},
+        {"Invalid document", u"不是有效的 XML 文档"},
+    };
+    const QString english = xml.errorString();
+    QString reason;
+    for (const auto& known : kKnown) {
+        if (english.startsWith(QLatin1StringView(known.start))) {
+            reason = QString::fromUtf16(known.reason);
+            break;
+        }
     }
-    return lower;
+    if (reason.isEmpty()) {
+        switch (xml.error()) {
+        case QXmlStreamReader::PrematureEndOfDocumentError:
+            reason = QStringLiteral("文件在 XML 文档结束之前就断了");
+            break;
+        case QXmlStreamReader::UnexpectedElementError:
+            reason = QStringLiteral("出现了不该出现的元素");
+            break;
+        default:
+            reason = QStringLiteral("XML 格式不正确");
+            break;
+        }
+    }
+    return english.isEmpty() ? reason : QStringLiteral("%1（%2）").arg(reason, english);
 }
 
 QString atLine(const QXmlStreamReader& xml)
@@ -102,7 +143,7 @@ bool readEntry(QXmlStreamReader& xml, IncomingEntry& entry, QString& problem)
         return false;
     }
     entry.text = *phrase;
-    entry.code = lowerAscii(*shortcut);
+    entry.code = *shortcut;
     entry.codeMustBeLetters = true;
     if (text::trimmed(entry.text).isEmpty()) {
         entry.text = QStringLiteral("%1 →（空）").arg(*shortcut);
@@ -182,7 +223,7 @@ void readTextReplacements(QStringView text, ReadCursor& cursor, qsizetype entryB
             stop = true;
             break;
         }
-        entry.order = ++state.nextOrder[entry.code];
+        entry.order = ++state.nextOrder[entry.code.toLower()];
         out.append(std::move(entry));
     }
     cursor.offset = xml.characterOffset();
@@ -192,7 +233,7 @@ void readTextReplacements(QStringView text, ReadCursor& cursor, qsizetype entryB
         problem = QStringLiteral("文本替换文件第 %1 行第 %2 列有错，读到这里为止：%3")
                       .arg(xml.lineNumber())
                       .arg(xml.columnNumber())
-                      .arg(xml.errorString());
+                      .arg(xmlErrorReason(xml));
     } else if (problem.isEmpty() && !state.inList) {
         problem = kNotAList + QStringLiteral("文件里没有 <plist>");
     }
@@ -201,6 +242,20 @@ void readTextReplacements(QStringView text, ReadCursor& cursor, qsizetype entryB
     cursor.offset = text.size();
     // The document is read: its parser and its copy of the text go.
     cursor.xml.reset();
+}
+
+bool isBinaryPropertyList(QByteArrayView bytes)
+{
+    return bytes.startsWith("bplist");
+}
+
+QString binaryPropertyListProblem()
+{
+    return QStringLiteral(
+        "这是二进制格式的属性列表（bplist），不是 XML 文本，无法直接读取。请先在 Mac 上转成 XML "
+        "格式：在“终端”里运行 plutil -convert xml1 "
+        "文件名（会改写这个文件；要保留原文件，先复制一份），"
+        "再导入转换后的文件。");
 }
 
 namespace {

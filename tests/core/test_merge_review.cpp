@@ -1,6 +1,8 @@
 #include "editor/format_text.h"
 #include "phrases/custom_phrase_export.h"
 #include "phrases/merge_review.h"
+#include "phrases/microsoft_phrases.h"
+#include "phrases/text_replacements.h"
 
 #include <gtest/gtest.h>
 
@@ -232,4 +234,50 @@ TEST(CustomPhraseExport, WritesRimesOrderAndReadsBackAsTheSameEntries)
     for (const ReviewRow& row : review.rows())
         EXPECT_EQ(row.status, ReviewStatus::Existing) << row.text.toStdString();
     EXPECT_EQ(guessSourceFormat(QString::fromUtf8(exported)), SourceFormat::CustomPhrase);
+}
+
+// Exported in each format and merged back into the same table, every entry is one the
+// table already holds: codes with commas, spaces, capitals or Chinese characters, and a
+// text ending in a space. A code the format cannot hold is left out and named instead.
+TEST(ExportRoundTrip, EveryExportedEntryMergesBackAsExisting)
+{
+    const PhraseLines table = {
+        "甲\tab\t3\n",      "逗号\ta,b\t3\n",
+        "尾空格 \tws\t3\n", "大写\tAB\t3\n",
+        "混写\tAb\t3\n",    "中文码\t中文\t3\n",
+        "空格码\ta b\t3\n", "等号\ta=b\t3\n",
+        "井号码\t#c\t3\n",  "多行\u2029\u3000\u3000第二行\tml\t3\n",
+    };
+    const struct {
+        const char* name;
+        ExportedFile file;
+        SourceFormat format;
+        qsizetype leftOut;
+    } cases[] = {
+        {"code,order=text", exportCustomPhrases(table), SourceFormat::CustomPhrase, 4},
+        // A phrase of several lines does not fit Microsoft's file.
+        {"Microsoft's user-defined phrases", renderMicrosoftPhrases(table, 0),
+         SourceFormat::MicrosoftPhrases, 1},
+        {"text replacements", renderTextReplacements(table), SourceFormat::TextReplacements, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.file.leftOut.size(), c.leftOut) << c.file.leftOut.join(u'\n').toStdString();
+        EXPECT_EQ(c.file.entries + c.leftOut, table.size());
+        MergeReview review(table, rules(CleanupMode::OnePerCode));
+        if (c.format == SourceFormat::MicrosoftPhrases) {
+            MicrosoftPhraseRead read = readMicrosoftPhrases(c.file.bytes);
+            EXPECT_EQ(read.problem, QString());
+            review.start(std::move(read.entries), std::move(read.problem));
+        } else {
+            review.start(QString::fromUtf8(c.file.bytes), c.format);
+        }
+        while (!review.step(3)) {
+        }
+        ASSERT_EQ(static_cast<qsizetype>(review.rows().size()), c.file.entries);
+        for (const ReviewRow& row : review.rows())
+            EXPECT_EQ(row.status, ReviewStatus::Existing)
+                << row.code.toStdString() << " " << row.text.toStdString() << " "
+                << row.reason.toStdString();
+    }
 }

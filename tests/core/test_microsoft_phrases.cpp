@@ -82,10 +82,11 @@ TEST(MicrosoftPhrases, ReadsBothLayouts)
     const MicrosoftPhraseRead newer = readMicrosoftPhrases(kNewer);
     EXPECT_EQ(newer.problem, QString());
     expectEntries(newer, {{u"中国"_s, u"zg"_s, 1}, {u"中"_s, u"zg"_s, 2}});
-    // Codes in lower case; the positions keep their order within the code as weights.
+    // Codes as written, made small by the review; the positions keep their order within
+    // the code as weights.
     const MicrosoftPhraseRead older = readMicrosoftPhrases(kOlder);
     EXPECT_EQ(older.problem, QString());
-    expectEntries(older, {{u"中国"_s, u"zg"_s, 2}, {u"中"_s, u"zg"_s, 1}});
+    expectEntries(older, {{u"中国"_s, u"ZG"_s, 2}, {u"中"_s, u"Zg"_s, 1}});
     EXPECT_EQ(mergedIntoEmptyTable(older), (PhraseLines{"中国\tzg\t3\n", "中\tzg\t4\n"}));
 }
 
@@ -185,5 +186,43 @@ TEST(MicrosoftPhrases, ReportsWhatDoesNotFitTheLayout)
         // Whatever was read is what the file holds.
         for (qsizetype i = 0; i < read.entries.size(); ++i)
             EXPECT_EQ(read.entries[i], readMicrosoftPhrases(kNewer).entries[i]);
+    }
+}
+
+// An offset table that points at the same entry again and again: a file of a few hundred
+// kilobytes would give gigabytes of phrases. The entries may take no more bytes than the
+// entry area holds, so the reading stops at the first repeat, before its phrase is copied.
+TEST(MicrosoftPhrases, OffsetsThatPointAtTheSameBytesAgainStopTheReading)
+{
+    const struct {
+        const char* name;
+        qsizetype phraseLength;
+        int offsets;
+    } cases[] = {
+        {"a long phrase many times", 20000, 200},
+        {"a short phrase a hundred thousand times", 2, 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line =
+            "长" + std::string(static_cast<std::size_t>(c.phraseLength), 'x') + "\tab\t3\n";
+        const QByteArray one = renderMicrosoftPhrases({line}, 0).bytes;
+        // The one entry's area, behind an offset table of `offsets` zeros.
+        const QByteArray area = one.sliced(0x44);
+        QByteArray file = one.first(0x40) + QByteArray(4 * c.offsets, '\0') + area;
+        const auto put = [&](qsizetype at, quint32 value) {
+            file.replace(at, 4, QByteArray(reinterpret_cast<const char*>(&value), 4));
+        };
+        const auto start = static_cast<quint32>(0x40 + 4 * c.offsets);
+        put(0x14, start);
+        put(0x18, start + static_cast<quint32>(area.size()));
+        put(0x1C, static_cast<quint32>(c.offsets));
+
+        const MicrosoftPhraseRead read = readMicrosoftPhrases(file);
+        ASSERT_EQ(read.entries.size(), 1);
+        EXPECT_EQ(read.entries[0].text.size(), c.phraseLength + 1);
+        EXPECT_TRUE(read.problem.startsWith(u"微软用户自定义短语文件第 2 条"_s))
+            << read.problem.toStdString();
+        EXPECT_TRUE(read.problem.contains(u"重叠"_s)) << read.problem.toStdString();
     }
 }

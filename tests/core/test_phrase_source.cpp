@@ -128,3 +128,25 @@ TEST(SourceFormatGuess, RecognisesTheFormatFromTheContent)
         EXPECT_EQ(guessSourceFormat(c.text), c.format);
     }
 }
+
+// A multi-line phrase of a million lines must not make one step read them all: each call
+// reads no more lines than it is given, and the steps add up to the same entry.
+TEST(CustomPhraseReader, ReadsALongMultiLinePhraseInSteps)
+{
+    QString source = u"cx,1=\n"_s;
+    for (int i = 0; i < 1000; ++i)
+        source += u"第%1行\n"_s.arg(i);
+    source += u"zz,1=末尾\n"_s;
+    const QList<IncomingEntry> whole = readSource(source, SourceFormat::CustomPhrase);
+    ASSERT_EQ(whole.size(), 2);
+    EXPECT_EQ(whole[0].text.count(u'\n'), 999);
+
+    QList<IncomingEntry> stepped;
+    ReadCursor cursor;
+    while (!cursor.done) {
+        const qsizetype before = cursor.linesRead;
+        readCustomPhrases(source, cursor, 10, stepped);
+        ASSERT_LE(cursor.linesRead - before, 10);
+    }
+    EXPECT_EQ(stepped, whole);
+}

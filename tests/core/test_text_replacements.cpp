@@ -77,7 +77,7 @@ TEST(TextReplacements, ReadsTheSystemsExport)
     const Read r = read(text);
     EXPECT_EQ(r.problem, QString());
     const QList<std::tuple<QString, QString, int, qsizetype>> expected = {
-        {u"On my way!"_s, u"omw"_s, 1, 5},   {u"中国"_s, u"zg"_s, 1, 11},
+        {u"On my way!"_s, u"omw"_s, 1, 5},   {u"中国"_s, u"Zg"_s, 1, 11},
         {u"中&国 😀"_s, u"zg"_s, 2, 17},      {u"今天"_s, u"2day"_s, 1, 23},
         {u"地址\n第二行"_s, u"dz"_s, 1, 29}, {u"丙"_s, u"bt"_s, 1, 36},
     };
@@ -193,4 +193,31 @@ TEST(TextReplacements, WritesTheTableAndReadsItBackAsTheSameEntries)
     PhraseLines expected = table;
     expected.removeAt(5);
     EXPECT_EQ(renderTextReplacements(merged).bytes, renderTextReplacements(expected).bytes);
+}
+
+// The parser's faults are told in Chinese, its own English words after them.
+TEST(TextReplacements, NamesXmlFaultsInChinese)
+{
+    const struct {
+        const char* name;
+        QString text;
+        const char16_t* reason;
+    } cases[] = {
+        {"a character reference XML cannot hold", plist(entry(u"a"_s, u"&#0;"_s)),
+         u"无效的字符引用"},
+        {"tags that do not match",
+         plist(entry(u"a"_s, u"甲"_s)).replace(u"</string>\n\t</dict>"_s, u"</strin>"_s),
+         u"开始标签与结束标签不配对"},
+        {"cut off", plist(entry(u"a"_s, u"甲"_s)).first(150), u"文件在 XML 文档结束之前就断了"},
+        {"a control character", plist(entry(u"a"_s, u"甲\u0001"_s)), u"出现了不该出现的字符"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString problem = read(c.text).problem;
+        const QString marker = u"读到这里为止："_s;
+        ASSERT_TRUE(problem.contains(marker)) << problem.toStdString();
+        EXPECT_TRUE(problem.sliced(problem.indexOf(marker) + marker.size())
+                        .startsWith(QString::fromUtf16(c.reason)))
+            << problem.toStdString();
+    }
 }

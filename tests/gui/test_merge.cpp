@@ -5,6 +5,7 @@
 #include "app/merge_dialog.h"
 #include "app/merge_review_model.h"
 #include "app/merge_session.h"
+#include "base/source_file.h"
 #include "base/text_decoding.h"
 #include "phrases/microsoft_phrases.h"
 #include "phrases/text_replacements.h"
@@ -15,6 +16,11 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QStringEncoder>
+#include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace tovalune::testing {
 namespace {
@@ -134,6 +140,8 @@ TEST_F(MergeTest, NothingChangesUntilTheUserAdds)
          "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>a</key><true/></dict>"
          "</plist>\n",
          [](MergeSession&) { return true; }, u"不是 macOS 文本替换文件"},
+        {"a binary property list", QByteArray("bplist00\xd1\x01\x02Tabcd\x08\x0b", 16),
+         [](MergeSession&) { return true; }, u"这是二进制格式的属性列表（bplist）"},
         {"entity expansion",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\">"
          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
@@ -213,6 +221,39 @@ TEST_F(MergeTest, MergesMicrosoftPhrasesAndTextReplacements)
         window->merge_import();
         EXPECT_EQ(savedBytes(), kHeader + kTable + c.added);
     }
+}
+
+// What would never end or fill the memory is refused before the review opens, without
+// waiting: a named pipe nobody writes to, a device, a file over the size limit.
+TEST_F(MergeTest, RefusesPipesDevicesAndHugeFilesAtOnce)
+{
+    startWith(kTable);
+    QStringList sources;
+#ifdef Q_OS_UNIX
+    const QString fifo = dir.path(u"pipe.txt"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    sources << fifo;
+    if (QFileInfo::exists(u"/dev/zero"_s))
+        sources << u"/dev/zero"_s;
+#endif
+    const QString huge = dir.path(u"huge.txt"_s);
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(kSourceFileLimit + 1));
+    file.close();
+    sources << huge;
+    for (const QString& source : sources) {
+        SCOPED_TRACE(source.toStdString());
+        dialogs->messages.clear();
+        dialogs->openFileAnswers.push_back(source);
+        window->merge_import();
+        EXPECT_EQ(dialogs->mergeReviews, 0);
+        ASSERT_EQ(dialogs->messages.size(), 1u);
+        EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Error);
+        EXPECT_TRUE(dialogs->messages[0].text.contains(u"不是普通文件"_s) ||
+                    dialogs->messages[0].text.contains(u"超过了合并导入能读的 64.0 MB"_s))
+            << dialogs->messages[0].text.toStdString();
+    }
+    EXPECT_EQ(window->phrase_lines().size(), 2);
 }
 
 TEST_F(MergeTest, RefusesTheOpenFileAndFilesItCannotRead)
@@ -344,6 +385,35 @@ TEST_F(MergeTest, ReviewDialogShowsTicksAndEditsTheRows)
     model->setData(model->index(0, MergeReviewModel::StatusColumn), Qt::Unchecked,
                    Qt::CheckStateRole);
     EXPECT_TRUE(summary->text().contains(u"已勾选 2 条"_s)) << summary->text().toStdString();
+}
+
+// The window's thread only shows the review: the source is read and every row coded on
+// another thread, and a phrase of a million characters shows its beginning in its cell.
+TEST_F(MergeTest, ReadsOffTheWindowsThreadAndShortensHugeCells)
+{
+    startWith(kTable);
+    QThread* codedOn = nullptr;
+    ReviewRules rules;
+    rules.codeFor = [&](QStringView, QString&) -> std::optional<QString> {
+        codedOn = QThread::currentThread();
+        return u"aaaa"_s;
+    };
+    const QString huge = QString(1000000, u'长');
+    MergeSession session(dir.path(u"words.txt"_s), (u"中文\n"_s + huge + u"\n"_s).toUtf8(),
+                         window->phrase_lines(), rules);
+    MergeDialog dialog(session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.isComplete(); }, 20000));
+    ASSERT_NE(codedOn, nullptr);
+    EXPECT_NE(codedOn, QThread::currentThread());
+
+    QAbstractItemModel* model = dialog.findChild<QTableView*>(u"merge_view"_s)->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    const QModelIndex cell = model->index(1, MergeReviewModel::TextColumn);
+    const QString shown = cell.data().toString();
+    EXPECT_TRUE(shown.startsWith(QString(MergeReviewModel::kCellLimit, u'长') + u"…"_s));
+    EXPECT_LT(shown.size(), MergeReviewModel::kCellLimit + 40);
+    EXPECT_LT(cell.data(Qt::ToolTipRole).toString().size(), MergeReviewModel::kToolTipLimit + 80);
+    EXPECT_EQ(cell.data(Qt::EditRole).toString(), huge);
 }
 
 TEST_F(MergeTest, LongReadShowsProgressAndCanBeCancelled)

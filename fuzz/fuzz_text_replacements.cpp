@@ -1,0 +1,8 @@
+// The macOS text replacement reader on any bytes.
+
+#include "fuzz/properties.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    return tovalune::fuzzing::runForFuzzer(&tovalune::fuzzing::checkTextReplacements, data, size);
+}
