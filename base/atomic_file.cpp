@@ -179,6 +179,13 @@ void syncFolder(const QString& folder)
     ::close(descriptor);
 }
 
+// Systems that cannot sync a file of some kind say so with one of these; what was
+// written stands.
+bool isSyncUnsupported(int error)
+{
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
 #endif
 
 // QSaveFile refuses an existing file it may not write with a sentence of its own, in
@@ -293,10 +300,8 @@ AtomicWriteReport writeFileAtomically(const QString& path, const QByteArray& byt
 #ifdef Q_OS_UNIX
     // QSaveFile syncs the copy before the rename but ignores the result: a copy the disk
     // could not take (a write error reported only now, a network disk that ran out of
-    // space) would replace the file. Systems that cannot sync this file say so with
-    // EINVAL or ENOTSUP and keep the save.
-    if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP &&
-        errno != ENOSYS)
+    // space) would replace the file.
+    if (::fsync(file.handle()) != 0 && !isSyncUnsupported(errno))
         fail(describeSystemError(errno, FileOperation::Write));
 #endif
     if (!file.commit())

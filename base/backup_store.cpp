@@ -64,7 +64,7 @@ void makeFolders(const QString& folder)
     QDir().mkpath(folder);
 #endif
     if (!QFileInfo(folder).isDir())
-        refuse(QStringLiteral("同名的文件已经存在，或路径中有一段不是文件夹"));
+        refuse(QStringLiteral("这个位置已有同名的文件"));
 }
 
 // Creates `folder` (and what is missing above it) for the user alone and, when it exists,

@@ -3,6 +3,8 @@
 // Qt's write buffer holds 16 KiB, and a write smaller than it used to look successful,
 // so contents below, at and above that size are saved, over files of several sizes.
 
+#include "support/child_process.h"
+#include "support/print_qstring.h"
 #include "support/scratch_mount.h"
 #include "support/temp_dir.h"
 
@@ -28,8 +30,6 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 using namespace tovalune;
@@ -244,40 +244,17 @@ TEST(FullDisk, ALogOnAFullDiskLosesNoPhraseFile)
 
 namespace {
 
-// What a forked child that ran `work` with a file-size limit of `limit` bytes reported:
-// the description of its failure, or why it did not end normally.
-std::string runWithFileSizeLimit(rlim_t limit, const std::function<QString()>& work)
+// What `work` returned in a forked child with a file-size limit of `limit` bytes.
+std::string withFileSizeLimit(rlim_t limit, const std::function<QString()>& work)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return "no pipe";
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
+    return tovalune::testing::inChildProcess([&] {
         // As a freshly started program has it, whatever earlier tests did.
         std::signal(SIGXFSZ, SIG_DFL);
         const rlimit fileSize{limit, limit};
         if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
-            ::_exit(3);
-        const QByteArray said = work().toUtf8();
-        const bool sent = ::write(pipeEnds[1], said.constData(),
-                                  static_cast<std::size_t>(said.size())) == said.size();
-        ::_exit(sent ? 0 : 4);
-    }
-    ::close(pipeEnds[1]);
-    std::string said;
-    char buffer[1024];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status))
-        return "ended by signal " + std::to_string(WTERMSIG(status));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "exited with status " + std::to_string(status);
-    return said;
+            return QStringLiteral("no file-size limit");
+        return work();
+    });
 }
 
 } // namespace
@@ -289,7 +266,7 @@ TEST(FileSizeLimit, ASaveOverTheLimitFailsAndKeepsTheOldFile)
     TempDir dir;
     const QString path = dir.write(QStringLiteral("custom_phrase.txt"), bytesOf(142));
 
-    const std::string said = runWithFileSizeLimit(64 * 1024, [&path] {
+    const std::string said = withFileSizeLimit(64 * 1024, [&path] {
         try {
             writeFileAtomically(path, bytesOf(100 * 1024));
         } catch (const Failure& failure) {
@@ -311,7 +288,7 @@ TEST(FileSizeLimit, ALogThatReachesTheLimitDoesNotEndTheProgram)
     TempDir dir;
     const QString path = dir.write(QStringLiteral("custom_phrase.txt"), bytesOf(142));
 
-    const std::string said = runWithFileSizeLimit(8 * 1024, [&] {
+    const std::string said = withFileSizeLimit(8 * 1024, [&] {
         logging::setup(QDir(dir.path(QString())), QDate(2026, 12, 17));
         for (int i = 0; i < 100; ++i)
             logging::info(QStringLiteral("导入文件：%1").arg(path));
