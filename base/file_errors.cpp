@@ -5,6 +5,11 @@
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace tovalune {
 
@@ -90,29 +95,66 @@ QString reasonForKind(QFileDevice::FileError kind, FileOperation operation)
     }
 }
 
+QString reasonFor(int errorNumber, FileOperation operation)
+{
+    for (const Reason& reason : kReasons) {
+        if (reason.errorNumber == errorNumber)
+            return QString::fromUtf16(operation == FileOperation::Read ? reason.reading
+                                                                       : reason.writing);
+    }
+    return generalReason(operation);
+}
+
+// The system's codes whose texts Qt's file engines report, with the errno each stands
+// for. POSIX reports errno itself; Windows has codes of its own, and qt_error_string
+// reads a number as one of them.
+struct SystemCode {
+    int code;
+    int errorNumber;
+};
+
+#ifdef Q_OS_WIN
+const std::initializer_list<SystemCode> kSystemCodes = {
+    {ERROR_DISK_FULL, ENOSPC},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_ACCESS_DENIED, EACCES},
+    {ERROR_WRITE_PROTECT, EROFS},
+    {ERROR_FILE_NOT_FOUND, ENOENT},
+    {ERROR_PATH_NOT_FOUND, ENOENT},
+    {ERROR_DIRECTORY, ENOTDIR},
+    {ERROR_FILE_TOO_LARGE, EFBIG},
+    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+    {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+    {ERROR_OUTOFMEMORY, ENOMEM},
+    {ERROR_SHARING_VIOLATION, EBUSY},
+    {ERROR_LOCK_VIOLATION, EBUSY},
+};
+#else
+const std::vector<SystemCode> kSystemCodes = [] {
+    std::vector<SystemCode> codes;
+    for (const Reason& reason : kReasons)
+        codes.push_back({reason.errorNumber, reason.errorNumber});
+    return codes;
+}();
+#endif
+
 } // namespace
 
 QString describeSystemError(int errorNumber, FileOperation operation)
 {
-    const QString systemText = errorNumber == 0 ? QString() : qt_error_string(errorNumber);
-    for (const Reason& reason : kReasons) {
-        if (reason.errorNumber == errorNumber)
-            return withSystemText(QString::fromUtf16(operation == FileOperation::Read
-                                                         ? reason.reading
-                                                         : reason.writing),
-                                  systemText);
-    }
-    return withSystemText(generalReason(operation), systemText);
+    return withSystemText(reasonFor(errorNumber, operation),
+                          errorNumber == 0 ? QString() : qt_error_string(errorNumber));
 }
 
 QString describeFileError(const QFileDevice& file, FileOperation operation)
 {
     const QString systemText = file.errorString();
-    // Qt's file engines put the system's text for errno as it is; the text of each number
-    // comes from the same function in this process, whatever the language it is in.
-    for (const Reason& reason : kReasons) {
-        if (systemText == qt_error_string(reason.errorNumber))
-            return describeSystemError(reason.errorNumber, operation);
+    // Qt's file engines put the system's text for the error as it is; the text of each
+    // code comes from the same function in this process, whatever language it is in.
+    for (const SystemCode& known : kSystemCodes) {
+        if (systemText == qt_error_string(known.code))
+            return withSystemText(reasonFor(known.errorNumber, operation), systemText);
     }
     const QFileDevice::FileError kind = file.error();
     // A device that says nothing of its failure (no error set) still failed.

@@ -14,13 +14,14 @@ namespace tovalune {
 // different thing when reading than when writing.
 enum class FileOperation { Read, Write };
 
-// The reason for a failure with the system's error number (errno), with the system's
+// The reason for a failure with the C library's error number (errno), with the system's
 // text after it.
 QString describeSystemError(int errorNumber, FileOperation operation);
 
 // The reason for the failure a QFileDevice reports after a failed call. Qt keeps only the
-// system's text of the error, so the number is recognised by that text; a text that is
-// Qt's own gets a reason by the kind of error Qt names.
+// system's text of the error, so the error is recognised by that text (errno on POSIX,
+// the system's own codes on Windows); a text that is Qt's own gets a reason by the kind
+// of error Qt names.
 QString describeFileError(const QFileDevice& file, FileOperation operation);
 
 // By default the system ends a process whose write goes past its file-size limit

@@ -127,6 +127,46 @@ TEST(FileErrors, StandardLibraryFailuresReadInChinese)
     }
 }
 
+TEST(FileErrors, ABackupFolderThatCannotBeMadeSaysWhy)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("t.txt"), "keep me");
+    const QString aFile = dir.write(QStringLiteral("backups"), "not a folder");
+    const struct {
+        const char* name;
+        QString root;
+        QString folder; // the one that could not be made
+        QString reason;
+    } cases[] = {
+        {"a file where the folder should be", aFile, aFile,
+         QStringLiteral("这个位置已有同名的文件")},
+#ifdef Q_OS_UNIX
+        {"a file above the folder", aFile + QStringLiteral("/inner"),
+         aFile + QStringLiteral("/inner"), withSystemText("路径中有一段不是文件夹", ENOTDIR)},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BackupStore store(c.root, 50);
+        EXPECT_EQ(
+            failureOf([&] { store.backupBeforeWrite(file); }).toStdString(),
+            QStringLiteral("无法创建备份文件夹 %1：%2").arg(c.folder, c.reason).toStdString());
+        EXPECT_EQ(TempDir::read(file), "keep me");
+    }
+}
+
+TEST(FileErrors, ASettingsFileThatIsNotJsonSaysSoInChinese)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("config.json"), "last_file = D:\\x");
+    const QString description = failureOf([&] { settings::readLastFile(path); });
+    EXPECT_TRUE(description.startsWith(QStringLiteral("配置文件不是有效的 JSON（")))
+        << description.toStdString();
+}
+
+#ifdef Q_OS_UNIX
+
+// The system texts below are errno's; Windows words them in its own way.
 TEST(FileErrors, ReadingAFileThatCannotBeReadSaysWhy)
 {
     TempDir dir;
@@ -170,45 +210,6 @@ TEST(FileErrors, WritingWhereNoFileCanBeMadeSaysWhy)
     }
     EXPECT_EQ(TempDir::read(plain), "x");
 }
-
-TEST(FileErrors, ABackupFolderThatCannotBeMadeSaysWhy)
-{
-    TempDir dir;
-    const QString file = dir.write(QStringLiteral("t.txt"), "keep me");
-    const QString aFile = dir.write(QStringLiteral("backups"), "not a folder");
-    const struct {
-        const char* name;
-        QString root;
-        QString folder; // the one that could not be made
-        QString reason;
-    } cases[] = {
-        {"a file where the folder should be", aFile, aFile,
-         QStringLiteral("这个位置已有同名的文件")},
-#ifdef Q_OS_UNIX
-        {"a file above the folder", aFile + QStringLiteral("/inner"),
-         aFile + QStringLiteral("/inner"), withSystemText("路径中有一段不是文件夹", ENOTDIR)},
-#endif
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const BackupStore store(c.root, 50);
-        EXPECT_EQ(
-            failureOf([&] { store.backupBeforeWrite(file); }).toStdString(),
-            QStringLiteral("无法创建备份文件夹 %1：%2").arg(c.folder, c.reason).toStdString());
-        EXPECT_EQ(TempDir::read(file), "keep me");
-    }
-}
-
-TEST(FileErrors, ASettingsFileThatIsNotJsonSaysSoInChinese)
-{
-    TempDir dir;
-    const QString path = dir.write(QStringLiteral("config.json"), "last_file = D:\\x");
-    const QString description = failureOf([&] { settings::readLastFile(path); });
-    EXPECT_TRUE(description.startsWith(QStringLiteral("配置文件不是有效的 JSON（")))
-        << description.toStdString();
-}
-
-#ifdef Q_OS_UNIX
 
 // Files of mode 0000 and files or folders their user may not write, met by an ordinary
 // user. The folder is open to everyone so that only the file's own mode stops them.
