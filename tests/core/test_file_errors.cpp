@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -244,9 +245,11 @@ TEST(FileErrors, AFileTheUserMayNotTouchSaysWhy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string said =
+        const std::optional<std::string> said =
             tovalune::testing::asOrdinaryUser([&] { return failureOf(c.operation); });
-        EXPECT_EQ(QString::fromStdString(said), c.expected);
+        if (!said)
+            GTEST_SKIP() << "root may not become another user here, and root reads every file";
+        EXPECT_EQ(QString::fromStdString(*said), c.expected);
     }
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0600), 0);
     EXPECT_EQ(TempDir::read(locked), "secret");

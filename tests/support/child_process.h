@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #ifdef Q_OS_UNIX
@@ -61,16 +62,21 @@ inline std::string inChildProcess(const std::function<QString()>& work)
 // The text `work` returned when run by a user without root's rights: the test itself
 // when it is not root, otherwise a child that has become the unprivileged user 65534
 // (root passes every permission check, so a file of mode 0000 would not stop it).
-inline std::string asOrdinaryUser(const std::function<QString()>& work)
+// Nothing when root may not change its identity here (a container without the right).
+inline std::optional<std::string> asOrdinaryUser(const std::function<QString()>& work)
 {
     if (::geteuid() != 0)
         return work().toStdString();
-    return inChildProcess([&work] {
+    static const QString kNoOtherUser = QStringLiteral("\x01no other user");
+    std::string said = inChildProcess([&work] {
         constexpr uid_t kNobody = 65534;
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            return QStringLiteral("could not become an ordinary user");
+            return kNoOtherUser;
         return work();
     });
+    if (said == kNoOtherUser.toStdString())
+        return std::nullopt;
+    return said;
 }
 
 #endif
