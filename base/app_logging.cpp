@@ -1,6 +1,7 @@
 #include "base/app_logging.h"
 
 #include "base/console_text.h"
+#include "base/file_errors.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -30,6 +31,9 @@ struct LogState {
     std::unique_ptr<QFile> file;
     QtMessageHandler previousHandler = nullptr;
     bool installed = false;
+    // Whether the last record failed to reach the file; said on the console once per run
+    // of failures, not for every record.
+    bool writeFailing = false;
 };
 
 LogState& state()
@@ -80,9 +84,24 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     {
         const QMutexLocker locker(&log.mutex);
         if (log.file) {
-            // Flushed record by record, so a crash loses nothing that was logged.
-            log.file->write(record.toUtf8() + "\r\n");
-            log.file->flush();
+            // The file is unbuffered: each record reaches the system whole in one write, so
+            // a crash loses nothing that was logged, and a record the disk cannot take is
+            // dropped rather than kept back to be written later in the middle of another.
+            const QByteArray line = record.toUtf8() + "\r\n";
+            // A write the system cut short is tried again for the rest, which then either
+            // completes the record or fails with the system's reason.
+            qsizetype done = 0;
+            while (done < line.size()) {
+                const qint64 step = log.file->write(line.constData() + done, line.size() - done);
+                if (step <= 0)
+                    break;
+                done += static_cast<qsizetype>(step);
+            }
+            const bool written = done == line.size();
+            if (!written && !log.writeFailing)
+                writeToStderr(QStringLiteral("无法写入日志文件：%1\n")
+                                  .arg(describeFileError(*log.file, FileOperation::Write)));
+            log.writeFailing = !written;
         }
         writeToStderr(record + u'\n');
     }
@@ -128,10 +147,11 @@ std::unique_ptr<QFile> openLogFile(const QString& path, QString& problem)
         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (descriptor < 0) {
         const int error = errno;
-        problem = consoleOnly(
-            QFileInfo(path).isSymLink()
-                ? QStringLiteral("日志文件 %1 是符号链接，不写入它").arg(path)
-                : QStringLiteral("无法打开日志文件 %1: %2").arg(path, qt_error_string(error)));
+        problem =
+            consoleOnly(QFileInfo(path).isSymLink()
+                            ? QStringLiteral("日志文件 %1 是符号链接，不写入它").arg(path)
+                            : QStringLiteral("无法打开日志文件 %1：%2")
+                                  .arg(path, describeSystemError(error, FileOperation::Write)));
         return nullptr;
     }
     struct stat status {};
@@ -141,11 +161,11 @@ std::unique_ptr<QFile> openLogFile(const QString& path, QString& problem)
         return nullptr;
     }
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    if (!file->open(descriptor, QIODevice::WriteOnly | QIODevice::Append,
+    if (!file->open(descriptor, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
                     QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
-        problem =
-            consoleOnly(QStringLiteral("无法打开日志文件 %1: %2").arg(path, file->errorString()));
+        problem = consoleOnly(QStringLiteral("无法打开日志文件 %1：%2")
+                                  .arg(path, describeFileError(*file, FileOperation::Write)));
         return nullptr;
     }
 #else
@@ -155,9 +175,9 @@ std::unique_ptr<QFile> openLogFile(const QString& path, QString& problem)
         problem = consoleOnly(QStringLiteral("日志文件 %1 是符号链接，不写入它").arg(path));
         return nullptr;
     }
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly)) {
-        problem =
-            consoleOnly(QStringLiteral("无法打开日志文件 %1: %2").arg(path, file->errorString()));
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, kOwnerOnly)) {
+        problem = consoleOnly(QStringLiteral("无法打开日志文件 %1：%2")
+                                  .arg(path, describeFileError(*file, FileOperation::Write)));
         return nullptr;
     }
 #endif
@@ -177,6 +197,9 @@ QString setup(const QDir& workingDirectory, const QDate& today)
 {
     shutdown();
     LogState& log = state();
+    // A log that reaches the file-size limit must not end the program with the user's
+    // unsaved work.
+    reportFileSizeLimitAsError();
 
     const QString logDirectory = workingDirectory.absoluteFilePath(QStringLiteral("logs"));
     const QString filePath = logDirectory + QStringLiteral("/tovalune_") +
@@ -189,6 +212,7 @@ QString setup(const QDir& workingDirectory, const QDate& today)
     } else if (std::unique_ptr<QFile> file = openLogFile(filePath, problem)) {
         const QMutexLocker locker(&log.mutex);
         log.file = std::move(file);
+        log.writeFailing = false;
     }
     if (!problem.isEmpty())
         writeToStderr(problem + u'\n');

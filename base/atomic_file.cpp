@@ -2,6 +2,7 @@
 
 #include "base/app_logging.h"
 #include "base/failure.h"
+#include "base/file_errors.h"
 #include "base/large_buffer.h"
 
 #include <QDirIterator>
@@ -10,9 +11,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
@@ -178,7 +179,27 @@ void syncFolder(const QString& folder)
     ::close(descriptor);
 }
 
+// Systems that cannot sync a file of some kind say so with one of these; what was
+// written stands.
+bool isSyncUnsupported(int error)
+{
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
 #endif
+
+// QSaveFile refuses an existing file it may not write with a sentence of its own, in
+// English and without the system's reason: ask the system first.
+void refuseUnwritableFile(const QString& target)
+{
+#ifdef Q_OS_UNIX
+    if (::access(QFile::encodeName(target).constData(), W_OK) != 0 && errno != ENOENT)
+        throw Failure(describeSystemError(errno, FileOperation::Write));
+#else
+    if (!QFileInfo(target).isWritable())
+        throw Failure(describeSystemError(EACCES, FileOperation::Write));
+#endif
+}
 
 } // namespace
 
@@ -200,7 +221,7 @@ QByteArray readWholeFile(const QString& path)
         throw Failure(QStringLiteral("%1 是一个文件夹，不是文件").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(file.errorString());
+        throw Failure(describeFileError(file, FileOperation::Read));
     // Read into a buffer of the file's size, advised for large pages before the system
     // fills it: a phrase table of a million lines is then scanned and looked up without
     // a page fault or translation miss every 4 KiB. Whatever the size did not announce
@@ -224,7 +245,7 @@ QByteArray readWholeFile(const QString& path)
     if (file.error() == QFileDevice::NoError)
         bytes += file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Failure(file.errorString());
+        throw Failure(describeFileError(file, FileOperation::Read));
     return bytes;
 }
 
@@ -247,26 +268,44 @@ AtomicWriteReport writeFileAtomically(const QString& path, const QByteArray& byt
     report.removedLeftovers = removeInterruptedWriteLeftovers(target);
 #endif
     const bool created = !QFileInfo::exists(target);
+    if (!created)
+        refuseUnwritableFile(target);
+    reportFileSizeLimitAsError();
+    // Unbuffered, every write reaches the system before it returns, so a full disk fails
+    // the write itself. Buffered, Qt 6.4 keeps a write smaller than its 16 KiB buffer,
+    // flushes it in commit() without looking at the result and renames the empty copy
+    // over the file.
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure(file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw Failure(describeFileError(file, FileOperation::Write));
+    const auto fail = [&file](const QString& reason) {
+        file.cancelWriting();
+        throw Failure(reason);
+    };
     // Set on the still unnamed copy, so the content is never readable by others.
     if (created && access == NewFileAccess::OwnerOnly &&
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        throw Failure(error);
-    }
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        fail(describeFileError(file, FileOperation::Write));
 #ifdef TOVALUNE_MARKS_OWN_COPIES
     markUnfinishedSave(file.handle());
 #endif
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        throw Failure(error);
+    // A write the system cut short (the disk filled up in the middle) is tried again for
+    // the rest, which then fails with the system's reason.
+    for (qsizetype written = 0; written < bytes.size();) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0)
+            fail(describeFileError(file, FileOperation::Write));
+        written += static_cast<qsizetype>(step);
     }
+#ifdef Q_OS_UNIX
+    // QSaveFile syncs the copy before the rename but ignores the result: a copy the disk
+    // could not take (a write error reported only now, a network disk that ran out of
+    // space) would replace the file.
+    if (::fsync(file.handle()) != 0 && !isSyncUnsupported(errno))
+        fail(describeSystemError(errno, FileOperation::Write));
+#endif
     if (!file.commit())
-        throw Failure(file.errorString());
+        throw Failure(describeFileError(file, FileOperation::Write));
 #ifdef TOVALUNE_MARKS_OWN_COPIES
     clearUnfinishedSaveMark(target);
 #endif

@@ -6,8 +6,8 @@
 
 namespace tovalune {
 
-// Reads a whole file. Throws Failure with the platform's description when it cannot
-// be opened or read (a directory cannot).
+// Reads a whole file. Throws Failure with the reason in Chinese and the system's text
+// after it (describeFileError) when it cannot be opened or read (a directory cannot).
 QByteArray readWholeFile(const QString& path);
 
 // Who may read a file that a write creates. A file that exists keeps its own permissions.
@@ -23,15 +23,17 @@ struct AtomicWriteReport {
 };
 
 // Replaces the content of `path` with `bytes` atomically: a failed or interrupted write
-// leaves the old file whole. A path that is a symbolic link is written through to its
-// target and stays a link; an existing file keeps its permissions; a file that may not
-// be written is refused. On POSIX the folder is synced after the rename. On Linux and
-// macOS the copy carries a mark of this program's unfinished save until it has been
-// renamed, and copies that an interrupted earlier write of the same file left beside it
-// are removed first, logged and reported: only plain files of this user's with a
-// leftover's name (isInterruptedWriteLeftover) that carry the mark of a process that has
-// ended. A file a person named like a leftover ("custom_phrase.txt.myCopy") is never
-// touched. Throws Failure with the platform's description.
+// leaves the old file whole. Every byte must reach the disk before the rename, whatever
+// the size: a full disk, a failed sync or the file-size limit fails the write. A path
+// that is a symbolic link is written through to its target and stays a link; an
+// existing file keeps its permissions; a file that may not be written is refused. On
+// POSIX the folder is synced after the rename. On Linux and macOS the copy carries a
+// mark of this program's unfinished save until it has been renamed, and copies that an
+// interrupted earlier write of the same file left beside it are removed first, logged
+// and reported: only plain files of this user's with a leftover's name
+// (isInterruptedWriteLeftover) that carry the mark of a process that has ended. A file
+// a person named like a leftover ("custom_phrase.txt.myCopy") is never touched. Throws
+// Failure with the reason in Chinese and the system's text after it.
 AtomicWriteReport writeFileAtomically(const QString& path, const QByteArray& bytes,
                                       NewFileAccess access = NewFileAccess::Default);
 

@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/failure.h"
+#include "base/file_errors.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <sys/stat.h>
 #endif
 
@@ -42,15 +44,36 @@ std::optional<CopyName> parseCopyName(const QString& fileName)
     return CopyName{time, match.captured(2).isEmpty() ? 0 : match.captured(2).toInt()};
 }
 
+// Creates `folder` and what is missing above it, and says why one could not be made.
+void makeFolders(const QString& folder)
+{
+    const auto refuse = [&folder](const QString& reason) {
+        throw Failure(QStringLiteral("无法创建备份文件夹 %1：%2").arg(folder, reason));
+    };
+#ifdef Q_OS_UNIX
+    // QDir::mkpath keeps the system's reason to itself: make each missing folder here.
+    QStringList missing;
+    for (QFileInfo at(QFileInfo(folder).absoluteFilePath()); !at.exists() && !at.isRoot();
+         at = QFileInfo(at.absolutePath()))
+        missing.prepend(at.absoluteFilePath());
+    for (const QString& each : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(each).constData(), S_IRWXU) != 0 && errno != EEXIST)
+            refuse(describeSystemError(errno, FileOperation::Write));
+    }
+#else
+    QDir().mkpath(folder);
+#endif
+    if (!QFileInfo(folder).isDir())
+        refuse(QStringLiteral("这个位置已有同名的文件"));
+}
+
 // Creates `folder` (and what is missing above it) for the user alone and, when it exists,
 // takes away what others may do in it: earlier versions made folders every user could
 // read. A folder of someone else's keeps its permissions; the copies in it stay private.
 void makePrivateFolder(const QString& folder)
 {
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        throw Failure(QStringLiteral("无法创建备份文件夹 %1").arg(folder));
     if (!QFileInfo(folder).isDir())
-        throw Failure(QStringLiteral("无法创建备份文件夹 %1").arg(folder));
+        makeFolders(folder);
 #ifdef Q_OS_UNIX
     ::chmod(QFile::encodeName(folder).constData(), S_IRWXU);
 #endif

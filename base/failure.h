@@ -22,13 +22,9 @@ private:
     QString m_description;
 };
 
-// The description a command puts after its own text: ours, or what the standard library
-// says of the failure.
-inline QString describeFailure(const std::exception& failure)
-{
-    if (const auto* known = dynamic_cast<const Failure*>(&failure))
-        return known->description();
-    return QString::fromLocal8Bit(failure.what());
-}
+// The description a command puts after its own text: ours, or a reason in the user's
+// language for what the standard library threw ("内存不足" for a refused allocation), with
+// the library's own words after it where they add anything.
+QString describeFailure(const std::exception& failure);
 
 } // namespace tovalune

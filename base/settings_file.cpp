@@ -108,7 +108,8 @@ Json parseSettings(const QByteArray& bytes)
     } catch (const TooDeeplyNested&) {
         throw Failure(QStringLiteral("配置文件嵌套超过 %1 层，无法解析").arg(kMaxNestingDepth));
     } catch (const Json::exception& e) {
-        throw Failure(QString::fromUtf8(e.what()));
+        throw Failure(
+            QStringLiteral("配置文件不是有效的 JSON（%1）").arg(QString::fromUtf8(e.what())));
     }
     if (!document.is_object())
         throw Failure(QStringLiteral("配置文件的内容不是 JSON 对象"));
@@ -128,7 +129,7 @@ QByteArray writtenForm(const Json& document)
     try {
         text = document.dump(2, ' ', false);
     } catch (const Json::exception& e) {
-        throw Failure(QString::fromUtf8(e.what()));
+        throw Failure(QStringLiteral("设置无法写成 JSON（%1）").arg(QString::fromUtf8(e.what())));
     }
     QByteArray bytes = QByteArray::fromStdString(text);
     bytes.replace("\n", "\r\n");

@@ -194,7 +194,13 @@ EnableResult enablePhraseFile(const RimeInstall& install, const QString& schemaI
         }
     }
     result.commentsLost = plan.merged.commentsLost;
-    writeFileAtomically(result.customFile, plan.merged.text);
+    // The user may not know this file exists: name it beside the reason.
+    try {
+        writeFileAtomically(result.customFile, plan.merged.text);
+    } catch (const std::exception& failure) {
+        throw Failure(
+            QStringLiteral("无法写入 %1：%2").arg(result.customFile, describeFailure(failure)));
+    }
     return result;
 }
 

@@ -26,8 +26,15 @@ YAML::Node parseYaml(const QByteArray& bytes, const QString& pathForMessages)
     try {
         return YAML::Load(bytes.toStdString());
     } catch (const YAML::Exception& failure) {
-        throw Failure(QStringLiteral("%1 不是有效的 YAML：%2")
-                          .arg(pathForMessages, QString::fromStdString(failure.what())));
+        // yaml-cpp counts from 0 and puts "yaml-cpp: error at line …" before its message;
+        // the place is said as an editor shows it, the parser's own words after it.
+        const QString detail = QString::fromStdString(failure.msg);
+        const QString place = failure.mark.is_null() ? detail
+                                                     : QStringLiteral("第 %1 行第 %2 列（%3）")
+                                                           .arg(failure.mark.line + 1)
+                                                           .arg(failure.mark.column + 1)
+                                                           .arg(detail);
+        throw Failure(QStringLiteral("%1 不是有效的 YAML：%2").arg(pathForMessages, place));
     }
 }
 
