@@ -301,6 +301,11 @@ void PhraseDocument::clearHistory()
     m_undoStack->clear();
 }
 
+bool PhraseDocument::isSaved() const
+{
+    return m_path && m_renderedGeneration == m_lines.generation();
+}
+
 std::shared_ptr<const FileImage> PhraseDocument::fileImageFor(const PhraseLines& table) const
 {
     if (m_renderedGeneration == table.generation())

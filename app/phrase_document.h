@@ -117,6 +117,9 @@ public:
     const std::optional<QString>& path() const { return m_path; }
     QUndoStack* undoStack() const { return m_undoStack; }
 
+    // Whether the file holds the table as it is now.
+    bool isSaved() const;
+
     // The entry loaded into the editor for change, if any.
     std::optional<qsizetype> editIndex() const { return m_editIndex; }
     void setEditIndex(std::optional<qsizetype> row);

@@ -234,9 +234,11 @@ void WinGUI::show_added(const QString& text, const std::vector<std::string>& lin
         return;
     std::sort(positions.begin(), positions.end());
     m_numberedList->selectPositions(positions);
-    show_notice(QStringLiteral("已添加 %1 条：%2（%3）")
+    // A save that failed was said in its box; the notice does not claim the file has it.
+    show_notice(QStringLiteral("已添加 %1 条：%2（%3）%4")
                     .arg(QString::number(positions.size()), rowDisplayText(text),
-                         codes.join(QStringLiteral("、"))));
+                         codes.join(QStringLiteral("、")),
+                         m_document->isSaved() ? QString() : QStringLiteral("，尚未保存")));
 }
 
 } // namespace tovalune

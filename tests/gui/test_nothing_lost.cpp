@@ -4,6 +4,7 @@
 #include "app/restore_dialog.h"
 #include "app/status_notices.h"
 #include "base/backup_store.h"
+#include "support/scratch_mount.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -214,6 +215,35 @@ TEST_F(NothingLostTest, KeepingEverythingATwoFieldRowLoadsWithAnEmptyWeight)
     click("confirm_button");
 
     EXPECT_TRUE(TempDir::read(path).contains("邮箱\tyx\t3\r\n"));
+}
+
+// --- A full disk ---
+
+// A table smaller than Qt's write buffer, on a disk with no room left: the confirm says
+// the save failed, the file keeps its bytes, and nothing claims the entry was saved.
+TEST_F(NothingLostTest, AConfirmOnAFullDiskSaysSoAndLeavesTheFileAsItWas)
+{
+    ScratchMount disk(256 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason();
+    startWith(QByteArray());
+    const QByteArray small = kHeader + QByteArrayLiteral("甲\tjia\t1\r\n乙\tyi\t2\r\n");
+    const QString path = disk.write(u"custom_phrase.txt"_s, small);
+    dialogs->openFileAnswers.push_back(path);
+    click("import_button");
+    ASSERT_EQ(phrases().size(), 2u);
+    disk.fill();
+    dialogs->messages.clear();
+
+    confirm(u"新词"_s, u"xc"_s);
+
+    ASSERT_FALSE(dialogs->messages.empty());
+    EXPECT_EQ(dialogs->messages.front().kind, MessageKind::Error);
+    EXPECT_TRUE(dialogs->messages.front().text.startsWith(u"保存文件时出错：磁盘空间不足"_s))
+        << dialogs->messages.front().text.toStdString();
+    EXPECT_EQ(TempDir::read(path), small);
+    EXPECT_TRUE(notice().endsWith(u"，尚未保存"_s)) << notice().toStdString();
+    EXPECT_FALSE(logText().contains(u"保存文件：%1"_s.arg(path)));
 }
 
 // --- The setting ---
