@@ -217,6 +217,46 @@ TEST_F(NothingLostTest, KeepingEverythingATwoFieldRowLoadsWithAnEmptyWeight)
     EXPECT_TRUE(TempDir::read(path).contains("邮箱\tyx\t3\r\n"));
 }
 
+// Lines the reading leaves out are named: a line in the header's place that is neither
+// header nor comment, and exact repeats; 查看 lists them by their lines in the file.
+TEST_F(NothingLostTest, TheReadingNoticeNamesLinesReadAsHeaderAndMergedRepeats)
+{
+    window.reset();
+    dir.write(u"custom_phrase.txt"_s, QByteArrayLiteral("你好 nh 3\r\n"
+                                                        "世界\tanv\t2\r\n"
+                                                        "# 我的注释\r\n"
+                                                        "\r\n"
+                                                        "中文\tkhyy\t3\r\n"
+                                                        "中文\tkhyy\t3\r\n"
+                                                        "\r\n"
+                                                        "地址\tdz\t5\r\n"
+                                                        "地址\tdz\t5\r\n"));
+    start();
+    ASSERT_EQ(phrases(), (std::vector<std::string>{"世界\tanv\t2\n", "中文\tkhyy\t3\n", "\n",
+                                                   "地址\tdz\t5\n"}));
+    EXPECT_EQ(window->notices()->stateText(u"reading"_s),
+              u"读取时把前五行中的 1 行当作表头略过、合并了 2 行完全相同的行"_s);
+
+    QTest::mouseClick(widget<QPushButton>("reading_view_button"), Qt::LeftButton);
+    auto* list = widget<QListView>("reading_lines_list");
+    QStringList shown;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        shown.append(list->model()->index(row, 0).data().toString());
+    EXPECT_EQ(shown, (QStringList{u"第 1 行　你好 nh 3　（表头的位置）"_s,
+                                  u"第 6 行　中文　khyy　3　（与前面的行相同）"_s,
+                                  u"第 9 行　地址　dz　5　（与前面的行相同）"_s}));
+    // A repeat finds the line it was merged into.
+    list->setCurrentIndex(list->model()->index(2, 0));
+    Q_EMIT list->activated(list->model()->index(2, 0));
+    EXPECT_EQ(phraseList()->selectionModel()->selectedRows().value(0).row(), 3);
+
+    // A file written by this program leaves nothing out: the notice goes.
+    click("save_button");
+    dialogs->openFileAnswers.push_back(phraseFile());
+    click("import_button");
+    EXPECT_EQ(window->notices()->stateText(u"reading"_s), QString());
+}
+
 // --- A full disk ---
 
 // A table smaller than Qt's write buffer, on a disk with no room left: the confirm says
