@@ -102,7 +102,11 @@ PhraseLines parsePhraseFile(QByteArray bytes, ReadingReport& report)
             const std::string_view line = view(spans[static_cast<std::size_t>(i)]);
             if (static_cast<std::size_t>(i) < kHeaderLineCount &&
                 (line.starts_with('#') || !isWellFormed(line))) {
-                if (!line.starts_with('#') && !text::trimmed(line).empty())
+                // A byte-order mark starts the first line of many files: not the user's.
+                std::string_view content = line;
+                if (i == 0 && content.starts_with("\xEF\xBB\xBF"))
+                    content.remove_prefix(3);
+                if (!content.starts_with('#') && !text::trimmed(content).empty())
                     report.skippedAsHeader.push_back({i + 1, std::string(line)});
                 return std::nullopt;
             }

@@ -176,3 +176,44 @@ TEST(PhraseFileWriting, FailureLeavesNoFileBehind)
     EXPECT_THROW(writePhraseFile(dir.path(QString()), fixedHeaderLines(), {}), Failure);
     EXPECT_FALSE(QFileInfo::exists(dir.path(QStringLiteral("gone"))));
 }
+
+// What the reading rule leaves out, and whether the bytes are what writing their table
+// gives (only then can an undo rebuild them from the table).
+TEST(PhraseFileReading, ReportsWhatItLeftOutAndWhetherTheFileIsItsOwnRendering)
+{
+    const QByteArray rendered = renderPhraseFile(fixedHeaderLines(), {"a\tk\t1\n", "b\tj\t2\n"});
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::vector<qsizetype> skippedAsHeader;
+        std::vector<qsizetype> mergedRepeats;
+        bool isRendering;
+    } cases[] = {
+        {"written by this program", rendered, {}, {}, true},
+        {"the header alone", renderPhraseFile(fixedHeaderLines(), {}), {}, {}, true},
+        {"LF line ends", QByteArray(rendered).replace("\r\n", "\n"), {}, {}, false},
+        {"a last line without its end", rendered.chopped(2), {}, {}, false},
+        {"a byte-order mark", "\xEF\xBB\xBF" + rendered, {}, {}, false},
+        {"an exact repeat", rendered + "b\tj\t2\r\n", {}, {8}, false},
+        {"blank repeats are merged but not named", rendered + "\r\n\r\n", {}, {}, false},
+        {"no header: non-entries in the header's place, comments and blanks unnamed",
+         "x y 1\n# note\n\n  \nb\tj\t2\nb\tj\t2\n",
+         {1},
+         {6},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadingReport report;
+        parsePhraseFile(c.bytes, report);
+        std::vector<qsizetype> skipped;
+        for (const NumberedLine& line : report.skippedAsHeader)
+            skipped.push_back(line.fileLine);
+        std::vector<qsizetype> merged;
+        for (const NumberedLine& line : report.mergedRepeats)
+            merged.push_back(line.fileLine);
+        EXPECT_EQ(skipped, c.skippedAsHeader);
+        EXPECT_EQ(merged, c.mergedRepeats);
+        EXPECT_EQ(report.isRendering, c.isRendering);
+    }
+}

@@ -281,5 +281,51 @@ TEST_F(PhraseDocumentTest, ABackupThatFailsIsReportedOnceAndTheWriteGoesOn)
     EXPECT_EQ(readPhraseFile(path).size(), 2);
 }
 
+// A file another program wrote (its own header, LF line ends, no last line end, a line
+// Rime cannot read) comes back byte for byte when the first change is undone, and the
+// change's own bytes when it is redone.
+TEST_F(PhraseDocumentTest, UndoWritesBackTheBytesOfAFileAnotherProgramWrote)
+{
+    const QByteArray foreign = QByteArrayLiteral("# my table\n# notes\n\n\n\n"
+                                                 "a\tk\t1\nbroken line\nb\tj\t2");
+    const QString path = dir.write(u"custom_phrase.txt"_s, foreign);
+    document.open(path);
+    ASSERT_TRUE(document.change(
+        u"添加"_s, [](PhraseDocument::Edit& edit) { edit.append("c\tl\t3\n"); }, SaveWhen::Now));
+    const QByteArray saved = TempDir::read(path);
+    ASSERT_NE(saved, foreign);
+    ASSERT_TRUE(document.isSaved());
+
+    document.undoStack()->undo();
+    EXPECT_EQ(TempDir::read(path), foreign);
+    EXPECT_EQ(linesOf(document.lines()),
+              (std::vector<std::string>{"a\tk\t1\n", "broken line\n", "b\tj\t2"}));
+    document.undoStack()->redo();
+    EXPECT_EQ(TempDir::read(path), saved);
+    EXPECT_EQ(linesOf(document.lines()),
+              (std::vector<std::string>{"a\tk\t1\n", "b\tj\t2", "c\tl\t3\n"}));
+}
+
+// A deletion waits for the next save; a change saved after it takes the file back to what
+// it held before the change, the deleted line still in it.
+TEST_F(PhraseDocumentTest, UndoAfterAPendingDeletionGivesTheFileBackWithTheLineInIt)
+{
+    const QString path = openWith(entries(3));
+    const QByteArray original = TempDir::read(path);
+    document.change(
+        u"删除"_s, [](PhraseDocument::Edit& edit) { edit.removeAt(1); }, SaveWhen::Later);
+    EXPECT_FALSE(document.isSaved());
+    document.change(
+        u"添加"_s, [](PhraseDocument::Edit& edit) { edit.append(entry(9)); }, SaveWhen::Now);
+    ASSERT_FALSE(TempDir::read(path).contains("t1\tc1"));
+
+    document.undoStack()->undo();
+    EXPECT_EQ(TempDir::read(path), original);
+    EXPECT_EQ(linesOf(document.lines()), (std::vector<std::string>{entry(0), entry(2)}));
+    document.undoStack()->undo();
+    EXPECT_EQ(TempDir::read(path), original);
+    EXPECT_EQ(linesOf(document.lines()), (std::vector<std::string>{entry(0), entry(1), entry(2)}));
+}
+
 } // namespace
 } // namespace tovalune::testing
