@@ -246,7 +246,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoneAndRedoneMatchAPlainModel)
                 }
                 return rows;
             };
-            std::size_t command = pick(16);
+            std::size_t command = pick(18);
             // Organize pauses a tenth of a second to show its grouping: one try in three.
             if (command == 7 && pick(3) != 0)
                 command = 13;
@@ -421,7 +421,41 @@ TEST_F(UndoModelTest, RandomCommandsUndoneAndRedoneMatchAPlainModel)
                 model.save();
                 break;
             }
-            case 13: { // undo
+            case 14: { // 合并导入: the new entries of a source, added and saved at once
+                QByteArray source;
+                trail << "merge";
+                for (int i = 0; i < 3; ++i) {
+                    const std::string line = entry();
+                    source += QByteArray::fromStdString(line);
+                    trail << ' ' << line.substr(0, line.size() - 1);
+                }
+                trail << "; ";
+                const QString path = dir.write(u"source.txt"_s, source);
+                std::vector<std::string> added;
+                dialogs->onMergeReview = [&added](MergeSession& session) {
+                    MergeReview& review = session.review();
+                    for (qsizetype row = 0; row < static_cast<qsizetype>(review.rows().size());
+                         ++row) {
+                        const ReviewRow& incoming = review.rows()[static_cast<std::size_t>(row)];
+                        const bool isNew = incoming.status == ReviewStatus::New;
+                        review.setTicked(row, isNew);
+                        if (isNew)
+                            added.push_back(incoming.text.toStdString() + '\t' +
+                                            incoming.code.toStdString() + '\t' +
+                                            incoming.weight.toStdString() + '\n');
+                    }
+                    return !added.empty();
+                };
+                dialogs->openFileAnswers.push_back(path);
+                window->merge_import();
+                dialogs->onMergeReview = nullptr;
+                model.table.insert(model.table.end(), added.begin(), added.end());
+                if (!added.empty())
+                    model.save();
+                break;
+            }
+            case 13:
+            case 15: { // undo
                 trail << "undo; ";
                 ASSERT_EQ(action("undo_action")->isEnabled(), !model.done.empty())
                     << "seed " << seed << ": " << trail.str();
