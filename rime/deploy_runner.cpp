@@ -130,8 +130,12 @@ QString DeployRunner::programName() const
 
 void DeployRunner::onStartFailed()
 {
-    const QString reason =
-        QStringLiteral("无法启动 %1：%2").arg(programName(), m_process->errorString());
+    // Qt's own text is English: a reason in Chinese first, Qt's after it.
+    const QString why = m_process->error() == QProcess::FailedToStart
+                            ? QStringLiteral("找不到这个程序，或没有权限运行它")
+                            : QStringLiteral("启动时出错");
+    const QString reason = QStringLiteral("无法启动 %1：%2（%3）")
+                               .arg(programName(), why, m_process->errorString());
     finish();
     Q_EMIT failed(reason);
 }

@@ -161,7 +161,7 @@ TEST_F(DeployRunnerTest, AMissingProgramFailsToStart)
 {
     runner.start({dir.path(QStringLiteral("no-such-deployer")), {}}, dir.path(QString()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 5000));
-    EXPECT_TRUE(failure().startsWith(QStringLiteral("无法启动 no-such-deployer：")))
+    EXPECT_TRUE(failure().startsWith(QStringLiteral("无法启动 no-such-deployer：找不到这个程序")))
         << failure().toStdString();
     EXPECT_EQ(succeeded.count(), 0);
     EXPECT_FALSE(runner.isRunning());
