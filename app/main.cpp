@@ -1,5 +1,6 @@
-#include "app/qt_translations.h"
-#include "app/win_gui.h"
+#include "app/window/qt_translations.h"
+#include "app/window/widget_dialogs.h"
+#include "app/window/win_gui.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
 

@@ -3,7 +3,7 @@
 // The generated phrase files and the windows that the benchmarks share. Every table is
 // generated once per run, in one temporary folder, and reused by every case.
 
-#include "app/win_gui.h"
+#include "app/window/win_gui.h"
 #include "phrases/phrase_lines.h"
 
 #include <benchmark/benchmark.h>

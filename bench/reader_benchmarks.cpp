@@ -8,8 +8,8 @@
 //   tovalune_reader_bench              every case, a table of the results
 //   tovalune_reader_bench --case NAME  one case, one line of results
 
-#include "app/merge_dialog.h"
-#include "app/merge_session.h"
+#include "app/merge/merge_dialog.h"
+#include "app/merge/merge_session.h"
 #include "base/source_file.h"
 #include "phrases/microsoft_phrases.h"
 

@@ -1,6 +1,6 @@
 // The main window offscreen: refreshing the list, scrolling it, and start-up.
 
-#include "app/merge_session.h"
+#include "app/merge/merge_session.h"
 #include "bench_tables.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // The window's settings object: each key's words on standard output when config.json
 // cannot be read or written, the values used meanwhile, and the changed signal.
 
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "base/backup_store.h"
 #include "support/temp_dir.h"
 

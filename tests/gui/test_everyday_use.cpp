@@ -1,7 +1,7 @@
 // What a user sees while working: which entry 确认修改 will replace, the rows a command
 // added, the keys for the coding rules, and the way from the find box into the list.
 
-#include "app/status_notices.h"
+#include "app/status/status_notices.h"
 #include "window_fixture.h"
 
 #include <QAction>

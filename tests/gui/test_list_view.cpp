@@ -1,5 +1,5 @@
-#include "app/phrase_list_model.h"
-#include "app/row_delegate.h"
+#include "app/list/phrase_list_model.h"
+#include "app/widgets/row_delegate.h"
 #include "window_fixture.h"
 
 #include <QHeaderView>

@@ -2,9 +2,9 @@
 // refuses, the review dialog itself, the export, and the standard code beside the code
 // box.
 
-#include "app/merge_dialog.h"
-#include "app/merge_review_model.h"
-#include "app/merge_session.h"
+#include "app/merge/merge_dialog.h"
+#include "app/merge/merge_review_model.h"
+#include "app/merge/merge_session.h"
 #include "base/source_file.h"
 #include "base/text_decoding.h"
 #include "phrases/microsoft_phrases.h"

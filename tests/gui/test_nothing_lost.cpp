@@ -1,8 +1,8 @@
 // Nothing is lost: backups before every write, restoring one, the notices about what a
 // save removes, the keep-everything mode, and files changed by other programs.
 
-#include "app/restore_dialog.h"
-#include "app/status_notices.h"
+#include "app/dialogs/restore_dialog.h"
+#include "app/status/status_notices.h"
 #include "base/backup_store.h"
 #include "support/scratch_mount.h"
 #include "window_fixture.h"

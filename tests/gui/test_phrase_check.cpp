@@ -2,8 +2,8 @@
 // panel lists the problems, a click finds the line, the fixes are one undo step that is
 // saved, and a change by another program is said and checked again after a reload.
 
-#include "app/phrase_check_panel.h"
-#include "app/phrase_problem_model.h"
+#include "app/check/phrase_check_panel.h"
+#include "app/check/phrase_problem_model.h"
 #include "window_fixture.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 // file on disk changed by another program, the entry loaded for change, backups and
 // restoring one.
 
-#include "app/phrase_document.h"
-#include "app/table_change_command.h"
+#include "app/document/phrase_document.h"
+#include "app/document/table_change_command.h"
 #include "base/backup_store.h"
 #include "phrases/phrase_file.h"
 #include "support/temp_dir.h"

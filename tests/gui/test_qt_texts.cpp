@@ -1,7 +1,7 @@
 // Qt's own texts in the user's language: a file dialog's buttons and a text box's context
 // menu come out in Chinese once Qt's translations are loaded for a Chinese locale.
 
-#include "app/qt_translations.h"
+#include "app/window/qt_translations.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 // opening a phrase table of a deployed schema, deploying by hand and after a save, and
 // what the user sees when Rime's files or its front end let them down.
 
-#include "app/status_notices.h"
+#include "app/status/status_notices.h"
 #include "base/backup_store.h"
 #include "support/fake_rime_platform.h"
 #include "support/stand_in_front_end.h"

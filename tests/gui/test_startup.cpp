@@ -1,4 +1,4 @@
-#include "app/status_notices.h"
+#include "app/status/status_notices.h"
 #include "window_fixture.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // The status bar: notices and lasting states side by side, every text readable (elided
 // with its whole text as the tool tip), and the notices read again from the history.
 
-#include "app/status_notices.h"
+#include "app/status/status_notices.h"
 #include "window_fixture.h"
 
 #include <QPlainTextEdit>

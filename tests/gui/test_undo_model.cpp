@@ -3,8 +3,8 @@
 // the model's list of lines and the file the bytes the model writes. A failure names its
 // seed and the steps that led to it.
 
-#include "app/phrase_check_panel.h"
-#include "app/phrase_problem_model.h"
+#include "app/check/phrase_check_panel.h"
+#include "app/check/phrase_problem_model.h"
 #include "window_fixture.h"
 #include "wubi/coding_rules.h"
 

@@ -1,10 +1,10 @@
 // The window's parts on their own: the editor's format buttons and weight auto-fill,
 // the preview line's one update per event, and Rime's status without a Rime.
 
-#include "app/code_preview_line.h"
-#include "app/editor_pane.h"
-#include "app/rime_status.h"
-#include "app/status_notices.h"
+#include "app/editor/code_preview_line.h"
+#include "app/editor/editor_pane.h"
+#include "app/status/rime_status.h"
+#include "app/status/status_notices.h"
 #include "phrases/phrase_line.h"
 
 #include <QLineEdit>

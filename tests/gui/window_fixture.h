@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/status_notices.h"
-#include "app/win_gui.h"
+#include "app/status/status_notices.h"
+#include "app/window/win_gui.h"
 #include "fake_dialogs.h"
 #include "support/temp_dir.h"
 

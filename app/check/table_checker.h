@@ -1,0 +1,80 @@
+#pragma once
+
+// 编辑 → 检查短语表…: the check panel over the table and its fixes, and the lines a save
+// dropped because it could not read them, listed by 查看 as the save's backup holds them.
+// Fixes change the table through the document, as one undo step that is saved.
+
+#include "app/document/phrase_document.h"
+#include "phrases/phrase_check.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace tovalune {
+
+class PhraseCheckPanel;
+
+class TableChecker : public QObject {
+    Q_OBJECT
+public:
+    // What the checker needs from the window.
+    struct Host {
+        std::function<CheckOptions()> options;
+        std::function<CleanupMode()> cleanupMode;
+        // Selects a row of the list and brings it into sight.
+        std::function<void(qsizetype row)> selectRow;
+        // Shows the table's rows as they are now.
+        std::function<void()> refreshList;
+        // A fix that failed: logged, shown, and marked.
+        std::function<void(const QString& message)> reportFailure;
+        // What a fix did, for the status bar and its history.
+        std::function<void(const QString& text)> notice;
+    };
+
+    // The panel is a tool window of `window`, made when first needed.
+    TableChecker(PhraseDocument* document, Host host, QWidget* window);
+
+    void checkTable();
+    void showUnrecognizedLines();
+    // A table was read: the dropped lines belonged to the one before, and an open check
+    // runs again.
+    void afterRead();
+    void fileChangedOnDisk();
+    // After a save that dropped lines it could not read: the table before it, and the copy
+    // it made.
+    void rememberUnrecognizedLines(const PhraseLines& before, const std::optional<QString>& backup);
+
+private:
+    const PhraseLines& lines() const;
+    PhraseCheckPanel* panel();
+    void selectCheckedLine(qsizetype row);
+    // Fixes as one undo step, saved like any change; a fix that would repeat an entry of
+    // the table is left out and counted.
+    void applyFixes(const std::vector<PhraseProblem>& problems);
+    // For each unrecognised line, the position of the line that followed it and is in the
+    // table now (the table's size when none is).
+    std::vector<qsizetype> unrecognizedTargets() const;
+    void applyUnrecognizedFixes(const std::vector<PhraseProblem>& problems);
+
+    PhraseDocument* m_document;
+    Host m_host;
+    QWidget* m_window;
+    PhraseCheckPanel* m_panel = nullptr;
+    enum class Subject { Table, Unrecognized };
+    Subject m_subject = Subject::Table;
+    // The lines the last save that dropped any could not read: the table before that
+    // save, their positions in it, and the backup that save made.
+    struct UnrecognizedLines {
+        PhraseLines before;
+        std::vector<qsizetype> rows;
+        std::optional<QString> backup;
+    };
+    std::optional<UnrecognizedLines> m_unrecognized;
+};
+
+} // namespace tovalune

@@ -1,0 +1,500 @@
+#include "app/document/phrase_document.h"
+
+#include "app/document/table_change_command.h"
+#include "base/app_logging.h"
+#include "base/atomic_file.h"
+#include "base/failure.h"
+#include "phrases/phrase_file.h"
+#include "phrases/table_cleanup.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QScopeGuard>
+#include <QUndoStack>
+
+#include <deque>
+
+namespace tovalune {
+
+namespace {
+
+// A step keeps what its change touched; whole-table steps keep two tables. The history
+// holds this many steps, and drops its oldest ones when their memory passes the budget.
+constexpr int kMostSteps = 100;
+constexpr qsizetype kHistoryBudgetBytes = qsizetype(256) * 1024 * 1024;
+
+} // namespace
+
+const PhraseLines& PhraseDocument::Edit::lines() const
+{
+    return m_document.m_lines;
+}
+
+void PhraseDocument::Edit::append(std::string_view line)
+{
+    m_document.m_lines.append(line);
+    Q_EMIT m_document.rowsInserted(m_document.m_lines.size() - 1, 1);
+}
+
+void PhraseDocument::Edit::replace(qsizetype row, std::string_view line)
+{
+    m_document.m_lines.replace(row, line);
+    Q_EMIT m_document.rowChanged(row);
+}
+
+void PhraseDocument::Edit::removeAt(qsizetype row)
+{
+    m_document.m_lines.removeAt(row);
+    std::optional<qsizetype>& editIndex = m_document.m_editIndex;
+    if (editIndex) {
+        if (*editIndex == row)
+            editIndex.reset();
+        else if (*editIndex > row)
+            --*editIndex;
+    }
+    Q_EMIT m_document.rowRemoved(row);
+}
+
+void PhraseDocument::Edit::rebuild(const Rebuild& rebuild)
+{
+    m_document.rebuild(rebuild);
+}
+
+void PhraseDocument::Edit::replaceAll(PhraseLines lines, std::optional<qsizetype> editIndex)
+{
+    m_document.m_lines = std::move(lines);
+    m_document.m_editIndex = editIndex;
+    Q_EMIT m_document.reset();
+}
+
+PhraseDocument::PhraseDocument(QString backupFolder, std::function<int()> backupCount,
+                               QObject* parent)
+    : QObject(parent)
+    , m_backupFolder(std::move(backupFolder))
+    , m_backupCount(std::move(backupCount))
+    , m_header(fixedHeaderLines())
+    , m_watcher(new QFileSystemWatcher(this))
+    , m_undoStack(new QUndoStack(this))
+{
+    m_hooks.askFileChanged = [](const QString&) { return FileChangedAnswer::Cancel; };
+    m_hooks.reload = [this] {
+        if (m_path)
+            open(*m_path);
+    };
+    m_hooks.save = [this] {
+        if (m_path)
+            save(*m_path, CleanupMode::OnePerCode);
+    };
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
+            &PhraseDocument::onWatchedPathChanged);
+    // Editors and sync tools that save by renaming a new file over the old one end the
+    // watch on the file; the folder's change brings it back.
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &PhraseDocument::onWatchedPathChanged);
+    m_undoStack->setUndoLimit(kMostSteps);
+}
+
+PhraseDocument::~PhraseDocument() = default;
+
+void PhraseDocument::setHooks(Hooks hooks)
+{
+    m_hooks = std::move(hooks);
+}
+
+void PhraseDocument::setEditIndex(std::optional<qsizetype> row)
+{
+    m_editIndex = row;
+}
+
+void PhraseDocument::open(const QString& path)
+{
+    // Taken before reading: a change between the two then shows at the next check.
+    FileFingerprint fingerprint = FileFingerprint::stat(path);
+    QByteArray bytes = readWholeFile(path);
+    fingerprint.setContent(bytes);
+    // A file this program did not write is kept as it was read: an undo of the first
+    // change writes it back. Only the header and line ends tell before parsing, which
+    // turns the bytes into the store of the lines.
+    std::optional<QByteArray> asRead;
+    if (!hasRenderedShape(bytes))
+        asRead = bytes;
+    ReadingReport report;
+    PhraseLines lines = parsePhraseFile(std::move(bytes), report);
+    if (!report.isRendering && !asRead)
+        asRead = readWholeFile(path); // lines were merged on reading: rare
+    // The history belonged to the table just replaced.
+    clearHistory();
+    m_readingReport = std::move(report);
+    adopt(path, std::move(lines), fingerprint, asRead);
+}
+
+void PhraseDocument::adopt(const QString& path, PhraseLines lines,
+                           const FileFingerprint& fingerprint,
+                           const std::optional<QByteArray>& asRead)
+{
+    m_header = fixedHeaderLines();
+    m_lines = std::move(lines);
+    // The entry being edited belonged to the table just replaced.
+    m_editIndex.reset();
+    m_path = path;
+    m_cleanupBaseline.reset();
+    fileHolds(asRead ? std::make_shared<const FileImage>(FileImage{{}, *asRead, true}) : nullptr);
+    rememberDiskState(path, fingerprint);
+    Q_EMIT reset();
+}
+
+void PhraseDocument::rebuild(const Rebuild& rebuild)
+{
+    const std::vector<qsizetype> kept = rebuild(m_lines);
+    if (m_editIndex) {
+        const qsizetype moved = positionAfterRebuild(*m_editIndex, kept);
+        if (moved < 0)
+            m_editIndex.reset();
+        else
+            m_editIndex = moved;
+    }
+    Q_EMIT reset();
+}
+
+void PhraseDocument::beginCleanup(const QString& during)
+{
+    m_cleanupBaseline = CleanupBaseline{m_lines, during};
+}
+
+void PhraseDocument::dropCleanupBaseline()
+{
+    m_cleanupBaseline.reset();
+}
+
+PhraseDocument::SaveReport PhraseDocument::save(const QString& path, CleanupMode mode)
+{
+    // Outside a command, a clean-up that changes the table is a step of its own.
+    std::optional<PhraseLines> before;
+    std::shared_ptr<const FileImage> fileBefore;
+    if (m_changeDepth == 0) {
+        before = m_lines;
+        fileBefore = fileImageFor(m_lines);
+    }
+    bool wrote = false;
+    const auto recordCleanup = qScopeGuard([&] {
+        if (!before)
+            return;
+        if (!wrote)
+            fileKeeps(*before, fileBefore);
+        record(QStringLiteral("保存"), *before, wrote, fileBefore, nullptr);
+    });
+    if (!m_cleanupBaseline)
+        beginCleanup(QStringLiteral("保存时"));
+    rebuild([mode](PhraseLines& lines) { return cleanUpForSave(lines, mode); });
+    SaveReport report;
+    report.backup = backUpBeforeWrite(path, report.backupFailure);
+    const QByteArray bytes = renderPhraseFile(m_header, m_lines);
+    report.removedLeftovers = writeFileAtomically(path, bytes).removedLeftovers;
+    wrote = true;
+    ++m_writes;
+    fileHolds(nullptr);
+    FileFingerprint written = FileFingerprint::stat(path);
+    written.setContent(bytes);
+    m_path = path;
+    rememberDiskState(path, written);
+    report.cleanup = std::move(m_cleanupBaseline);
+    m_cleanupBaseline.reset();
+    Q_EMIT saved(path);
+    return report;
+}
+
+bool PhraseDocument::restore(const QString& backupPath, QString& backupFailure)
+{
+    if (!m_path || !checkUnchanged())
+        return false;
+    const QString target = *m_path;
+    // Read first: a backup that cannot be read changes nothing.
+    const QByteArray bytes = readWholeFile(backupPath);
+    ReadingReport report;
+    PhraseLines restored = parsePhraseFile(QByteArray(bytes), report);
+    backUpBeforeWrite(target, backupFailure);
+    // The backup's own bytes: a clean-up now would drop again what the user came back for.
+    writeFileAtomically(target, bytes);
+    ++m_writes;
+    FileFingerprint written = FileFingerprint::stat(target);
+    written.setContent(bytes);
+    logging::info(QStringLiteral("恢复备份：%1 -> %2").arg(backupPath, target));
+    const PhraseLines before = m_lines;
+    std::shared_ptr<const FileImage> fileBefore = fileImageFor(before);
+    m_readingReport = std::move(report);
+    adopt(target, std::move(restored), written,
+          m_readingReport.isRendering ? std::nullopt : std::optional<QByteArray>(bytes));
+    // Undone like any other change of the table: the table and the file before come back.
+    record(QStringLiteral("恢复备份"), before, true, std::move(fileBefore), fileImageFor(m_lines));
+    return true;
+}
+
+bool PhraseDocument::checkUnchanged()
+{
+    if (!m_path || !m_diskState || m_diskState->path != *m_path)
+        return true;
+    const QString path = *m_path;
+    if (m_diskState->fingerprint.matches(path))
+        return true;
+    switch (m_hooks.askFileChanged(path)) {
+    case FileChangedAnswer::Reload:
+        // Reading clears the history, which must not happen inside one of its steps.
+        if (m_applyingHistory)
+            QMetaObject::invokeMethod(
+                this, [this] { m_hooks.reload(); }, Qt::QueuedConnection);
+        else
+            m_hooks.reload();
+        return false;
+    case FileChangedAnswer::Overwrite: {
+        // What is on disk now becomes what the write replaces (and backs up).
+        FileFingerprint now = FileFingerprint::stat(path);
+        if (QFileInfo(path).isFile()) {
+            try {
+                now.setContent(readWholeFile(path));
+            } catch (const std::exception&) {
+                // The write that follows reports why the file cannot be used.
+            }
+        }
+        m_diskState->fingerprint = now;
+        // The user has seen the change and chose to write over it.
+        m_changeAnnounced = false;
+        Q_EMIT settled();
+        logging::info(QStringLiteral("覆盖其他程序修改过的文件：%1").arg(path));
+        return true;
+    }
+    case FileChangedAnswer::Cancel:
+        break;
+    }
+    logging::info(QStringLiteral("未写入其他程序修改过的文件：%1").arg(path));
+    return false;
+}
+
+bool PhraseDocument::change(const QString& name, const std::function<void(Edit&)>& edit,
+                            SaveWhen when)
+{
+    // A change that waits for the next save is checked by that save.
+    if (when == SaveWhen::Now && !checkUnchanged())
+        return false;
+    // Shares the bytes until the edit changes them; only the difference is kept.
+    const PhraseLines before = m_lines;
+    const std::shared_ptr<const FileImage> fileBefore = fileImageFor(before);
+    const quint64 writesBefore = m_writes;
+    ++m_changeDepth;
+    // The step is recorded after the save, whose clean-up belongs to it, and also when
+    // the save fails: the table has changed all the same, and the file has not.
+    const auto recordStep = qScopeGuard([&] {
+        --m_changeDepth;
+        const bool wrote = m_writes != writesBefore;
+        if (!wrote)
+            fileKeeps(before, fileBefore);
+        record(name, before, wrote, fileBefore, fileImageFor(m_lines));
+    });
+    Edit handle(*this);
+    edit(handle);
+    if (when == SaveWhen::Now)
+        m_hooks.save();
+    return true;
+}
+
+void PhraseDocument::clearHistory()
+{
+    m_undoStack->clear();
+}
+
+bool PhraseDocument::isSaved() const
+{
+    return m_path && m_renderedGeneration == m_lines.generation();
+}
+
+std::shared_ptr<const FileImage> PhraseDocument::fileImageFor(const PhraseLines& table) const
+{
+    if (m_renderedGeneration == table.generation())
+        return nullptr;
+    return m_fileImage;
+}
+
+void PhraseDocument::fileHolds(std::shared_ptr<const FileImage> image)
+{
+    if (image) {
+        m_fileImage = std::move(image);
+        m_renderedGeneration.reset();
+    } else {
+        m_fileImage.reset();
+        m_renderedGeneration = m_lines.generation();
+    }
+}
+
+void PhraseDocument::fileKeeps(const PhraseLines& before,
+                               std::shared_ptr<const FileImage> fileBefore)
+{
+    if (m_lines.generation() == before.generation())
+        return;
+    if (!fileBefore)
+        fileBefore = std::make_shared<const FileImage>(FileImage{before, {}, false});
+    fileHolds(std::move(fileBefore));
+}
+
+void PhraseDocument::record(const QString& name, const PhraseLines& before, bool saved,
+                            std::shared_ptr<const FileImage> fileBefore,
+                            std::shared_ptr<const FileImage> fileAfter)
+{
+    std::shared_ptr<TableChange> step = TableChange::between(before, m_lines, saved);
+    if (!step)
+        return;
+    if (saved) {
+        // A file read as another program wrote it is kept whole; a table the file held
+        // shares its bytes with the tables of the steps.
+        for (const std::shared_ptr<const FileImage>* image : {&fileBefore, &fileAfter}) {
+            if (*image && (*image)->isRaw)
+                step->weightBytes += (*image)->bytes.size();
+        }
+        step->fileBefore = std::move(fileBefore);
+        step->fileAfter = std::move(fileAfter);
+    }
+    const auto apply = [this](const QString& text, const TableChange& change, bool undo) {
+        applyFromHistory(text, change, undo);
+    };
+    // Keeps the newest steps that fit the budget with this one; QUndoStack cannot drop its
+    // oldest steps by itself, so the kept ones are pushed again.
+    qsizetype total = step->weightBytes;
+    std::deque<std::pair<QString, std::shared_ptr<const TableChange>>> kept;
+    bool overBudget = false;
+    for (int i = m_undoStack->index() - 1; i >= 0; --i) {
+        const auto* command = static_cast<const TableChangeCommand*>(m_undoStack->command(i));
+        total += command->change()->weightBytes;
+        if (total > kHistoryBudgetBytes) {
+            overBudget = true;
+            break;
+        }
+        kept.emplace_front(command->text(), command->change());
+    }
+    if (overBudget) {
+        m_undoStack->clear();
+        for (auto& [text, change] : kept)
+            m_undoStack->push(new TableChangeCommand(text, std::move(change), apply));
+    }
+    m_undoStack->push(new TableChangeCommand(name, std::move(step), apply));
+}
+
+void PhraseDocument::applyFromHistory(const QString& name, const TableChange& change, bool undo)
+{
+    m_applyingHistory = true;
+    const auto done = qScopeGuard([this] { m_applyingHistory = false; });
+    const PhraseLines& lines = undo ? change.before : change.after;
+    const qsizetype count = undo ? change.after.size() : change.before.size();
+    // What the file holds now stays unless this step writes it.
+    const std::shared_ptr<const FileImage> fileBefore = fileImageFor(m_lines);
+    std::optional<PhraseLines> tableBefore;
+    if (!fileBefore)
+        tableBefore = m_lines;
+    bool wrote = false;
+    const auto keepFile = qScopeGuard([&] {
+        if (!wrote && tableBefore)
+            fileKeeps(*tableBefore, nullptr);
+    });
+
+    // The entry loaded for change stays only where the same line still stands.
+    std::string editedLine;
+    if (m_editIndex && *m_editIndex < m_lines.size())
+        editedLine = m_lines[*m_editIndex];
+    else
+        m_editIndex.reset();
+    if (change.first == 0 && count == m_lines.size())
+        m_lines = lines;
+    else
+        m_lines.replaceRange(change.first, count, lines);
+    if (m_editIndex && (*m_editIndex >= m_lines.size() || m_lines[*m_editIndex] != editedLine))
+        m_editIndex.reset();
+    Q_EMIT reset();
+
+    try {
+        // A change that reached the file when it was made puts the file back as it was on
+        // that side, byte for byte; one that waited for the next save (a deletion) waits
+        // again.
+        if (change.saved && m_path && checkUnchanged()) {
+            const std::shared_ptr<const FileImage>& image =
+                undo ? change.fileBefore : change.fileAfter;
+            writeImage(*m_path,
+                       image ? image->render(m_header) : renderPhraseFile(m_header, m_lines));
+            wrote = true;
+            fileHolds(image);
+        }
+    } catch (const std::exception& failure) {
+        Q_EMIT historyApplied({name, undo, change.first, change.changedLines(), false});
+        Q_EMIT failed(QStringLiteral("保存文件时出错：%1").arg(describeFailure(failure)));
+        return;
+    }
+    Q_EMIT historyApplied({name, undo, change.first, change.changedLines(), wrote});
+}
+
+void PhraseDocument::writeImage(const QString& path, const QByteArray& bytes)
+{
+    QString backupFailure;
+    backUpBeforeWrite(path, backupFailure);
+    if (!backupFailure.isEmpty())
+        Q_EMIT backupFailed(backupFailure);
+    writeFileAtomically(path, bytes);
+    ++m_writes;
+    FileFingerprint written = FileFingerprint::stat(path);
+    written.setContent(bytes);
+    rememberDiskState(path, written);
+    Q_EMIT saved(path);
+}
+
+BackupStore PhraseDocument::backupStore() const
+{
+    return backupStore(m_backupCount());
+}
+
+BackupStore PhraseDocument::backupStore(int keepCount) const
+{
+    // Without a backup folder no copies are taken.
+    return BackupStore(m_backupFolder, m_backupFolder.isEmpty() ? 0 : keepCount);
+}
+
+std::optional<QString> PhraseDocument::backUpBeforeWrite(const QString& path,
+                                                         QString& failureNotice)
+{
+    try {
+        return backupStore().backupBeforeWrite(path);
+    } catch (const std::exception& failure) {
+        const QString error = describeFailure(failure);
+        logging::error(QStringLiteral("备份文件失败：%1：%2").arg(path, error));
+        if (!m_backupFailureShown) {
+            m_backupFailureShown = true;
+            failureNotice = QStringLiteral("无法备份 %1：%2（保存照常进行）").arg(path, error);
+        }
+        return std::nullopt;
+    }
+}
+
+void PhraseDocument::rememberDiskState(const QString& path, const FileFingerprint& fingerprint)
+{
+    m_diskState = DiskState{path, fingerprint};
+    m_changeAnnounced = false;
+    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    if (QFileInfo::exists(path))
+        m_watcher->addPath(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir())
+        m_watcher->addPath(folder);
+    Q_EMIT settled();
+}
+
+void PhraseDocument::onWatchedPathChanged()
+{
+    if (!m_path || !m_diskState || m_diskState->path != *m_path)
+        return;
+    const QString& path = *m_path;
+    if (QFileInfo::exists(path) && !m_watcher->files().contains(path))
+        m_watcher->addPath(path);
+    if (m_changeAnnounced || m_diskState->fingerprint.matches(path))
+        return;
+    m_changeAnnounced = true;
+    logging::info(QStringLiteral("文件已被其他程序修改：%1").arg(path));
+    Q_EMIT changedOnDisk(path);
+}
+
+} // namespace tovalune

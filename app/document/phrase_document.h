@@ -1,0 +1,234 @@
+#pragma once
+
+// The phrase table being edited and everything that belongs to it: its lines and header,
+// the file they came from, what was last read from or written to that file (to notice
+// other programs' changes), the watcher on it, the backups taken before each write, the
+// undo history and the entry loaded for change. Every command changes the table through
+// change(): check the file on disk, change, save, record one undo step.
+//
+// The window decides how questions are asked and how a save is reported; it sets the
+// hooks for that. Without them (in tests) a changed file is never written over, and a
+// save is the document's own.
+
+#include "app/document/file_changed_answer.h"
+#include "base/backup_store.h"
+#include "base/file_fingerprint.h"
+#include "phrases/phrase_file.h"
+#include "phrases/phrase_line.h"
+#include "phrases/phrase_lines.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class QFileSystemWatcher;
+class QUndoStack;
+
+namespace tovalune {
+
+struct TableChange;
+struct FileImage;
+
+// What an undo or redo did: the step's name, whether it was taken back, the first row it
+// put back, how many lines it changed, and whether it wrote the file as it was on that
+// side of the step.
+struct HistoryMove {
+    QString name;
+    bool undone = false;
+    qsizetype firstRow = 0;
+    qsizetype lines = 0;
+    bool saved = false;
+};
+
+class PhraseDocument : public QObject {
+    Q_OBJECT
+public:
+    // When a change reaches the file: with the command, or at the next save (a deletion).
+    enum class SaveWhen { Now, Later };
+
+    // The table before a clean-up that has not reached a file yet, and the command's word
+    // for it ("保存时", "整理时"): what the report of removed entries compares against.
+    struct CleanupBaseline {
+        PhraseLines before;
+        QString during;
+    };
+
+    struct SaveReport {
+        // The copy that holds what the write replaced.
+        std::optional<QString> backup;
+        // The first failure to take a copy in this run (the write went on); empty otherwise.
+        QString backupFailure;
+        // Copies that interrupted saves had left beside the file, removed by this write.
+        QStringList removedLeftovers;
+        std::optional<CleanupBaseline> cleanup;
+    };
+
+    struct Hooks {
+        // Another program changed the file since it was read or written: what to do.
+        std::function<FileChangedAnswer(const QString& path)> askFileChanged;
+        // 重新载入 was chosen: read the file again, and say so.
+        std::function<void()> reload;
+        // A change saved with its command, and its undo and redo: save and report it.
+        std::function<void()> save;
+    };
+
+    // Rebuilds the lines in place and returns the old positions of the kept lines in their
+    // new order.
+    using Rebuild = std::function<std::vector<qsizetype>(PhraseLines&)>;
+
+    // What a command does to the lines inside change(); the entry loaded for change
+    // follows its line, or is dropped with it.
+    class Edit {
+    public:
+        const PhraseLines& lines() const;
+        void append(std::string_view line);
+        void replace(qsizetype row, std::string_view line);
+        void removeAt(qsizetype row);
+        // Rebuilds the lines as the clean-ups and Organize do.
+        void rebuild(const Rebuild& rebuild);
+        // Replaces the lines as a whole; the entry loaded for change goes to `editIndex`.
+        void replaceAll(PhraseLines lines, std::optional<qsizetype> editIndex);
+
+    private:
+        friend class PhraseDocument;
+        explicit Edit(PhraseDocument& document)
+            : m_document(document)
+        {
+        }
+        PhraseDocument& m_document;
+    };
+
+    // Copies go under `backupFolder`, as many of each file as `backupCount` says at the
+    // time of the write; an empty folder takes none.
+    PhraseDocument(QString backupFolder, std::function<int()> backupCount,
+                   QObject* parent = nullptr);
+    ~PhraseDocument() override;
+
+    void setHooks(Hooks hooks);
+
+    const PhraseLines& lines() const { return m_lines; }
+    const QStringList& header() const { return m_header; }
+    const std::optional<QString>& path() const { return m_path; }
+    QUndoStack* undoStack() const { return m_undoStack; }
+
+    // Whether the file holds the table as it is now.
+    bool isSaved() const;
+
+    // The entry loaded into the editor for change, if any.
+    std::optional<qsizetype> editIndex() const { return m_editIndex; }
+    void setEditIndex(std::optional<qsizetype> row);
+
+    // Reading. open() reads `path` by the reading rule, throws Failure with nothing
+    // changed when it cannot, and clears the history.
+    void open(const QString& path);
+    // What the last read of a file left out of the table.
+    const ReadingReport& readingReport() const { return m_readingReport; }
+
+    // Writing. save() runs the save clean-up in `mode`, backs up the file it replaces and
+    // writes atomically; the path becomes the document's. Throws Failure when the write
+    // fails (the clean-up has been applied). A clean-up that changed the table outside a
+    // command is a step of the history of its own ("保存"), so that later undo steps
+    // still find their lines where they left them.
+    SaveReport save(const QString& path, CleanupMode mode);
+    // A rebuild that is part of a step already under way (the save's clean-up): the entry
+    // loaded for change follows its line.
+    void rebuild(const Rebuild& rebuild);
+    // Before a command's own clean-up (Organize): the removal report of the save that
+    // follows compares against the table now and names the command.
+    void beginCleanup(const QString& during);
+    void dropCleanupBaseline();
+    // Writes a backup's bytes over the document's file (after a backup of what it
+    // replaces) and reads them; one undo step. False when the file changed on disk and
+    // the user kept it.
+    bool restore(const QString& backupPath, QString& backupFailure);
+
+    // True when the file is as it was last read or written, or the user chose to write
+    // over another program's change.
+    bool checkUnchanged();
+
+    // One step of the history: false when nothing was changed because the file changed
+    // on disk and the user did not write over it (asked only when the change is saved now).
+    bool change(const QString& name, const std::function<void(Edit&)>& edit, SaveWhen when);
+
+    void clearHistory();
+    BackupStore backupStore() const;
+    BackupStore backupStore(int keepCount) const;
+
+Q_SIGNALS:
+    // The lines were replaced as a whole (read, restored, rebuilt).
+    void reset();
+    void rowChanged(qsizetype row);
+    void rowsInserted(qsizetype first, qsizetype count);
+    void rowRemoved(qsizetype row);
+    // Another program changed the file; `settled` once the document is in step again.
+    void changedOnDisk(const QString& path);
+    void settled();
+    void saved(const QString& path);
+    // An undo or redo put lines back.
+    void historyApplied(const HistoryMove& move);
+    // A copy could not be taken before a write of an undo or redo; said once per run.
+    void backupFailed(const QString& notice);
+    // An undo or redo failed; `message` is for the user.
+    void failed(const QString& message);
+
+private:
+    // Takes `lines`, just read from `path`, as the document's; the history stays.
+    // `asRead`: the file's bytes, where they are not what writing the lines gives.
+    void adopt(const QString& path, PhraseLines lines, const FileFingerprint& fingerprint,
+               const std::optional<QByteArray>& asRead);
+    void rememberDiskState(const QString& path, const FileFingerprint& fingerprint);
+    void onWatchedPathChanged();
+    std::optional<QString> backUpBeforeWrite(const QString& path, QString& failureNotice);
+    void record(const QString& name, const PhraseLines& before, bool saved,
+                std::shared_ptr<const FileImage> fileBefore,
+                std::shared_ptr<const FileImage> fileAfter);
+    void applyFromHistory(const QString& name, const TableChange& change, bool undo);
+    void writeImage(const QString& path, const QByteArray& bytes);
+
+    // What the file holds, with `table` the table now: null when it is the rendering of
+    // `table`, else its image.
+    std::shared_ptr<const FileImage> fileImageFor(const PhraseLines& table) const;
+    // The file holds the rendering of the table now, or `image`.
+    void fileHolds(std::shared_ptr<const FileImage> image);
+    // The table changed from `before` without a write: the file keeps what it held.
+    void fileKeeps(const PhraseLines& before, std::shared_ptr<const FileImage> fileBefore);
+
+    QString m_backupFolder;
+    std::function<int()> m_backupCount;
+    Hooks m_hooks;
+
+    PhraseLines m_lines;
+    QStringList m_header;
+    std::optional<QString> m_path;
+    std::optional<qsizetype> m_editIndex;
+    std::optional<CleanupBaseline> m_cleanupBaseline;
+    ReadingReport m_readingReport;
+
+    // What the file holds: the rendering of the table while the table's generation is
+    // m_renderedGeneration, else m_fileImage. Undo writes it back byte for byte.
+    std::optional<quint64> m_renderedGeneration;
+    std::shared_ptr<const FileImage> m_fileImage;
+    // Successful writes so far: whether a command's save reached the file.
+    quint64 m_writes = 0;
+    // change() calls under way: a save inside one belongs to its step.
+    int m_changeDepth = 0;
+    bool m_applyingHistory = false;
+
+    struct DiskState {
+        QString path;
+        FileFingerprint fingerprint;
+    };
+    std::optional<DiskState> m_diskState;
+    bool m_changeAnnounced = false;
+    QFileSystemWatcher* m_watcher = nullptr;
+    bool m_backupFailureShown = false;
+    QUndoStack* m_undoStack = nullptr;
+};
+
+} // namespace tovalune

@@ -1,0 +1,227 @@
+#include "app/merge/merge_dialog.h"
+
+#include "app/merge/merge_review_model.h"
+#include "app/merge/merge_session.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tovalune {
+
+namespace {
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    // File names and phrases are the user's: shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
+    : QDialog(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("merge_dialog"));
+    setWindowTitle(QStringLiteral("合并导入"));
+    auto* layout = new QVBoxLayout(this);
+
+    m_fileLabel = plainLabel(QStringLiteral("文件：%1").arg(session.path()), this);
+    m_fileLabel->setWordWrap(true);
+    layout->addWidget(m_fileLabel);
+
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(plainLabel(QStringLiteral("格式："), this));
+    m_formatBox = new QComboBox(this);
+    m_formatBox->setObjectName(QStringLiteral("merge_format_box"));
+    for (const SourceFormat format : knownSourceFormats())
+        m_formatBox->addItem(sourceFormatName(format), static_cast<int>(format));
+    choices->addWidget(m_formatBox);
+    choices->addSpacing(20);
+    choices->addWidget(plainLabel(QStringLiteral("编码："), this));
+    m_encodingBox = new QComboBox(this);
+    m_encodingBox->setObjectName(QStringLiteral("merge_encoding_box"));
+    for (const text::TextEncoding encoding : text::knownEncodings())
+        m_encodingBox->addItem(text::encodingName(encoding), static_cast<int>(encoding));
+    choices->addWidget(m_encodingBox);
+    choices->addStretch(1);
+    layout->addLayout(choices);
+
+    m_problemLabel = plainLabel(QString(), this);
+    m_problemLabel->setObjectName(QStringLiteral("merge_problem_label"));
+    m_problemLabel->setWordWrap(true);
+    m_problemLabel->setStyleSheet(QStringLiteral("color: #b02020;"));
+    m_problemLabel->hide();
+    layout->addWidget(m_problemLabel);
+
+    m_progressRow = new QWidget(this);
+    auto* progressLayout = new QHBoxLayout(m_progressRow);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->addWidget(plainLabel(QStringLiteral("正在读取…"), m_progressRow));
+    m_progressBar = new QProgressBar(m_progressRow);
+    m_progressBar->setObjectName(QStringLiteral("merge_progress"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setFormat(QStringLiteral("%p%"));
+    progressLayout->addWidget(m_progressBar, 1);
+    auto* stop = new QPushButton(QStringLiteral("取消"), m_progressRow);
+    stop->setObjectName(QStringLiteral("merge_stop_button"));
+    progressLayout->addWidget(stop);
+    m_progressRow->hide();
+    layout->addWidget(m_progressRow);
+
+    m_model = new MergeReviewModel(session.review(), this);
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("merge_view"));
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    m_view->setWordWrap(false);
+    m_view->setTextElideMode(Qt::ElideRight);
+    m_view->verticalHeader()->hide();
+    // Fixed row heights: a source of 100,000 lines scrolls without measuring each row.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
+    QHeaderView* header = m_view->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    const int em = m_view->fontMetrics().horizontalAdvance(u'中');
+    // The tick box and the longest status, 同码已有.
+    header->resizeSection(MergeReviewModel::StatusColumn, em * 5 + 40);
+    header->resizeSection(MergeReviewModel::TextColumn, em * 14);
+    header->resizeSection(MergeReviewModel::CodeColumn, em * 5);
+    header->resizeSection(MergeReviewModel::WeightColumn, em * 3);
+    header->resizeSection(MergeReviewModel::LineColumn, em * 3);
+    layout->addWidget(m_view, 1);
+
+    m_summaryLabel = plainLabel(QString(), this);
+    m_summaryLabel->setObjectName(QStringLiteral("merge_summary"));
+    m_summaryLabel->setWordWrap(true);
+    layout->addWidget(m_summaryLabel);
+
+    auto* buttons = new QDialogButtonBox(this);
+    auto* tickAll = buttons->addButton(QStringLiteral("全选"), QDialogButtonBox::ActionRole);
+    auto* tickNone = buttons->addButton(QStringLiteral("全不选"), QDialogButtonBox::ActionRole);
+    m_addButton = buttons->addButton(QStringLiteral("添加所选"), QDialogButtonBox::AcceptRole);
+    m_addButton->setObjectName(QStringLiteral("merge_add_button"));
+    buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(tickAll, &QPushButton::clicked, this, [this] { m_model->tickAll(true); });
+    connect(tickNone, &QPushButton::clicked, this, [this] { m_model->tickAll(false); });
+    connect(stop, &QPushButton::clicked, &m_session, &MergeSession::cancel);
+    connect(m_model, &MergeReviewModel::reviewChanged, this, &MergeDialog::updateSummary);
+    connect(&m_session, &MergeSession::progressChanged, this, &MergeDialog::onProgress);
+    connect(&m_session, &MergeSession::finished, this, &MergeDialog::onFinished);
+    connect(this, &QDialog::rejected, &m_session, &MergeSession::cancel);
+    connect(m_encodingBox, &QComboBox::activated, this, &MergeDialog::chooseEncoding);
+    connect(m_formatBox, &QComboBox::activated, this, &MergeDialog::chooseFormat);
+
+    resize(900, 560);
+    m_addButton->setEnabled(false);
+    m_startedAt = QDateTime::currentMSecsSinceEpoch();
+    m_session.start();
+}
+
+void MergeDialog::showChoices()
+{
+    const std::optional<SourceFormat> format = m_session.format();
+    m_formatBox->setCurrentIndex(format ? m_formatBox->findData(static_cast<int>(*format)) : -1);
+    // A binary file has no text encoding to choose: its strings are UTF-16 LE, and the box
+    // says so without offering a choice.
+    const bool binary = format == SourceFormat::MicrosoftPhrases;
+    const text::TextEncoding shown = binary ? text::TextEncoding::Utf16LE : m_session.encoding();
+    m_encodingBox->setCurrentIndex(m_encodingBox->findData(static_cast<int>(shown)));
+    m_encodingBox->setEnabled(!binary);
+}
+
+void MergeDialog::onProgress(int percent)
+{
+    // The encoding and the format in use, as soon as the reading knows them.
+    showChoices();
+    m_progressBar->setValue(percent);
+    m_addButton->setEnabled(false);
+    // A short source is read before anyone would notice a progress bar.
+    if (m_session.isRunning() &&
+        QDateTime::currentMSecsSinceEpoch() - m_startedAt >= kProgressDelayMs)
+        m_progressRow->show();
+}
+
+void MergeDialog::onFinished()
+{
+    m_progressRow->hide();
+    m_model->reload();
+    showChoices();
+    QString problem = m_session.problem();
+    if (problem.isEmpty() && !m_session.isComplete())
+        problem = QStringLiteral("已取消读取，没有添加任何内容。");
+    else if (problem.isEmpty())
+        problem = m_session.review().sourceProblem();
+    m_problemLabel->setText(problem);
+    m_problemLabel->setVisible(!problem.isEmpty());
+    updateSummary();
+}
+
+void MergeDialog::updateSummary()
+{
+    if (!m_session.isComplete()) {
+        m_summaryLabel->clear();
+        m_addButton->setEnabled(false);
+        return;
+    }
+    const MergeReview& review = m_session.review();
+    const MergeReview::Counts counts = review.counts();
+    QStringList parts;
+    for (int s = 0; s < kReviewStatusCount; ++s) {
+        const auto status = static_cast<ReviewStatus>(s);
+        if (counts.of(status) > 0)
+            parts.append(
+                QStringLiteral("%1 %2").arg(reviewStatusName(status)).arg(counts.of(status)));
+    }
+    const bool binary = m_session.format() == SourceFormat::MicrosoftPhrases;
+    QString summary = QStringLiteral("读取为 %1，共 %2 条：%3。已勾选 %4 条。")
+                          .arg(binary ? sourceFormatName(SourceFormat::MicrosoftPhrases)
+                                      : text::encodingName(m_session.encoding()))
+                          .arg(review.rows().size())
+                          .arg(parts.isEmpty() ? QStringLiteral("文件中没有短语")
+                                               : parts.join(QStringLiteral("，")))
+                          .arg(counts.ticked);
+    if (counts.of(ReviewStatus::SameCode) > 0) {
+        summary += review.mode() == CleanupMode::OnePerCode
+                       ? QStringLiteral("\n同码已有：保存时每个编码只留一条，勾选的新词会替换表中"
+                                        "原有的词（设置 → 保留同码多词 可两者都保留）。")
+                       : QStringLiteral("\n同码已有：保留同码多词已打开，勾选的新词与表中原有的词"
+                                        "都保留。");
+    }
+    m_summaryLabel->setText(summary);
+    m_addButton->setEnabled(counts.ticked > 0);
+}
+
+void MergeDialog::chooseEncoding(int index)
+{
+    m_model->clear();
+    m_startedAt = QDateTime::currentMSecsSinceEpoch();
+    m_session.setEncoding(static_cast<text::TextEncoding>(m_encodingBox->itemData(index).toInt()));
+}
+
+void MergeDialog::chooseFormat(int index)
+{
+    m_model->clear();
+    m_startedAt = QDateTime::currentMSecsSinceEpoch();
+    m_session.setFormat(static_cast<SourceFormat>(m_formatBox->itemData(index).toInt()));
+}
+
+} // namespace tovalune

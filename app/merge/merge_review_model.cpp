@@ -1,0 +1,194 @@
+#include "app/merge/merge_review_model.h"
+
+#include "app/widgets/plain_text.h"
+#include "app/widgets/row_delegate.h"
+#include "base/unicode_text.h"
+#include "phrases/code_preview.h"
+#include "phrases/merge_review.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QLocale>
+
+namespace tovalune {
+
+namespace {
+
+// A source may hold a phrase of millions of characters; laying out such a cell (or a
+// tool tip) would stop the window for seconds, so each shows the beginning. The cut costs
+// no more than the part shown: the view asks for a cell many times.
+QString shortened(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    const QStringView start = text::leadingCodePoints(text, limit);
+    if (start.size() == text.size())
+        return text;
+    return start.toString() +
+           QStringLiteral("…（太长，只显示开头 %1 字）").arg(QLocale::system().toString(limit));
+}
+
+} // namespace
+
+MergeReviewModel::MergeReviewModel(MergeReview& review, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_review(review)
+{
+}
+
+void MergeReviewModel::reload()
+{
+    beginResetModel();
+    m_rows = m_review.isComplete() ? static_cast<int>(m_review.rows().size()) : 0;
+    endResetModel();
+}
+
+void MergeReviewModel::clear()
+{
+    beginResetModel();
+    m_rows = 0;
+    endResetModel();
+}
+
+void MergeReviewModel::tickAll(bool ticked)
+{
+    for (int row = 0; row < m_rows; ++row)
+        m_review.setTicked(row, ticked);
+    if (m_rows > 0)
+        Q_EMIT dataChanged(index(0, StatusColumn), index(m_rows - 1, StatusColumn));
+    Q_EMIT reviewChanged();
+}
+
+int MergeReviewModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int MergeReviewModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString MergeReviewModel::note(int row) const
+{
+    const ReviewRow& r = m_review.rows()[static_cast<std::size_t>(row)];
+    QStringList parts;
+    if (!r.reason.isEmpty())
+        parts.append(r.reason);
+    // The warnings the preview line gives for a code and a weight.
+    if (canBeAdded(r.status)) {
+        PreviewInput input;
+        input.code = r.code;
+        input.weight = r.weight;
+        for (const CodeWarning warning : previewCode(PhraseLines(), {}, input).warnings)
+            parts.append(u'⚠' + warningText(warning, std::nullopt));
+    }
+    return parts.join(QStringLiteral("；"));
+}
+
+QVariant MergeReviewModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows)
+        return {};
+    const ReviewRow& r = m_review.rows()[static_cast<std::size_t>(index.row())];
+    if (role == Qt::CheckStateRole && index.column() == StatusColumn)
+        return canBeAdded(r.status) ? QVariant(r.ticked ? Qt::Checked : Qt::Unchecked) : QVariant();
+    if (role == Qt::ForegroundRole && index.column() == StatusColumn) {
+        switch (r.status) {
+        case ReviewStatus::New:
+            return QBrush(QColor(0x1B, 0x7F, 0x2A));
+        case ReviewStatus::SameCode:
+            return QBrush(QColor(0xB0, 0x60, 0x00));
+        case ReviewStatus::CannotCode:
+        case ReviewStatus::Unsupported:
+            return QBrush(QColor(0xB0, 0x20, 0x20));
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::ToolTipRole && index.column() == NoteColumn)
+        return plainToolTip(shortened(note(index.row()), kToolTipLimit));
+    if (role == Qt::ToolTipRole && index.column() == TextColumn)
+        return plainToolTip(shortened(r.text, kToolTipLimit));
+    if (role == Qt::ToolTipRole && index.column() == CodeColumn)
+        return plainToolTip(shortened(r.code, kToolTipLimit));
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    switch (index.column()) {
+    case StatusColumn:
+        return reviewStatusName(r.status);
+    case TextColumn:
+        return role == Qt::DisplayRole ? rowDisplayText(shortened(r.text, kCellLimit)) : r.text;
+    case CodeColumn:
+        return role == Qt::DisplayRole ? shortened(r.code, kCellLimit) : r.code;
+    case WeightColumn:
+        return r.weight;
+    case LineColumn:
+        return QString::number(r.sourceLine);
+    case NoteColumn:
+        return shortened(note(index.row()), kCellLimit);
+    default:
+        return {};
+    }
+}
+
+bool MergeReviewModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.row() >= m_rows)
+        return false;
+    const int row = index.row();
+    if (role == Qt::CheckStateRole && index.column() == StatusColumn) {
+        m_review.setTicked(row, value.toInt() == Qt::Checked);
+    } else if (role == Qt::EditRole && index.column() == CodeColumn) {
+        m_review.setCode(row, value.toString());
+    } else if (role == Qt::EditRole && index.column() == WeightColumn) {
+        const QString weight = value.toString();
+        // A TAB or a line break would split the stored line.
+        if (weight.contains(u'\t') || weight.contains(u'\n') || weight.contains(u'\r'))
+            return false;
+        m_review.setWeight(row, weight);
+    } else {
+        return false;
+    }
+    Q_EMIT dataChanged(this->index(row, 0), this->index(row, ColumnCount - 1));
+    Q_EMIT reviewChanged();
+    return true;
+}
+
+Qt::ItemFlags MergeReviewModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_rows)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const ReviewRow& row = m_review.rows()[static_cast<std::size_t>(index.row())];
+    if (index.column() == StatusColumn && canBeAdded(row.status))
+        flags |= Qt::ItemIsUserCheckable;
+    if ((index.column() == CodeColumn || index.column() == WeightColumn) &&
+        MergeReview::canEditCode(row))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+QVariant MergeReviewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case StatusColumn:
+        return QStringLiteral("状态");
+    case TextColumn:
+        return QStringLiteral("文本");
+    case CodeColumn:
+        return QStringLiteral("编码");
+    case WeightColumn:
+        return QStringLiteral("权重");
+    case LineColumn:
+        return QStringLiteral("行");
+    case NoteColumn:
+        return QStringLiteral("说明");
+    default:
+        return {};
+    }
+}
+
+} // namespace tovalune
