@@ -73,4 +73,31 @@ QString installedDataDirectory(const QString& programDirectory)
         QDir(programDirectory).absoluteFilePath(QStringLiteral(TOVALUNE_DATADIR_FROM_BINDIR)));
 }
 
+namespace {
+
+// A path as the file system knows it: canonical where it exists, else its folder's
+// canonical path and its name, else the cleaned absolute path.
+QString identityOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (!folder.isEmpty())
+        return QDir(folder).filePath(info.fileName());
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
+} // namespace
+
+bool isSameFile(const QString& a, const QString& b)
+{
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity kCase = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity kCase = Qt::CaseSensitive;
+#endif
+    return identityOf(a).compare(identityOf(b), kCase) == 0;
+}
+
 } // namespace tovalune::paths

@@ -31,4 +31,9 @@ QString resourceFile(const QString& programDirectory, const QString& name);
 // executable (share/tovalune on Unix, the program directory itself on Windows).
 QString installedDataDirectory(const QString& programDirectory);
 
+// Whether two paths name the same file or folder: the same canonical path (links and
+// ".." resolved) where it exists; for a file that does not exist yet, its folder's
+// canonical path and its name. Letter case counts except on Windows.
+bool isSameFile(const QString& a, const QString& b);
+
 } // namespace tovalune::paths

@@ -42,6 +42,12 @@ qsizetype codePointCount(QStringView s);
 // surrogate is returned as itself.
 char32_t nextCodePoint(QStringView s, qsizetype& i);
 
+// One code point as a string.
+inline QString fromCodePoint(char32_t c)
+{
+    return QString::fromUcs4(&c, 1);
+}
+
 // The first `count` code points of `s`, or the whole of `s` when it has fewer.
 QStringView leadingCodePoints(QStringView s, qsizetype count);
 

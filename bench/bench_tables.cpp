@@ -29,7 +29,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-
 } // namespace
 
 QString workPath(const QString& name)

@@ -1,8 +1,8 @@
 #include "app/status/cleanup_notices.h"
 
 #include "app/dialogs/line_list_dialog.h"
-#include "app/widgets/row_delegate.h"
 #include "app/status/status_notices.h"
+#include "app/widgets/row_delegate.h"
 #include "base/app_logging.h"
 #include "base/unicode_text.h"
 #include "phrases/entry_comparison.h"

@@ -2,6 +2,7 @@
 
 #include "app/status/status_notices.h"
 #include "base/app_logging.h"
+#include "base/app_paths.h"
 #include "base/failure.h"
 #include "rime/deploy_runner.h"
 #include "rime/rime_user_state.h"
@@ -17,15 +18,6 @@ namespace tovalune {
 namespace {
 
 const QString kRimeCheckState = QStringLiteral("rime_check");
-
-bool sameFolder(const QString& a, const QString& b)
-{
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    if (first.exists() && second.exists())
-        return first.canonicalFilePath() == second.canonicalFilePath();
-    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
-}
 
 } // namespace
 
@@ -110,7 +102,7 @@ RimeStatus::CheckResult RimeStatus::checkSchema(const std::optional<QString>& ph
         const rime::RimeInstall installed = install();
         const QFileInfo file(*phraseFile);
         // Rime reads phrase tables from its user folder only; a file elsewhere is a copy.
-        if (!sameFolder(file.absolutePath(), installed.userFolder)) {
+        if (!paths::isSameFile(file.absolutePath(), installed.userFolder)) {
             if (QFileInfo(installed.userFolder).isDir()) {
                 result.skipsFile = true;
                 m_notices->setState(kRimeCheckState,

@@ -1,8 +1,8 @@
 #include "app/window/widget_dialogs.h"
 
+#include "app/dialogs/restore_dialog.h"
 #include "app/merge/merge_dialog.h"
 #include "app/merge/merge_session.h"
-#include "app/dialogs/restore_dialog.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

@@ -9,8 +9,8 @@
 // (files, editing, coding, Rime, backups, …); the rules they apply are in phrases/,
 // wubi/, editor/ and rime/.
 
-#include "app/document/phrase_document.h"
 #include "app/dialogs/user_dialogs.h"
+#include "app/document/phrase_document.h"
 #include "base/file_fingerprint.h"
 #include "phrases/phrase_check.h"
 #include "phrases/phrase_line.h"
@@ -272,9 +272,8 @@ private:
     TableChecker* m_checker = nullptr;
 
     // Widgets and their parts.
-    // The phrase list with its gutter and scrollbar; `line_numbers` is its gutter view.
+    // The phrase list with its gutter ("line_numbers") and scrollbar.
     NumberedList* m_numberedList = nullptr;
-    QTableView* line_numbers = nullptr;
     EditorPane* m_editor = nullptr;
     CodePreviewLine* m_preview = nullptr;
     QLabel* m_countLabel = nullptr;

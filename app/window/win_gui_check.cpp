@@ -1,9 +1,9 @@
 // 编辑 → 检查短语表…: what the check reads from the window, and the commands that open
 // the panel.
 
+#include "app/check/table_checker.h"
 #include "app/editor/code_preview_line.h"
 #include "app/status/rime_status.h"
-#include "app/check/table_checker.h"
 #include "app/window/win_gui.h"
 
 namespace tovalune {

@@ -1,10 +1,10 @@
 // The keep-everything setting (保留同码多词), and the notices about entries the save
 // clean-up removes wired to the window's commands.
 
+#include "app/check/table_checker.h"
 #include "app/settings/app_settings.h"
 #include "app/status/cleanup_notices.h"
 #include "app/window/main_menus.h"
-#include "app/check/table_checker.h"
 #include "app/window/win_gui.h"
 #include "base/app_logging.h"
 

@@ -12,15 +12,6 @@
 
 namespace tovalune {
 
-namespace {
-
-QString characterText(char32_t character)
-{
-    return QString::fromUcs4(&character, 1);
-}
-
-} // namespace
-
 std::optional<QString> WinGUI::apply_coding_rule(const CodingRule& rule)
 {
     try {
@@ -34,7 +25,7 @@ std::optional<QString> WinGUI::apply_coding_rule(const CodingRule& rule)
             return std::nullopt;
         case CodingStop::MissingCharacter:
             show_message(MessageKind::Warning, QStringLiteral("未找到字符 '%1' 的五笔编码！")
-                                                   .arg(characterText(result.character)));
+                                                   .arg(text::fromCodePoint(result.character)));
             return std::nullopt;
         case CodingStop::EmptyFirstKey:
             show_message(

@@ -2,9 +2,9 @@
 // the weight auto-fill, and the format mode.
 
 #include "app/editor/editor_pane.h"
-#include "app/window/main_menus.h"
 #include "app/list/numbered_list.h"
 #include "app/widgets/row_delegate.h"
+#include "app/window/main_menus.h"
 #include "app/window/win_gui.h"
 #include "base/app_logging.h"
 #include "base/failure.h"

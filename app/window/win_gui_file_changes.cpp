@@ -2,8 +2,8 @@
 // to the current phrase file by other programs, asked about before any write and offered
 // for reloading in the status bar while the window is idle.
 
-#include "app/status/status_notices.h"
 #include "app/check/table_checker.h"
+#include "app/status/status_notices.h"
 #include "app/window/win_gui.h"
 #include "base/app_logging.h"
 #include "base/failure.h"

@@ -1,12 +1,13 @@
 // Import, Save and Save As: the main window's commands that move the phrase table
 // between a file and `phrases`.
 
+#include "app/check/table_checker.h"
 #include "app/status/cleanup_notices.h"
 #include "app/status/rime_status.h"
 #include "app/status/status_notices.h"
-#include "app/check/table_checker.h"
 #include "app/window/win_gui.h"
 #include "base/app_logging.h"
+#include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
 #include "base/file_fingerprint.h"
@@ -148,9 +149,7 @@ void WinGUI::save_as_phrases()
     const auto forgetBaseline = qScopeGuard([this] { m_document->dropCleanupBaseline(); });
     if (path.isEmpty())
         return;
-    if (current_file &&
-        QFileInfo(path).absoluteFilePath() == QFileInfo(*current_file).absoluteFilePath() &&
-        !check_file_unchanged())
+    if (current_file && paths::isSameFile(path, *current_file) && !check_file_unchanged())
         return;
     try {
         save_to(path);

@@ -3,10 +3,10 @@
 #include "app/editor/code_preview_line.h"
 #include "app/editor/editor_pane.h"
 #include "app/list/numbered_list.h"
+#include "app/status/status_notices.h"
 #include "app/widgets/proportional_splitter.h"
 #include "app/widgets/row_buttons.h"
 #include "app/widgets/row_delegate.h"
-#include "app/status/status_notices.h"
 #include "app/window/win_gui.h"
 #include "base/unicode_text.h"
 #include "wubi/coding_rules.h"
@@ -62,7 +62,6 @@ void WinGUI::init_left_frame(QWidget* leftFrame)
 
     m_numberedList = new NumberedList(phrases, leftFrame);
     m_numberedList->setObjectName(QStringLiteral("numbered_list"));
-    line_numbers = m_numberedList->gutterView();
     layout->addWidget(m_numberedList, 1);
     connect(m_numberedList, &NumberedList::rowDoubleClicked, this, &WinGUI::on_double_click);
     connect(m_numberedList, &NumberedList::contextMenuRequested, this, &WinGUI::show_context_menu);

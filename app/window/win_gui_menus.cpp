@@ -1,11 +1,11 @@
 // The menus' actions connected to the window's commands, and Rime's part of the status
 // bar connected to them.
 
-#include "app/settings/app_settings.h"
-#include "app/window/main_menus.h"
 #include "app/list/numbered_list.h"
+#include "app/settings/app_settings.h"
 #include "app/status/rime_status.h"
 #include "app/status/status_notices.h"
+#include "app/window/main_menus.h"
 #include "app/window/win_gui.h"
 #include "wubi/coding_rules.h"
 

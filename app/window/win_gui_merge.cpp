@@ -7,6 +7,7 @@
 #include "app/merge/merge_session.h"
 #include "app/window/win_gui.h"
 #include "base/app_logging.h"
+#include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
 #include "base/source_file.h"
@@ -25,21 +26,6 @@ namespace tovalune {
 
 namespace {
 
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    const QString canonicalA = first.canonicalFilePath();
-    if (!canonicalA.isEmpty())
-        return canonicalA == second.canonicalFilePath();
-    return first.absoluteFilePath() == second.absoluteFilePath();
-}
-
-QString characterText(char32_t c)
-{
-    return QString::fromUcs4(&c, 1);
-}
-
 } // namespace
 
 ReviewRules WinGUI::merge_rules() const
@@ -50,7 +36,7 @@ ReviewRules WinGUI::merge_rules() const
     rules.codeFor = [this](QStringView text, QString& why) -> std::optional<QString> {
         const StandardCode standard = standardWordCode(text, wubi_dict.codes());
         if (!standard.code)
-            why = QStringLiteral("「%1」不在五笔码表中").arg(characterText(standard.missing));
+            why = QStringLiteral("「%1」不在五笔码表中").arg(text::fromCodePoint(standard.missing));
         return standard.code;
     };
     const int mode = format_mode();
@@ -66,7 +52,7 @@ void WinGUI::merge_import()
     if (path.isEmpty())
         return;
     try {
-        if (current_file && sameFile(path, *current_file)) {
+        if (current_file && paths::isSameFile(path, *current_file)) {
             show_message(MessageKind::Warning,
                          QStringLiteral("这个文件就是当前打开的短语表，它的条目都已在表中。"));
             return;
@@ -123,7 +109,7 @@ void WinGUI::export_phrases()
     if (path.isEmpty())
         return;
     try {
-        if (current_file && sameFile(path, *current_file)) {
+        if (current_file && paths::isSameFile(path, *current_file)) {
             show_message(MessageKind::Warning,
                          QStringLiteral("不能导出到当前打开的短语表本身：Rime 读不了导出的格式。"));
             return;

@@ -1,8 +1,8 @@
 // Rime: open the phrase table a deployed schema loads, ask the front end to redeploy,
 // and tell whether the selected schema offers the phrases of the current file at all.
 
-#include "app/settings/app_settings.h"
 #include "app/editor/code_preview_line.h"
+#include "app/settings/app_settings.h"
 #include "app/status/rime_status.h"
 #include "app/window/win_gui.h"
 #include "base/app_logging.h"

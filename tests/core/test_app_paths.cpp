@@ -163,3 +163,41 @@ TEST(PathsSettingsFile, UserConfigFolderOtherwise)
     EXPECT_TRUE(QFileInfo(userFolder).isDir());
 }
 #endif
+
+// One answer to "is this the file that is open?": links and ".." resolved, a file that
+// does not exist yet named by its folder.
+TEST(PathsSameFile, ResolvesLinksDotsAndFilesNotYetThere)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("custom_phrase.txt"), "x");
+    QDir(dir.path(QString())).mkdir(QStringLiteral("rime"));
+    const QString other = dir.write(QStringLiteral("rime/other.txt"), "y");
+#ifndef Q_OS_WIN
+    ASSERT_TRUE(QFile::link(file, dir.path(QStringLiteral("link.txt"))));
+    ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("rime")), dir.path(QStringLiteral("linked"))));
+#endif
+    const struct {
+        const char* name;
+        QString a;
+        QString b;
+        bool same;
+    } cases[] = {
+        {"the same path", file, file, true},
+        {"through ..", file, dir.path(QStringLiteral("rime/../custom_phrase.txt")), true},
+        {"another file", file, other, false},
+        {"a file not there yet, twice", dir.path(QStringLiteral("rime/new.txt")),
+         dir.path(QStringLiteral("rime/./new.txt")), true},
+        {"a file not there yet and one that is", dir.path(QStringLiteral("rime/new.txt")), other,
+         false},
+#ifndef Q_OS_WIN
+        {"a link to the file", dir.path(QStringLiteral("link.txt")), file, true},
+        {"a file not there yet in a linked folder", dir.path(QStringLiteral("linked/new.txt")),
+         dir.path(QStringLiteral("rime/new.txt")), true},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(paths::isSameFile(c.a, c.b), c.same);
+        EXPECT_EQ(paths::isSameFile(c.b, c.a), c.same);
+    }
+}

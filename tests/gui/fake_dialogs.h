@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/merge/merge_session.h"
 #include "app/dialogs/user_dialogs.h"
+#include "app/merge/merge_session.h"
 
 #include <QString>
 #include <QStringList>

@@ -508,6 +508,20 @@ TEST_F(ChangedOnDiskTest, ReloadReadsTheirFileAndKeepsTheBoxes)
     EXPECT_EQ(TempDir::read(path), kHeader + "x\tk9\t1\r\nb2\tk2\t4\r\nz\tk8\t1\r\n");
 }
 
+#ifndef Q_OS_WIN
+// Save As through a link to the open file is a save of that file: it asks first.
+TEST_F(ChangedOnDiskTest, SaveAsThroughALinkToTheOpenFileAsksFirst)
+{
+    const QString link = dir.path(u"link.txt"_s);
+    ASSERT_TRUE(QFile::link(path, link));
+    dialogs->saveFileAnswers.push_back(link);
+    click("save_as_button");
+
+    EXPECT_EQ(dialogs->fileChangedQuestions.size(), 1);
+    EXPECT_EQ(TempDir::read(path), theirs) << "Cancel, the default answer, writes nothing";
+}
+#endif
+
 TEST_F(ChangedOnDiskTest, OverwriteWritesOursAndBacksUpTheirs)
 {
     dialogs->fileChangedAnswers.push_back(FileChangedAnswer::Overwrite);
