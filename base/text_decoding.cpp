@@ -57,7 +57,10 @@ std::optional<QString> decodeUtf16(QByteArrayView bytes, QStringConverter::Encod
     // An odd byte at the end is half a character; a lone surrogate is none either.
     if (bytes.size() % 2 != 0)
         return std::nullopt;
-    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    // The file's own byte-order mark is gone already; a U+FEFF after it is text, which
+    // Qt would otherwise drop as a second mark.
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless |
+                                         QStringDecoder::Flag::ConvertInitialBom);
     QString decoded = decoder.decode(bytes);
     if (decoder.hasError() || !decoded.isValidUtf16())
         return std::nullopt;

@@ -52,6 +52,7 @@ QString xmlErrorReason(const QXmlStreamReader& xml)
         {"XML declaration not at start", u"XML 声明不在文件开头"},
         {"Recursive entity detected", u"实体递归引用"},
         {"Invalid document", u"不是有效的 XML 文档"},
+        {"Encoding ", u"声明了读不了的编码"},
     };
     const QString english = xml.errorString();
     QString reason;
@@ -70,7 +71,7 @@ QString xmlErrorReason(const QXmlStreamReader& xml)
             reason = QStringLiteral("出现了不该出现的元素");
             break;
         default:
-            reason = QStringLiteral("XML 格式不正确");
+            reason = QStringLiteral("格式不正确，不是有效的 XML");
             break;
         }
     }
