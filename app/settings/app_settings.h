@@ -2,9 +2,10 @@
 
 // The window's settings: the keys of config.json (base/settings_file.h) as typed values.
 // Each value is read from the file once, when the window first needs it; each change is
-// stored at once. The options of the menus are kept here, the format mode by the window. A file
-// that cannot be read or written is reported on standard output, in the words of the setting
-// concerned, and never overwritten.
+// stored at once. The options of the menus are kept here; the format mode in use is the
+// editor's (EditorPane), which reads it from here at start-up and stores each change here.
+// A file that cannot be read or written is reported on standard output, in the words of
+// the setting concerned, and never overwritten.
 
 #include <QObject>
 #include <QString>

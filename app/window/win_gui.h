@@ -255,9 +255,9 @@ private:
     std::unique_ptr<UserDialogs> m_dialogs;
     WinGUIEnvironment m_environment;
 
-    // State shared by the commands. config.json's values are in m_settings, except the
-    // format mode in use, which the editor holds; the table, its file, its backups and
-    // its history are the document's.
+    // State shared by the commands. config.json's values are in m_settings (the format
+    // mode in use is the editor's, stored through m_settings); the table, its file, its
+    // backups and its history are the document's.
     AppSettings* m_settings = nullptr;
     PhraseDocument* m_document = nullptr;
     // The document's lines and path, by the names the window's commands read them.
