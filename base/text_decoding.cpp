@@ -74,7 +74,10 @@ std::optional<QString> decodeBytes(QByteArrayView bytes, TextEncoding encoding)
     case TextEncoding::Utf8WithBom:
         if (!QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8())
             return std::nullopt;
-        return QString::fromUtf8(bytes);
+        // As in UTF-16: a U+FEFF after the file's own mark is text.
+        return QStringDecoder(QStringConverter::Utf8, QStringDecoder::Flag::Stateless |
+                                                          QStringDecoder::Flag::ConvertInitialBom)
+            .decode(bytes);
     case TextEncoding::Utf16LE:
         return decodeUtf16(bytes, QStringConverter::Utf16LE);
     case TextEncoding::Utf16BE:

@@ -49,7 +49,7 @@ QString xmlErrorReason(const QXmlStreamReader& xml)
         {"Expected ", u"这里缺少应有的内容"},
         {"Sequence ']]>' not allowed", u"内容中不能出现 ]]>"},
         {"Attribute '", u"属性重复"},
-        {"XML declaration not at start", u"XML 声明不在文件开头"},
+        {"XML declaration not at start", u"文件中间出现了 XML 声明（它只能在文件开头）"},
         {"Recursive entity detected", u"实体递归引用"},
         {"Invalid document", u"不是有效的 XML 文档"},
         {"Encoding ", u"声明了读不了的编码"},
