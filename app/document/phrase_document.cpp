@@ -112,25 +112,17 @@ void PhraseDocument::open(const QString& path)
     FileFingerprint fingerprint = FileFingerprint::stat(path);
     QByteArray bytes = readWholeFile(path);
     fingerprint.setContent(bytes);
-    // A file this program did not write is kept as it was read: an undo of the first
-    // change writes it back. Only the header and line ends tell before parsing, which
-    // turns the bytes into the store of the lines.
-    std::optional<QByteArray> asRead;
-    if (!hasRenderedShape(bytes))
-        asRead = bytes;
     ReadingReport report;
     PhraseLines lines = parsePhraseFile(std::move(bytes), report);
-    if (!report.isRendering && !asRead)
-        asRead = readWholeFile(path); // lines were merged on reading: rare
     // The history belonged to the table just replaced.
     clearHistory();
+    const bool isRendering = report.isRendering;
     m_readingReport = std::move(report);
-    adopt(path, std::move(lines), fingerprint, asRead);
+    adopt(path, std::move(lines), fingerprint, isRendering);
 }
 
 void PhraseDocument::adopt(const QString& path, PhraseLines lines,
-                           const FileFingerprint& fingerprint,
-                           const std::optional<QByteArray>& asRead)
+                           const FileFingerprint& fingerprint, bool isRendering)
 {
     m_header = fixedHeaderLines();
     m_lines = std::move(lines);
@@ -138,7 +130,9 @@ void PhraseDocument::adopt(const QString& path, PhraseLines lines,
     m_editIndex.reset();
     m_path = path;
     m_cleanupBaseline.reset();
-    fileHolds(asRead ? std::make_shared<const FileImage>(FileImage{{}, *asRead, true}) : nullptr);
+    // A file this program did not write is read again just before the first write that
+    // replaces it, for an undo to give back.
+    fileHolds(isRendering ? nullptr : FileImage::ofFile(path));
     rememberDiskState(path, fingerprint);
     Q_EMIT reset();
 }
@@ -188,6 +182,7 @@ PhraseDocument::SaveReport PhraseDocument::save(const QString& path, CleanupMode
     rebuild([mode](PhraseLines& lines) { return cleanUpForSave(lines, mode); });
     SaveReport report;
     report.backup = backUpBeforeWrite(path, report.backupFailure);
+    captureFile();
     const QByteArray bytes = renderPhraseFile(m_header, m_lines);
     report.removedLeftovers = writeFileAtomically(path, bytes).removedLeftovers;
     wrote = true;
@@ -213,6 +208,7 @@ bool PhraseDocument::restore(const QString& backupPath, QString& backupFailure)
     ReadingReport report;
     PhraseLines restored = parsePhraseFile(QByteArray(bytes), report);
     backUpBeforeWrite(target, backupFailure);
+    captureFile();
     // The backup's own bytes: a clean-up now would drop again what the user came back for.
     writeFileAtomically(target, bytes);
     ++m_writes;
@@ -222,8 +218,7 @@ bool PhraseDocument::restore(const QString& backupPath, QString& backupFailure)
     const PhraseLines before = m_lines;
     std::shared_ptr<const FileImage> fileBefore = fileImageFor(before);
     m_readingReport = std::move(report);
-    adopt(target, std::move(restored), written,
-          m_readingReport.isRendering ? std::nullopt : std::optional<QByteArray>(bytes));
+    adopt(target, std::move(restored), written, m_readingReport.isRendering);
     // Undone like any other change of the table: the table and the file before come back.
     record(QStringLiteral("恢复备份"), before, true, std::move(fileBefore), fileImageFor(m_lines));
     return true;
@@ -301,6 +296,12 @@ void PhraseDocument::clearHistory()
     m_undoStack->clear();
 }
 
+void PhraseDocument::captureFile()
+{
+    if (m_fileImage)
+        m_fileImage->capture();
+}
+
 bool PhraseDocument::isSaved() const
 {
     return m_path && m_renderedGeneration == m_lines.generation();
@@ -330,7 +331,7 @@ void PhraseDocument::fileKeeps(const PhraseLines& before,
     if (m_lines.generation() == before.generation())
         return;
     if (!fileBefore)
-        fileBefore = std::make_shared<const FileImage>(FileImage{before, {}, false});
+        fileBefore = FileImage::ofTable(before);
     fileHolds(std::move(fileBefore));
 }
 
@@ -346,7 +347,7 @@ void PhraseDocument::record(const QString& name, const PhraseLines& before, bool
         // shares its bytes with the tables of the steps.
         for (const std::shared_ptr<const FileImage>* image : {&fileBefore, &fileAfter}) {
             if (*image && (*image)->isRaw)
-                step->weightBytes += (*image)->bytes.size();
+                step->weightBytes += (*image)->render({}).size();
         }
         step->fileBefore = std::move(fileBefore);
         step->fileAfter = std::move(fileAfter);
@@ -411,9 +412,10 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
         // A change that reached the file when it was made puts the file back as it was on
         // that side, byte for byte; one that waited for the next save (a deletion) waits
         // again.
-        if (change.saved && m_path && checkUnchanged()) {
-            const std::shared_ptr<const FileImage>& image =
-                undo ? change.fileBefore : change.fileAfter;
+        const std::shared_ptr<const FileImage>& image = undo ? change.fileBefore : change.fileAfter;
+        // A file that could not be read back before it was replaced (gone meanwhile) is
+        // not written over with nothing.
+        if (change.saved && m_path && (!image || image->isKnown()) && checkUnchanged()) {
             writeImage(*m_path,
                        image ? image->render(m_header) : renderPhraseFile(m_header, m_lines));
             wrote = true;
@@ -433,6 +435,7 @@ void PhraseDocument::writeImage(const QString& path, const QByteArray& bytes)
     backUpBeforeWrite(path, backupFailure);
     if (!backupFailure.isEmpty())
         Q_EMIT backupFailed(backupFailure);
+    captureFile();
     writeFileAtomically(path, bytes);
     ++m_writes;
     FileFingerprint written = FileFingerprint::stat(path);

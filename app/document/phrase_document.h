@@ -179,9 +179,12 @@ Q_SIGNALS:
 
 private:
     // Takes `lines`, just read from `path`, as the document's; the history stays.
-    // `asRead`: the file's bytes, where they are not what writing the lines gives.
+    // `isRendering`: the file is what writing the lines gives.
     void adopt(const QString& path, PhraseLines lines, const FileFingerprint& fingerprint,
-               const std::optional<QByteArray>& asRead);
+               bool isRendering);
+    // Before a write: the file's own bytes, where they are not a table's rendering, are
+    // taken into its image, for an undo to give back.
+    void captureFile();
     void rememberDiskState(const QString& path, const FileFingerprint& fingerprint);
     void onWatchedPathChanged();
     std::optional<QString> backUpBeforeWrite(const QString& path, QString& failureNotice);

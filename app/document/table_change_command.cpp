@@ -1,5 +1,6 @@
 #include "app/document/table_change_command.h"
 
+#include "base/atomic_file.h"
 #include "phrases/phrase_file.h"
 
 #include <algorithm>
@@ -8,9 +9,41 @@
 
 namespace tovalune {
 
+std::shared_ptr<FileImage> FileImage::ofTable(PhraseLines lines)
+{
+    auto image = std::make_shared<FileImage>();
+    image->lines = std::move(lines);
+    return image;
+}
+
+std::shared_ptr<FileImage> FileImage::ofFile(QString path)
+{
+    auto image = std::make_shared<FileImage>();
+    image->isRaw = true;
+    image->pendingPath = std::move(path);
+    return image;
+}
+
+void FileImage::capture() const
+{
+    if (!isRaw || m_captured)
+        return;
+    m_captured = true;
+    try {
+        m_bytes = readWholeFile(pendingPath);
+    } catch (const std::exception&) {
+        m_captured = false;
+    }
+}
+
+bool FileImage::isKnown() const
+{
+    return !isRaw || m_captured;
+}
+
 QByteArray FileImage::render(const QStringList& header) const
 {
-    return isRaw ? bytes : renderPhraseFile(header, lines);
+    return isRaw ? m_bytes : renderPhraseFile(header, lines);
 }
 
 std::shared_ptr<TableChange> TableChange::between(const PhraseLines& oldTable,

@@ -23,13 +23,29 @@
 namespace tovalune {
 
 // What a phrase file holds: the rendering of `lines` under the fixed header, or, where it
-// is not one (a file another program wrote, a restored backup), its own bytes.
+// is not one (a file another program wrote, a restored backup), its own bytes. Those are
+// read from the file only just before something replaces it (capture()), so that a file
+// read and never changed costs no second copy in memory.
 struct FileImage {
     PhraseLines lines;
-    QByteArray bytes;
+    // Set for a file that is not the rendering of a table.
     bool isRaw = false;
+    // The file whose bytes this is, while they are still only there.
+    QString pendingPath;
 
+    static std::shared_ptr<FileImage> ofTable(PhraseLines lines);
+    static std::shared_ptr<FileImage> ofFile(QString path);
+
+    // Reads the bytes of a file that is about to be replaced; a file that can no longer
+    // be read leaves the image without them.
+    void capture() const;
+    // Whether render() can give the bytes.
+    bool isKnown() const;
     QByteArray render(const QStringList& header) const;
+
+private:
+    mutable QByteArray m_bytes;
+    mutable bool m_captured = false;
 };
 
 // What one step holds: at `first`, `before` was replaced by `after`.
