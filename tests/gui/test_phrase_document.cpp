@@ -221,6 +221,25 @@ TEST_F(PhraseDocumentTest, AFileChangedOnDiskIsAnnouncedOnceAndAskedAboutBeforeA
     EXPECT_EQ(readPhraseFile(backups.front().path).size(), 1);
 }
 
+// Written over another program's change on the user's word: the undo gives back what the
+// write replaced, the other program's version, not the file as it was first read.
+TEST_F(PhraseDocumentTest, UndoAfterWritingOverAnotherProgramsChangeGivesItsVersionBack)
+{
+    const QString path = dir.write(u"custom_phrase.txt"_s, "# theirs\n\n\n\n\na\tk\t1\n");
+    document.open(path);
+    document.setHooks({[](const QString&) { return FileChangedAnswer::Overwrite; }, [] {},
+                       [&] { document.save(path, CleanupMode::OnePerCode); }});
+    QTest::qWait(20);
+    const QByteArray theirs = "# theirs, changed\n\n\n\n\nb\tj\t2\n";
+    dir.write(u"custom_phrase.txt"_s, theirs);
+
+    ASSERT_TRUE(document.change(
+        u"add"_s, [](PhraseDocument::Edit& edit) { edit.append("c\tl\t3\n"); }, SaveWhen::Now));
+    ASSERT_NE(TempDir::read(path), theirs);
+    document.undoStack()->undo();
+    EXPECT_EQ(TempDir::read(path), theirs);
+}
+
 TEST_F(PhraseDocumentTest, TheEntryLoadedForChangeFollowsItsLine)
 {
     openWith(entries(5));
