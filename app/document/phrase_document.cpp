@@ -180,18 +180,15 @@ PhraseDocument::SaveReport PhraseDocument::save(const QString& path, CleanupMode
     if (!m_cleanupBaseline)
         beginCleanup(QStringLiteral("保存时"));
     rebuild([mode](PhraseLines& lines) { return cleanUpForSave(lines, mode); });
-    SaveReport report;
-    report.backup = backUpBeforeWrite(path, report.backupFailure);
-    captureFile();
-    const QByteArray bytes = renderPhraseFile(m_header, m_lines);
-    report.removedLeftovers = writeFileAtomically(path, bytes).removedLeftovers;
+    Written written = replaceFile(path, renderPhraseFile(m_header, m_lines));
     wrote = true;
-    ++m_writes;
     fileHolds(nullptr);
-    FileFingerprint written = FileFingerprint::stat(path);
-    written.setContent(bytes);
     m_path = path;
-    rememberDiskState(path, written);
+    rememberDiskState(path, written.fingerprint);
+    SaveReport report;
+    report.backup = std::move(written.backup);
+    report.backupFailure = std::move(written.backupFailure);
+    report.removedLeftovers = std::move(written.removedLeftovers);
     report.cleanup = std::move(m_cleanupBaseline);
     m_cleanupBaseline.reset();
     Q_EMIT saved(path);
@@ -207,18 +204,14 @@ bool PhraseDocument::restore(const QString& backupPath, QString& backupFailure)
     const QByteArray bytes = readWholeFile(backupPath);
     ReadingReport report;
     PhraseLines restored = parsePhraseFile(QByteArray(bytes), report);
-    backUpBeforeWrite(target, backupFailure);
-    captureFile();
-    // The backup's own bytes: a clean-up now would drop again what the user came back for.
-    writeFileAtomically(target, bytes);
-    ++m_writes;
-    FileFingerprint written = FileFingerprint::stat(target);
-    written.setContent(bytes);
-    logging::info(QStringLiteral("恢复备份：%1 -> %2").arg(backupPath, target));
     const PhraseLines before = m_lines;
     std::shared_ptr<const FileImage> fileBefore = fileImageFor(before);
+    // The backup's own bytes: a clean-up now would drop again what the user came back for.
+    Written written = replaceFile(target, bytes);
+    backupFailure = written.backupFailure;
+    logging::info(QStringLiteral("恢复备份：%1 -> %2").arg(backupPath, target));
     m_readingReport = std::move(report);
-    adopt(target, std::move(restored), written, m_readingReport.isRendering);
+    adopt(target, std::move(restored), written.fingerprint, m_readingReport.isRendering);
     // Undone like any other change of the table: the table and the file before come back.
     record(QStringLiteral("恢复备份"), before, true, std::move(fileBefore), fileImageFor(m_lines));
     return true;
@@ -273,13 +266,13 @@ bool PhraseDocument::change(const QString& name, const std::function<void(Edit&)
     // Shares the bytes until the edit changes them; only the difference is kept.
     const PhraseLines before = m_lines;
     const std::shared_ptr<const FileImage> fileBefore = fileImageFor(before);
-    const quint64 writesBefore = m_writes;
     ++m_changeDepth;
     // The step is recorded after the save, whose clean-up belongs to it, and also when
     // the save fails: the table has changed all the same, and the file has not.
     const auto recordStep = qScopeGuard([&] {
         --m_changeDepth;
-        const bool wrote = m_writes != writesBefore;
+        // The edit changed the table; only a save since then makes the file hold it.
+        const bool wrote = isSaved();
         if (!wrote)
             fileKeeps(before, fileBefore);
         record(name, before, wrote, fileBefore, fileImageFor(m_lines));
@@ -347,7 +340,7 @@ void PhraseDocument::record(const QString& name, const PhraseLines& before, bool
         // shares its bytes with the tables of the steps.
         for (const std::shared_ptr<const FileImage>* image : {&fileBefore, &fileAfter}) {
             if (*image && (*image)->isRaw)
-                step->weightBytes += (*image)->render({}).size();
+                step->weightBytes += (*image)->heldBytes();
         }
         step->fileBefore = std::move(fileBefore);
         step->fileAfter = std::move(fileAfter);
@@ -416,10 +409,15 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
         // A file that could not be read back before it was replaced (gone meanwhile) is
         // not written over with nothing.
         if (change.saved && m_path && (!image || image->isKnown()) && checkUnchanged()) {
-            writeImage(*m_path,
-                       image ? image->render(m_header) : renderPhraseFile(m_header, m_lines));
+            const QString path = *m_path;
+            const Written written = replaceFile(path, image ? image->render(m_header)
+                                                            : renderPhraseFile(m_header, m_lines));
             wrote = true;
             fileHolds(image);
+            rememberDiskState(path, written.fingerprint);
+            if (!written.backupFailure.isEmpty())
+                Q_EMIT backupFailed(written.backupFailure);
+            Q_EMIT saved(path);
         }
     } catch (const std::exception& failure) {
         Q_EMIT historyApplied({name, undo, change.first, change.changedLines(), false});
@@ -429,19 +427,15 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
     Q_EMIT historyApplied({name, undo, change.first, change.changedLines(), wrote});
 }
 
-void PhraseDocument::writeImage(const QString& path, const QByteArray& bytes)
+PhraseDocument::Written PhraseDocument::replaceFile(const QString& path, const QByteArray& bytes)
 {
-    QString backupFailure;
-    backUpBeforeWrite(path, backupFailure);
-    if (!backupFailure.isEmpty())
-        Q_EMIT backupFailed(backupFailure);
+    Written written;
+    written.backup = backUpBeforeWrite(path, written.backupFailure);
     captureFile();
-    writeFileAtomically(path, bytes);
-    ++m_writes;
-    FileFingerprint written = FileFingerprint::stat(path);
-    written.setContent(bytes);
-    rememberDiskState(path, written);
-    Q_EMIT saved(path);
+    written.removedLeftovers = writeFileAtomically(path, bytes).removedLeftovers;
+    written.fingerprint = FileFingerprint::stat(path);
+    written.fingerprint.setContent(bytes);
+    return written;
 }
 
 BackupStore PhraseDocument::backupStore() const

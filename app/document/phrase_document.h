@@ -192,7 +192,16 @@ private:
                 std::shared_ptr<const FileImage> fileBefore,
                 std::shared_ptr<const FileImage> fileAfter);
     void applyFromHistory(const QString& name, const TableChange& change, bool undo);
-    void writeImage(const QString& path, const QByteArray& bytes);
+    // Replaces the file at `path` with `bytes`: a backup of what it held, its own bytes
+    // taken into its image where an undo needs them, the atomic write. What was written
+    // is in the fingerprint; the document takes it in as its own file where it should.
+    struct Written {
+        std::optional<QString> backup;
+        QString backupFailure;
+        QStringList removedLeftovers;
+        FileFingerprint fingerprint;
+    };
+    Written replaceFile(const QString& path, const QByteArray& bytes);
 
     // What the file holds, with `table` the table now: null when it is the rendering of
     // `table`, else its image.
@@ -217,8 +226,6 @@ private:
     // m_renderedGeneration, else m_fileImage. Undo writes it back byte for byte.
     std::optional<quint64> m_renderedGeneration;
     std::shared_ptr<const FileImage> m_fileImage;
-    // Successful writes so far: whether a command's save reached the file.
-    quint64 m_writes = 0;
     // change() calls under way: a save inside one belongs to its step.
     int m_changeDepth = 0;
     bool m_applyingHistory = false;

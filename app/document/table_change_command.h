@@ -41,6 +41,9 @@ struct FileImage {
     void capture() const;
     // Whether render() can give the bytes.
     bool isKnown() const;
+    // The bytes a file's own image holds in memory (a table's rendering is made when
+    // needed and holds none).
+    qsizetype heldBytes() const { return m_bytes.size(); }
     QByteArray render(const QStringList& header) const;
 
 private:
