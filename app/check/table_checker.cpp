@@ -1,6 +1,7 @@
 #include "app/check/table_checker.h"
 
 #include "app/check/phrase_check_panel.h"
+#include "app/dialogs/command_feedback.h"
 #include "app/check/phrase_problem_model.h"
 #include "base/app_logging.h"
 #include "base/atomic_file.h"
@@ -88,12 +89,32 @@ QString fixOutcome(qsizetype fixed, qsizetype repeated)
 
 } // namespace
 
-TableChecker::TableChecker(PhraseDocument* document, Host host, QWidget* window)
+TableChecker::TableChecker(PhraseDocument* document, CommandFeedback* feedback, QWidget* window)
     : QObject(window)
     , m_document(document)
-    , m_host(std::move(host))
+    , m_feedback(feedback)
     , m_window(window)
 {
+    connect(document, &PhraseDocument::tableRead, this, &TableChecker::afterRead);
+    connect(document, &PhraseDocument::changedOnDisk, this, &TableChecker::fileChangedOnDisk);
+    connect(document, &PhraseDocument::saved, this,
+            [this](const PhraseDocument::SaveReport& report) {
+                // Only a save that dropped lines can have dropped unreadable ones.
+                if (report.cleanup && report.cleanup->before.size() > lines().size())
+                    rememberUnrecognizedLines(report.cleanup->before, report.backup);
+            });
+}
+
+void TableChecker::setOptions(CheckOptions options)
+{
+    m_options = std::move(options);
+}
+
+CheckOptions TableChecker::options() const
+{
+    CheckOptions options = m_options;
+    options.cleanupMode = m_document->cleanupMode();
+    return options;
 }
 
 const PhraseLines& TableChecker::lines() const
@@ -138,7 +159,7 @@ void TableChecker::checkTable()
     panel->setWindowTitle(QStringLiteral("检查短语表"));
     const QString name =
         m_document->path() ? QFileInfo(*m_document->path()).fileName() : QStringLiteral("短语表");
-    panel->startCheck(lines(), m_host.options(), lines().generation(), name);
+    panel->startCheck(lines(), options(), lines().generation(), name);
     panel->show();
     panel->raise();
     panel->activateWindow();
@@ -169,14 +190,14 @@ void TableChecker::selectCheckedLine(qsizetype row)
         const std::vector<qsizetype> targets = unrecognizedTargets();
         if (row < 0 || row >= static_cast<qsizetype>(targets.size()) || lines().isEmpty())
             return;
-        m_host.selectRow(std::min(targets[static_cast<std::size_t>(row)], lines().size() - 1));
+        Q_EMIT rowPicked(std::min(targets[static_cast<std::size_t>(row)], lines().size() - 1));
         return;
     }
     if (m_panel->checkedGeneration() != lines().generation())
         m_panel->showOutcome(
             QStringLiteral("短语表在检查之后改动过，行号可能已对不上；点“重新检查”更新"));
     if (row >= 0 && row < lines().size())
-        m_host.selectRow(row);
+        Q_EMIT rowPicked(row);
 }
 
 void TableChecker::applyFixes(const std::vector<PhraseProblem>& problems)
@@ -197,7 +218,7 @@ void TableChecker::applyFixes(const std::vector<PhraseProblem>& problems)
         std::vector<const PhraseProblem*> fixes;
         qsizetype repeated = 0;
         {
-            EntryKeys keys(lines(), m_host.cleanupMode());
+            EntryKeys keys(lines(), m_document->cleanupMode());
             for (const PhraseProblem& problem : problems) {
                 if (!problem.fix || problem.row >= lines().size())
                     continue;
@@ -217,7 +238,6 @@ void TableChecker::applyFixes(const std::vector<PhraseProblem>& problems)
                     for (const PhraseProblem* problem : fixes)
                         edit.replace(problem->row, *problem->fix);
                     logging::info(QStringLiteral("修复短语表：%1 行").arg(fixed));
-                    m_host.refreshList();
                 },
                 PhraseDocument::SaveWhen::Now);
             if (!changed)
@@ -226,9 +246,9 @@ void TableChecker::applyFixes(const std::vector<PhraseProblem>& problems)
         }
         m_panel->showOutcome(outcome);
         if (fixed > 0)
-            m_host.notice(outcome);
+            m_feedback->notice(outcome);
     } catch (const std::exception& failure) {
-        m_host.reportFailure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
+        m_feedback->failure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
     }
 }
 
@@ -239,7 +259,7 @@ void TableChecker::rememberUnrecognizedLines(const PhraseLines& before,
 {
     std::vector<qsizetype> rows;
     for (qsizetype i = 0; i < before.size(); ++i) {
-        if (isUnrecognizedLine(before[i], m_host.cleanupMode()))
+        if (isUnrecognizedLine(before[i], m_document->cleanupMode()))
             rows.push_back(i);
     }
     // A save that dropped none leaves the list of the last one that did.
@@ -318,7 +338,7 @@ void TableChecker::showUnrecognizedLines()
         if (!numbered)
             heading = QStringLiteral("保存时未能识别的行（没有备份，行号为保存前列表中的序号）");
     }
-    panel->startCheck(std::move(lines), m_host.options(), m_document->lines().generation(), heading,
+    panel->startCheck(std::move(lines), options(), m_document->lines().generation(), heading,
                       std::move(numbers));
     panel->show();
     panel->raise();
@@ -337,7 +357,7 @@ void TableChecker::applyUnrecognizedFixes(const std::vector<PhraseProblem>& prob
         std::vector<bool> done(m_unrecognized->rows.size(), false);
         qsizetype repeated = 0;
         {
-            EntryKeys keys(before, m_host.cleanupMode());
+            EntryKeys keys(before, m_document->cleanupMode());
             for (const PhraseProblem& problem : problems) {
                 const auto index = static_cast<std::size_t>(problem.row);
                 if (!problem.fix || index >= targets.size() || done[index])
@@ -374,7 +394,6 @@ void TableChecker::applyUnrecognizedFixes(const std::vector<PhraseProblem>& prob
                 [&](PhraseDocument::Edit& edit) {
                     edit.replaceAll(std::move(rebuilt), editIndex);
                     logging::info(QStringLiteral("修复未能识别的行：%1 行").arg(fixed));
-                    m_host.refreshList();
                 },
                 PhraseDocument::SaveWhen::Now);
             if (!changed)
@@ -390,9 +409,9 @@ void TableChecker::applyUnrecognizedFixes(const std::vector<PhraseProblem>& prob
         const QString outcome = fixOutcome(fixed, repeated);
         m_panel->showOutcome(outcome);
         if (fixed > 0)
-            m_host.notice(outcome);
+            m_feedback->notice(outcome);
     } catch (const std::exception& failure) {
-        m_host.reportFailure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
+        m_feedback->failure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
     }
 }
 

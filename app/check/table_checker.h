@@ -2,14 +2,14 @@
 
 // 编辑 → 检查短语表…: the check panel over the table and its fixes, and the lines a save
 // dropped because it could not read them, listed by 查看 as the save's backup holds them.
-// Fixes change the table through the document, as one undo step that is saved.
+// Fixes change the table through the document, as one undo step that is saved. It follows
+// the document's reads, saves and undo steps.
 
 #include "app/document/phrase_document.h"
 #include "phrases/phrase_check.h"
 
 #include <QObject>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,30 +17,27 @@ class QWidget;
 
 namespace tovalune {
 
+class CommandFeedback;
 class PhraseCheckPanel;
 
 class TableChecker : public QObject {
     Q_OBJECT
 public:
-    // What the checker needs from the window.
-    struct Host {
-        std::function<CheckOptions()> options;
-        std::function<CleanupMode()> cleanupMode;
-        // Selects a row of the list and brings it into sight.
-        std::function<void(qsizetype row)> selectRow;
-        // Shows the table's rows as they are now.
-        std::function<void()> refreshList;
-        // A fix that failed: logged, shown, and marked.
-        std::function<void(const QString& message)> reportFailure;
-        // What a fix did, for the status bar and its history.
-        std::function<void(const QString& text)> notice;
-    };
+    // The panel is a tool window of `window`, made when first needed. Failures and what
+    // a fix did go to `feedback`.
+    TableChecker(PhraseDocument* document, CommandFeedback* feedback, QWidget* window);
 
-    // The panel is a tool window of `window`, made when first needed.
-    TableChecker(PhraseDocument* document, Host host, QWidget* window);
+    // What the check knows beyond the table: the schema's longest code and reverse-lookup
+    // key, the Wubi table's words (the clean-up mode is the document's).
+    void setOptions(CheckOptions options);
 
     void checkTable();
     void showUnrecognizedLines();
+Q_SIGNALS:
+    // A line of the panel was picked: its row in the list.
+    void rowPicked(qsizetype row);
+
+private:
     // A table was read: the dropped lines belonged to the one before, and an open check
     // runs again.
     void afterRead();
@@ -48,8 +45,7 @@ public:
     // After a save that dropped lines it could not read: the table before it, and the copy
     // it made.
     void rememberUnrecognizedLines(const PhraseLines& before, const std::optional<QString>& backup);
-
-private:
+    CheckOptions options() const;
     const PhraseLines& lines() const;
     PhraseCheckPanel* panel();
     void selectCheckedLine(qsizetype row);
@@ -62,7 +58,8 @@ private:
     void applyUnrecognizedFixes(const std::vector<PhraseProblem>& problems);
 
     PhraseDocument* m_document;
-    Host m_host;
+    CommandFeedback* m_feedback;
+    CheckOptions m_options;
     QWidget* m_window;
     PhraseCheckPanel* m_panel = nullptr;
     enum class Subject { Table, Unrecognized };

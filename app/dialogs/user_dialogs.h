@@ -3,9 +3,9 @@
 // Every modal message box and file dialog of the main window goes through this
 // interface, so tests can answer them without a screen.
 
-#include "app/document/file_changed_answer.h"
+#include "app/document/document_questions.h"
+#include "app/document/phrase_backups.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,16 +22,6 @@ enum class MessageKind {
     Error,       // titled "错误"
     Warning,     // titled "警告"
     Information, // titled "成功"
-};
-
-// One row of the restore list: a backup and how it differs from the table now, by the
-// entries (text and code) Rime reads.
-struct BackupChoice {
-    QDateTime time;
-    qsizetype entries = 0;
-    // Entries the backup holds that the table now lacks, and the other way round.
-    qsizetype added = 0;
-    qsizetype removed = 0;
 };
 
 class UserDialogs {

@@ -1,6 +1,7 @@
 #include "app/document/phrase_document.h"
 
 #include "app/document/table_change_command.h"
+#include "app/settings/app_settings.h"
 #include "base/app_logging.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
@@ -67,24 +68,14 @@ void PhraseDocument::Edit::replaceAll(PhraseLines lines, std::optional<qsizetype
     Q_EMIT m_document.reset();
 }
 
-PhraseDocument::PhraseDocument(QString backupFolder, std::function<int()> backupCount,
-                               QObject* parent)
+PhraseDocument::PhraseDocument(QString backupFolder, const AppSettings* settings, QObject* parent)
     : QObject(parent)
-    , m_backupFolder(std::move(backupFolder))
-    , m_backupCount(std::move(backupCount))
+    , m_settings(settings)
+    , m_backups(std::move(backupFolder), settings)
     , m_header(fixedHeaderLines())
     , m_watcher(new QFileSystemWatcher(this))
     , m_undoStack(new QUndoStack(this))
 {
-    m_hooks.askFileChanged = [](const QString&) { return FileChangedAnswer::Cancel; };
-    m_hooks.reload = [this] {
-        if (m_path)
-            open(*m_path);
-    };
-    m_hooks.save = [this] {
-        if (m_path)
-            save(*m_path, CleanupMode::OnePerCode);
-    };
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
             &PhraseDocument::onWatchedPathChanged);
     // Editors and sync tools that save by renaming a new file over the old one end the
@@ -96,17 +87,41 @@ PhraseDocument::PhraseDocument(QString backupFolder, std::function<int()> backup
 
 PhraseDocument::~PhraseDocument() = default;
 
-void PhraseDocument::setHooks(Hooks hooks)
+CleanupMode PhraseDocument::cleanupMode() const
 {
-    m_hooks = std::move(hooks);
+    return m_settings && m_settings->keepAllEntries() ? CleanupMode::KeepAllEntries
+                                                      : CleanupMode::OnePerCode;
 }
 
 void PhraseDocument::setEditIndex(std::optional<qsizetype> row)
 {
     m_editIndex = row;
+    Q_EMIT editIndexChanged();
 }
 
 void PhraseDocument::open(const QString& path)
+{
+    read(path);
+    Q_EMIT tableRead(path, ReadCause::Opened);
+}
+
+void PhraseDocument::reload()
+{
+    if (!m_path)
+        return;
+    const QString path = *m_path;
+    try {
+        read(path);
+    } catch (const std::exception& failure) {
+        Q_EMIT failed(QStringLiteral("导入文件时出错：%1").arg(describeFailure(failure)));
+        return;
+    }
+    logging::info(QStringLiteral("重新载入文件：%1，共 %2 条短语")
+                      .arg(path, QString::number(m_lines.size())));
+    Q_EMIT tableRead(path, ReadCause::Reloaded);
+}
+
+void PhraseDocument::read(const QString& path)
 {
     // Taken before reading: a change between the two then shows at the next check.
     FileFingerprint fingerprint = FileFingerprint::stat(path);
@@ -128,6 +143,7 @@ void PhraseDocument::adopt(const QString& path, PhraseLines lines,
     m_lines = std::move(lines);
     // The entry being edited belonged to the table just replaced.
     m_editIndex.reset();
+    Q_EMIT editIndexChanged();
     m_path = path;
     m_cleanupBaseline.reset();
     // A file this program did not write is read again just before the first write that
@@ -160,7 +176,7 @@ void PhraseDocument::dropCleanupBaseline()
     m_cleanupBaseline.reset();
 }
 
-PhraseDocument::SaveReport PhraseDocument::save(const QString& path, CleanupMode mode)
+PhraseDocument::SaveReport PhraseDocument::writeTable(const QString& path)
 {
     // Outside a command, a clean-up that changes the table is a step of its own.
     std::optional<PhraseLines> before;
@@ -179,6 +195,7 @@ PhraseDocument::SaveReport PhraseDocument::save(const QString& path, CleanupMode
     });
     if (!m_cleanupBaseline)
         beginCleanup(QStringLiteral("保存时"));
+    const CleanupMode mode = cleanupMode();
     rebuild([mode](PhraseLines& lines) { return cleanUpForSave(lines, mode); });
     Written written = replaceFile(path, renderPhraseFile(m_header, m_lines));
     wrote = true;
@@ -186,16 +203,60 @@ PhraseDocument::SaveReport PhraseDocument::save(const QString& path, CleanupMode
     m_path = path;
     rememberDiskState(path, written.fingerprint);
     SaveReport report;
+    report.path = path;
     report.backup = std::move(written.backup);
     report.backupFailure = std::move(written.backupFailure);
     report.removedLeftovers = std::move(written.removedLeftovers);
     report.cleanup = std::move(m_cleanupBaseline);
     m_cleanupBaseline.reset();
-    Q_EMIT saved(path);
     return report;
 }
 
-bool PhraseDocument::restore(const QString& backupPath, QString& backupFailure)
+PhraseDocument::SaveReport PhraseDocument::saveAs(const QString& path)
+{
+    SaveReport report;
+    try {
+        report = writeTable(path);
+    } catch (...) {
+        // Whatever happens, the table this save cleaned up is reported now or never.
+        dropCleanupBaseline();
+        throw;
+    }
+    Q_EMIT saved(report);
+    if (!report.backupFailure.isEmpty())
+        Q_EMIT backupFailed(report.backupFailure);
+    Q_EMIT fileWritten(path);
+    return report;
+}
+
+void PhraseDocument::save()
+{
+    if (!m_path) {
+        Q_EMIT saveAsNeeded();
+        return;
+    }
+    if (!checkUnchanged()) {
+        dropCleanupBaseline();
+        return;
+    }
+    const QString path = *m_path;
+    SaveReport report;
+    try {
+        report = writeTable(path);
+    } catch (const std::exception& failure) {
+        dropCleanupBaseline();
+        Q_EMIT saveFailed(describeFailure(failure));
+        return;
+    }
+    Q_EMIT saved(report);
+    logging::info(QStringLiteral("保存文件：%1，共 %2 条短语")
+                      .arg(path, QString::number(m_lines.size())));
+    if (!report.backupFailure.isEmpty())
+        Q_EMIT backupFailed(report.backupFailure);
+    Q_EMIT fileWritten(path);
+}
+
+bool PhraseDocument::restore(const QString& backupPath)
 {
     if (!m_path || !checkUnchanged())
         return false;
@@ -203,17 +264,21 @@ bool PhraseDocument::restore(const QString& backupPath, QString& backupFailure)
     // Read first: a backup that cannot be read changes nothing.
     const QByteArray bytes = readWholeFile(backupPath);
     ReadingReport report;
-    PhraseLines restored = parsePhraseFile(QByteArray(bytes), report);
+    PhraseLines lines = parsePhraseFile(QByteArray(bytes), report);
     const PhraseLines before = m_lines;
     std::shared_ptr<const FileImage> fileBefore = fileImageFor(before);
     // The backup's own bytes: a clean-up now would drop again what the user came back for.
     Written written = replaceFile(target, bytes);
-    backupFailure = written.backupFailure;
     logging::info(QStringLiteral("恢复备份：%1 -> %2").arg(backupPath, target));
     m_readingReport = std::move(report);
-    adopt(target, std::move(restored), written.fingerprint, m_readingReport.isRendering);
+    adopt(target, std::move(lines), written.fingerprint, m_readingReport.isRendering);
     // Undone like any other change of the table: the table and the file before come back.
     record(QStringLiteral("恢复备份"), before, true, std::move(fileBefore), fileImageFor(m_lines));
+    Q_EMIT restored(backupPath);
+    Q_EMIT tableRead(target, ReadCause::Restored);
+    if (!written.backupFailure.isEmpty())
+        Q_EMIT backupFailed(written.backupFailure);
+    Q_EMIT fileWritten(target);
     return true;
 }
 
@@ -224,14 +289,13 @@ bool PhraseDocument::checkUnchanged()
     const QString path = *m_path;
     if (m_diskState->fingerprint.matches(path))
         return true;
-    switch (m_hooks.askFileChanged(path)) {
+    switch (askFileChanged(path)) {
     case FileChangedAnswer::Reload:
         // Reading clears the history, which must not happen inside one of its steps.
         if (m_applyingHistory)
-            QMetaObject::invokeMethod(
-                this, [this] { m_hooks.reload(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &PhraseDocument::reload, Qt::QueuedConnection);
         else
-            m_hooks.reload();
+            reload();
         return false;
     case FileChangedAnswer::Overwrite: {
         // What is on disk now becomes what the write replaces (and backs up).
@@ -257,6 +321,11 @@ bool PhraseDocument::checkUnchanged()
     return false;
 }
 
+FileChangedAnswer PhraseDocument::askFileChanged(const QString& path)
+{
+    return m_questions ? m_questions->askFileChanged(path) : FileChangedAnswer::Cancel;
+}
+
 bool PhraseDocument::change(const QString& name, const std::function<void(Edit&)>& edit,
                             SaveWhen when)
 {
@@ -280,7 +349,7 @@ bool PhraseDocument::change(const QString& name, const std::function<void(Edit&)
     Edit handle(*this);
     edit(handle);
     if (when == SaveWhen::Now)
-        m_hooks.save();
+        save();
     return true;
 }
 
@@ -382,6 +451,7 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
     if (!fileBefore)
         tableBefore = m_lines;
     bool wrote = false;
+    QString backupFailure;
     const auto keepFile = qScopeGuard([&] {
         if (!wrote && tableBefore)
             fileKeeps(*tableBefore, nullptr);
@@ -415,9 +485,7 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
             wrote = true;
             fileHolds(image);
             rememberDiskState(path, written.fingerprint);
-            if (!written.backupFailure.isEmpty())
-                Q_EMIT backupFailed(written.backupFailure);
-            Q_EMIT saved(path);
+            backupFailure = written.backupFailure;
         }
     } catch (const std::exception& failure) {
         Q_EMIT historyApplied({name, undo, change.first, change.changedLines(), false});
@@ -425,44 +493,21 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
         return;
     }
     Q_EMIT historyApplied({name, undo, change.first, change.changedLines(), wrote});
+    if (!backupFailure.isEmpty())
+        Q_EMIT backupFailed(backupFailure);
+    if (wrote)
+        Q_EMIT fileWritten(*m_path);
 }
 
 PhraseDocument::Written PhraseDocument::replaceFile(const QString& path, const QByteArray& bytes)
 {
     Written written;
-    written.backup = backUpBeforeWrite(path, written.backupFailure);
+    written.backup = m_backups.backUpBeforeWrite(path, written.backupFailure);
     captureFile();
     written.removedLeftovers = writeFileAtomically(path, bytes).removedLeftovers;
     written.fingerprint = FileFingerprint::stat(path);
     written.fingerprint.setContent(bytes);
     return written;
-}
-
-BackupStore PhraseDocument::backupStore() const
-{
-    return backupStore(m_backupCount());
-}
-
-BackupStore PhraseDocument::backupStore(int keepCount) const
-{
-    // Without a backup folder no copies are taken.
-    return BackupStore(m_backupFolder, m_backupFolder.isEmpty() ? 0 : keepCount);
-}
-
-std::optional<QString> PhraseDocument::backUpBeforeWrite(const QString& path,
-                                                         QString& failureNotice)
-{
-    try {
-        return backupStore().backupBeforeWrite(path);
-    } catch (const std::exception& failure) {
-        const QString error = describeFailure(failure);
-        logging::error(QStringLiteral("备份文件失败：%1：%2").arg(path, error));
-        if (!m_backupFailureShown) {
-            m_backupFailureShown = true;
-            failureNotice = QStringLiteral("无法备份 %1：%2（保存照常进行）").arg(path, error);
-        }
-        return std::nullopt;
-    }
 }
 
 void PhraseDocument::rememberDiskState(const QString& path, const FileFingerprint& fingerprint)

@@ -6,12 +6,13 @@
 // undo history and the entry loaded for change. Every command changes the table through
 // change(): check the file on disk, change, save, record one undo step.
 //
-// The window decides how questions are asked and how a save is reported; it sets the
-// hooks for that. Without them (in tests) a changed file is never written over, and a
-// save is the document's own.
+// It saves itself, with the clean-up the settings ask for, and announces every change by
+// its signals; the views and notices follow them. Its one question, a file changed on disk
+// by another program, goes to its DocumentQuestions; without one (in tests) a changed file
+// is never written over.
 
-#include "app/document/file_changed_answer.h"
-#include "base/backup_store.h"
+#include "app/document/document_questions.h"
+#include "app/document/phrase_backups.h"
 #include "base/file_fingerprint.h"
 #include "phrases/phrase_file.h"
 #include "phrases/phrase_line.h"
@@ -31,6 +32,8 @@ class QFileSystemWatcher;
 class QUndoStack;
 
 namespace tovalune {
+
+class AppSettings;
 
 struct TableChange;
 struct FileImage;
@@ -60,6 +63,8 @@ public:
     };
 
     struct SaveReport {
+        // The file written.
+        QString path;
         // The copy that holds what the write replaced.
         std::optional<QString> backup;
         // The first failure to take a copy in this run (the write went on); empty otherwise.
@@ -69,14 +74,8 @@ public:
         std::optional<CleanupBaseline> cleanup;
     };
 
-    struct Hooks {
-        // Another program changed the file since it was read or written: what to do.
-        std::function<FileChangedAnswer(const QString& path)> askFileChanged;
-        // 重新载入 was chosen: read the file again, and say so.
-        std::function<void()> reload;
-        // A change saved with its command, and its undo and redo: save and report it.
-        std::function<void()> save;
-    };
+    // How a table came to be read.
+    enum class ReadCause { Opened, Reloaded, Restored };
 
     // Rebuilds the lines in place and returns the old positions of the kept lines in their
     // new order.
@@ -104,13 +103,14 @@ public:
         PhraseDocument& m_document;
     };
 
-    // Copies go under `backupFolder`, as many of each file as `backupCount` says at the
-    // time of the write; an empty folder takes none.
-    PhraseDocument(QString backupFolder, std::function<int()> backupCount,
-                   QObject* parent = nullptr);
+    // Copies go under `backupFolder`, as many of each file as the settings' backup_count
+    // says at the time of the write; an empty folder takes none. Without settings (in
+    // tests) the default number of copies is kept and a save keeps one line per code.
+    PhraseDocument(QString backupFolder, const AppSettings* settings, QObject* parent = nullptr);
     ~PhraseDocument() override;
 
-    void setHooks(Hooks hooks);
+    // Who answers the document's question; not owned, may be null.
+    void setQuestions(DocumentQuestions* questions) { m_questions = questions; }
 
     const PhraseLines& lines() const { return m_lines; }
     const QStringList& header() const { return m_header; }
@@ -120,6 +120,9 @@ public:
     // Whether the file holds the table as it is now.
     bool isSaved() const;
 
+    // What the save clean-up keeps: one line per code, or every entry Rime reads.
+    CleanupMode cleanupMode() const;
+
     // The entry loaded into the editor for change, if any.
     std::optional<qsizetype> editIndex() const { return m_editIndex; }
     void setEditIndex(std::optional<qsizetype> row);
@@ -127,15 +130,21 @@ public:
     // Reading. open() reads `path` by the reading rule, throws Failure with nothing
     // changed when it cannot, and clears the history.
     void open(const QString& path);
+    // Reads the document's file again (重新载入); a failure is announced by failed().
+    void reload();
     // What the last read of a file left out of the table.
     const ReadingReport& readingReport() const { return m_readingReport; }
 
-    // Writing. save() runs the save clean-up in `mode`, backs up the file it replaces and
-    // writes atomically; the path becomes the document's. Throws Failure when the write
-    // fails (the clean-up has been applied). A clean-up that changed the table outside a
+    // Writing. saveAs() runs the save clean-up, backs up the file it replaces and writes
+    // atomically; the path becomes the document's. Throws Failure when the write fails
+    // (the clean-up has been applied). A clean-up that changed the table outside a
     // command is a step of the history of its own ("保存"), so that later undo steps
     // still find their lines where they left them.
-    SaveReport save(const QString& path, CleanupMode mode);
+    SaveReport saveAs(const QString& path);
+    // 保存: to the document's own file after the check for another program's change;
+    // without a file, saveAsNeeded() asks for one. Never throws: the outcome is
+    // announced by saved() or saveFailed().
+    void save();
     // A rebuild that is part of a step already under way (the save's clean-up): the entry
     // loaded for change follows its line.
     void rebuild(const Rebuild& rebuild);
@@ -145,23 +154,24 @@ public:
     void dropCleanupBaseline();
     // Writes a backup's bytes over the document's file (after a backup of what it
     // replaces) and reads them; one undo step. False when the file changed on disk and
-    // the user kept it.
-    bool restore(const QString& backupPath, QString& backupFailure);
+    // the user kept it; throws Failure when the backup cannot be read or the file written.
+    bool restore(const QString& backupPath);
 
     // True when the file is as it was last read or written, or the user chose to write
     // over another program's change.
     bool checkUnchanged();
 
-    // One step of the history: false when nothing was changed because the file changed
-    // on disk and the user did not write over it (asked only when the change is saved now).
+    // One step of the history, saved as save() does when `when` says so: false when
+    // nothing was changed because the file changed on disk and the user did not write
+    // over it (asked only when the change is saved now).
     bool change(const QString& name, const std::function<void(Edit&)>& edit, SaveWhen when);
 
     void clearHistory();
-    BackupStore backupStore() const;
-    BackupStore backupStore(int keepCount) const;
+    PhraseBackups& backups() { return m_backups; }
+    const PhraseBackups& backups() const { return m_backups; }
 
 Q_SIGNALS:
-    // The lines were replaced as a whole (read, restored, rebuilt).
+    // The lines were replaced as a whole (read, restored, rebuilt, undone).
     void reset();
     void rowChanged(qsizetype row);
     void rowsInserted(qsizetype first, qsizetype count);
@@ -169,15 +179,33 @@ Q_SIGNALS:
     // Another program changed the file; `settled` once the document is in step again.
     void changedOnDisk(const QString& path);
     void settled();
-    void saved(const QString& path);
+    // A table was read from `path` and is the document's now, its history cleared (but
+    // for a restore, which is a step of it).
+    void tableRead(const QString& path, ReadCause cause);
+    // A backup was written over the file (before tableRead of the table it holds).
+    void restored(const QString& backupPath);
+    // A save or save-as wrote the table.
+    void saved(const PhraseDocument::SaveReport& report);
+    // save() could not write the table to its file; `reason` is for the user.
+    void saveFailed(const QString& reason);
+    // save() has no file to write to.
+    void saveAsNeeded();
+    // The file at `path` was written: by a save, a restore, an undo or a redo. Announced
+    // after everything else the write changed.
+    void fileWritten(const QString& path);
+    // The entry loaded for change was set or dropped.
+    void editIndexChanged();
     // An undo or redo put lines back.
     void historyApplied(const HistoryMove& move);
-    // A copy could not be taken before a write of an undo or redo; said once per run.
+    // A copy could not be taken before a write; said once per run.
     void backupFailed(const QString& notice);
-    // An undo or redo failed; `message` is for the user.
+    // An undo, a redo or a reload failed; `message` is for the user.
     void failed(const QString& message);
 
 private:
+    // Reads `path` by the reading rule into the document; throws Failure with nothing
+    // changed when it cannot.
+    void read(const QString& path);
     // Takes `lines`, just read from `path`, as the document's; the history stays.
     // `isRendering`: the file is what writing the lines gives.
     void adopt(const QString& path, PhraseLines lines, const FileFingerprint& fingerprint,
@@ -187,7 +215,9 @@ private:
     void captureFile();
     void rememberDiskState(const QString& path, const FileFingerprint& fingerprint);
     void onWatchedPathChanged();
-    std::optional<QString> backUpBeforeWrite(const QString& path, QString& failureNotice);
+    FileChangedAnswer askFileChanged(const QString& path);
+    // The save clean-up and the write, without the announcements.
+    SaveReport writeTable(const QString& path);
     void record(const QString& name, const PhraseLines& before, bool saved,
                 std::shared_ptr<const FileImage> fileBefore,
                 std::shared_ptr<const FileImage> fileAfter);
@@ -211,9 +241,9 @@ private:
     // The table changed from `before` without a write: the file keeps what it held.
     void fileKeeps(const PhraseLines& before, std::shared_ptr<const FileImage> fileBefore);
 
-    QString m_backupFolder;
-    std::function<int()> m_backupCount;
-    Hooks m_hooks;
+    const AppSettings* m_settings;
+    PhraseBackups m_backups;
+    DocumentQuestions* m_questions = nullptr;
 
     PhraseLines m_lines;
     QStringList m_header;
@@ -237,7 +267,6 @@ private:
     std::optional<DiskState> m_diskState;
     bool m_changeAnnounced = false;
     QFileSystemWatcher* m_watcher = nullptr;
-    bool m_backupFailureShown = false;
     QUndoStack* m_undoStack = nullptr;
 };
 

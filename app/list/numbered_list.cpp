@@ -192,6 +192,7 @@ std::optional<std::vector<qsizetype>> NumberedList::searchResult(bool narrowing)
 void NumberedList::showTrimmedRows(bool narrowing)
 {
     m_phraseModel->refresh(PhraseListModel::RowText::Trimmed, searchResult(narrowing));
+    m_showsAsStored = false;
     m_shownNeedle = m_findBox->text().toStdString();
     m_shownCurrent = true;
     m_lineNumberModel->setRowCount(m_phraseModel->rowCount());
@@ -214,13 +215,20 @@ void NumberedList::applySearch()
         selectPosition(*picked, true);
 }
 
-void NumberedList::showLinesAsStored()
+void NumberedList::showLinesAsStored(qsizetype numberedRows)
 {
     m_phraseModel->refresh(PhraseListModel::RowText::AsStored, searchResult(false));
     m_shownCurrent = true;
+    m_showsAsStored = true;
     // Without a search the gutter keeps the numbers from before until the next refresh.
-    if (m_phraseModel->isFiltered())
-        m_lineNumberModel->setRowCount(m_phraseModel->rowCount());
+    m_lineNumberModel->setRowCount(m_phraseModel->isFiltered() ? m_phraseModel->rowCount()
+                                                               : numberedRows);
+}
+
+void NumberedList::endLinesAsStored()
+{
+    if (m_showsAsStored)
+        refresh();
 }
 
 void NumberedList::lineChanged(qsizetype position)
@@ -229,14 +237,26 @@ void NumberedList::lineChanged(qsizetype position)
     m_phraseModel->rowChanged(position);
 }
 
-void NumberedList::lineAppended()
+void NumberedList::linesAppended(qsizetype first, qsizetype count)
 {
     m_shownCurrent = false;
     const std::string needle = m_findBox->text().toStdString();
-    const bool shown = needle.empty() || lineMatches(m_lines[m_lines.size() - 1], needle);
-    m_phraseModel->rowAppended(shown);
-    if (shown)
-        m_lineNumberModel->rowAppended();
+    std::vector<qsizetype> shown;
+    if (m_phraseModel->isFiltered()) {
+        for (qsizetype position = first; position < first + count; ++position) {
+            if (needle.empty() || lineMatches(m_lines[position], needle))
+                shown.push_back(position);
+        }
+    }
+    m_phraseModel->rowsAppended(count, shown);
+    m_lineNumberModel->rowsAppended(m_phraseModel->isFiltered()
+                                        ? static_cast<qsizetype>(shown.size())
+                                        : count);
+}
+
+void NumberedList::lineRemoved()
+{
+    refresh();
 }
 
 std::optional<qsizetype> NumberedList::selectedPosition() const

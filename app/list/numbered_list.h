@@ -36,11 +36,16 @@ public:
     // Shows every line of the table again with its number (only the lines found, while a
     // search is on): nothing selected, the first row at the top.
     void refresh();
-    // Shows the lines as stored, line ends included, and leaves the gutter's numbers as
-    // they were.
-    void showLinesAsStored();
+    // Shows the lines as stored, line ends included, beside the numbers of the
+    // `numberedRows` rows shown before (the rows found, while a search is on).
+    void showLinesAsStored(qsizetype numberedRows);
+    // Shows the lines trimmed and numbered again, if they are still shown as stored.
+    void endLinesAsStored();
+    // The rows follow the table's changes: a changed line, lines added at the end, a line
+    // removed (the list is shown again from the top).
     void lineChanged(qsizetype position);
-    void lineAppended();
+    void linesAppended(qsizetype first, qsizetype count);
+    void lineRemoved();
 
     // The position in the table of the selected row (the lowest, should there be more).
     std::optional<qsizetype> selectedPosition() const;
@@ -85,6 +90,7 @@ private:
     std::string m_shownNeedle;
     bool m_shownCurrent = false;
     bool m_programSelects = false;
+    bool m_showsAsStored = false;
 };
 
 } // namespace tovalune

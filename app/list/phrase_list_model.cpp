@@ -63,15 +63,16 @@ void PhraseListModel::rowChanged(qsizetype position)
         Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
-void PhraseListModel::rowAppended(bool shown)
+void PhraseListModel::rowsAppended(qsizetype count, const std::vector<qsizetype>& shown)
 {
-    if (m_shown && !shown)
+    const qsizetype added = m_shown ? static_cast<qsizetype>(shown.size()) : count;
+    if (added == 0)
         return;
-    const int row = static_cast<int>(m_rows);
-    beginInsertRows({}, row, row);
+    const int first = static_cast<int>(m_rows);
+    beginInsertRows({}, first, static_cast<int>(m_rows + added - 1));
     if (m_shown)
-        m_shown->push_back(m_lines.size() - 1);
-    ++m_rows;
+        m_shown->insert(m_shown->end(), shown.begin(), shown.end());
+    m_rows += added;
     endInsertRows();
 }
 
@@ -138,11 +139,13 @@ void LineNumberModel::setRowCount(qsizetype rows)
     endResetModel();
 }
 
-void LineNumberModel::rowAppended()
+void LineNumberModel::rowsAppended(qsizetype count)
 {
-    const int row = static_cast<int>(m_rows);
-    beginInsertRows({}, row, row);
-    ++m_rows;
+    if (count == 0)
+        return;
+    const int first = static_cast<int>(m_rows);
+    beginInsertRows({}, first, static_cast<int>(m_rows + count - 1));
+    m_rows += count;
     endInsertRows();
 }
 

@@ -29,8 +29,9 @@ public:
     void refresh(RowText rowText = RowText::Trimmed,
                  std::optional<std::vector<qsizetype>> shown = std::nullopt);
     void rowChanged(qsizetype position);
-    // The table's new last line gets a row; under a search only when `shown`.
-    void rowAppended(bool shown = true);
+    // The table's `count` new last lines get rows; under a search only those of them at
+    // `shown` (positions in the table).
+    void rowsAppended(qsizetype count, const std::vector<qsizetype>& shown);
 
     bool isFiltered() const { return m_shown.has_value(); }
     const std::vector<qsizetype>& shownPositions() const { return *m_shown; }
@@ -59,7 +60,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     void setRowCount(qsizetype rows);
-    void rowAppended();
+    void rowsAppended(qsizetype count);
 
 private:
     const PhraseListModel& m_listRows;

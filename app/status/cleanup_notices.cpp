@@ -1,6 +1,7 @@
 #include "app/status/cleanup_notices.h"
 
 #include "app/dialogs/line_list_dialog.h"
+#include "app/settings/app_settings.h"
 #include "app/status/status_notices.h"
 #include "app/widgets/row_delegate.h"
 #include "base/app_logging.h"
@@ -19,34 +20,53 @@ const QString kReadingState = QStringLiteral("reading");
 
 } // namespace
 
-CleanupNotices::CleanupNotices(const PhraseDocument* document, StatusNotices* notices, Host host,
-                               QWidget* window)
+CleanupNotices::CleanupNotices(PhraseDocument* document, AppSettings* settings,
+                               StatusNotices* notices, QWidget* window)
     : QObject(window)
     , m_document(document)
+    , m_settings(settings)
     , m_notices(notices)
-    , m_host(std::move(host))
     , m_window(window)
 {
+    connect(document, &PhraseDocument::tableRead, this, &CleanupNotices::afterRead);
+    connect(document, &PhraseDocument::saved, this,
+            [this](const PhraseDocument::SaveReport& report) {
+                reportRemoved(report.cleanup, report.backup);
+            });
+    connect(settings, &AppSettings::changed, this, [this](const QString& key) {
+        if (key == u"keep_all_entries" && m_settings->keepAllEntries())
+            keepAllTurnedOn();
+    });
     m_notices->addStateAction(kCleanupState,
                               {QStringLiteral("保留它们"), QStringLiteral("cleanup_keep_button"),
-                               [this] { m_host.keepAll(); }});
+                               [this] { m_settings->setKeepAllEntries(true); }});
     m_notices->addStateAction(
         kCleanupState,
         {QStringLiteral("查看"), QStringLiteral("cleanup_view_button"), [this] { showLosses(); }});
     m_notices->addStateAction(kCleanupState,
                               {QStringLiteral("查看"), QStringLiteral("cleanup_check_button"),
-                               [this] { m_host.checkTable(); }});
+                               [this] { Q_EMIT checkRequested(); }});
     m_notices->addStateAction(kCleanupState, {QStringLiteral("查看"),
                                               QStringLiteral("cleanup_unrecognized_button"),
-                                              [this] { m_host.showUnrecognized(); }});
+                                              [this] { Q_EMIT unrecognizedRequested(); }});
     m_notices->addStateAction(
         kCleanupState, {QStringLiteral("恢复"), QStringLiteral("cleanup_restore_button"), [this] {
                             if (m_backup)
-                                m_host.restore(*m_backup);
+                                Q_EMIT restoreRequested(*m_backup);
                         }});
     m_notices->addStateAction(kReadingState,
                               {QStringLiteral("查看"), QStringLiteral("reading_view_button"),
                                [this] { showReadingLosses(); }});
+}
+
+void CleanupNotices::afterRead(const QString& path, PhraseDocument::ReadCause cause)
+{
+    // What a later save would remove is said again after a restore, as for a file read
+    // for the first time.
+    if (cause == PhraseDocument::ReadCause::Restored)
+        forgetFile(path);
+    warnAboutLosses(path);
+    reportReading(m_document->readingReport());
 }
 
 void CleanupNotices::keepAllTurnedOn()
@@ -75,13 +95,12 @@ void CleanupNotices::reportRemoved(std::optional<PhraseDocument::CleanupBaseline
     // them.
     const qsizetype unrecognized =
         baseline.before.size() > m_document->lines().size()
-            ? countUnrecognizedLines(baseline.before, m_host.cleanupMode())
+            ? countUnrecognizedLines(baseline.before, m_document->cleanupMode())
             : 0;
     if (removed.isEmpty() && unrecognized == 0)
         return;
     QString details = describeRemovedEntries(removed);
     if (unrecognized > 0) {
-        m_host.rememberUnrecognized(baseline.before, backup);
         details += QStringLiteral("%1未能识别 %2 行")
                        .arg(details.isEmpty() ? QString() : QStringLiteral("、"))
                        .arg(unrecognized);
@@ -109,8 +128,9 @@ void CleanupNotices::warnAboutLosses(const QString& path)
     if (m_filesWarned.contains(key))
         return;
     const PhraseLines& lines = m_document->lines();
-    const bool keepingAll = m_host.cleanupMode() == CleanupMode::KeepAllEntries;
-    const qsizetype unrecognized = countUnrecognizedLines(lines, m_host.cleanupMode());
+    const CleanupMode mode = m_document->cleanupMode();
+    const bool keepingAll = mode == CleanupMode::KeepAllEntries;
+    const qsizetype unrecognized = countUnrecognizedLines(lines, mode);
     // Comments are kept when everything is kept; one line per code drops them.
     qsizetype comments = 0;
     if (!keepingAll) {
@@ -188,7 +208,7 @@ void CleanupNotices::showReadingLosses()
                 const PhraseLines& lines = m_document->lines();
                 for (qsizetype row = 0; row < lines.size(); ++row) {
                     if (lines[row] == line.text) {
-                        m_host.selectRow(row);
+                        Q_EMIT rowPicked(row);
                         return;
                     }
                 }
@@ -224,7 +244,7 @@ void CleanupNotices::showLosses()
         dialog = new LineListDialog(QStringLiteral("cleanup_lines"),
                                     QStringLiteral("保存时会去掉的条目"), m_window);
         connect(dialog, &LineListDialog::lineChosen, this,
-                [this](qsizetype position) { m_host.selectRow(position); });
+                [this](qsizetype position) { Q_EMIT rowPicked(position); });
     }
     const std::vector<qsizetype> positions = linesLostBySaveCleanup(m_document->lines());
     QStringList texts;

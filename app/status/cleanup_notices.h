@@ -2,7 +2,8 @@
 
 // The status bar's word on entries the save clean-up drops: after a save or Organize that
 // dropped some (with 恢复 for the copy it made, and 查看 for lines it could not read), and
-// once per file when a file is read that holds such entries (保留它们, 查看).
+// once per file when a file is read that holds such entries (保留它们, 查看). It follows
+// the phrase document's reads and saves, and the keep-everything setting.
 
 #include "app/document/phrase_document.h"
 
@@ -10,32 +11,19 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class QWidget;
 
 namespace tovalune {
 
+class AppSettings;
 class StatusNotices;
 
 class CleanupNotices : public QObject {
     Q_OBJECT
 public:
-    // The window's commands behind the notices' buttons.
-    struct Host {
-        std::function<CleanupMode()> cleanupMode;
-        std::function<void()> keepAll;
-        std::function<void()> checkTable;
-        std::function<void()> showUnrecognized;
-        std::function<void(const QString& backup)> restore;
-        std::function<void(qsizetype row)> selectRow;
-        // A save dropped lines it could not read: the table before it and its copy.
-        std::function<void(const PhraseLines& before, const std::optional<QString>& backup)>
-            rememberUnrecognized;
-    };
-
-    CleanupNotices(const PhraseDocument* document, StatusNotices* notices, Host host,
+    CleanupNotices(PhraseDocument* document, AppSettings* settings, StatusNotices* notices,
                    QWidget* window);
 
     // After a write: what its clean-up dropped, against the table before it.
@@ -54,10 +42,21 @@ public:
     void reportReading(const ReadingReport& report);
     void showReadingLosses();
 
+Q_SIGNALS:
+    // The buttons that open other parts: 查看 of lines no entry at all (the check panel),
+    // 查看 of the lines a save could not read, 恢复 of the copy a save made, and a line
+    // picked in a list.
+    void checkRequested();
+    void unrecognizedRequested();
+    void restoreRequested(const QString& backup);
+    void rowPicked(qsizetype row);
+
 private:
-    const PhraseDocument* m_document;
+    void afterRead(const QString& path, PhraseDocument::ReadCause cause);
+
+    PhraseDocument* m_document;
+    AppSettings* m_settings;
     StatusNotices* m_notices;
-    Host m_host;
     QWidget* m_window;
     QSet<QString> m_filesWarned;
     // The copy the last save that dropped entries made: what its 恢复 brings back.

@@ -1,5 +1,7 @@
 #include "app/status/rime_status.h"
 
+#include "app/document/phrase_document.h"
+#include "app/settings/app_settings.h"
 #include "app/status/status_notices.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
@@ -45,6 +47,27 @@ RimeStatus::RimeStatus(std::shared_ptr<const rime::RimePlatform> platform,
         {QStringLiteral("部署"), QStringLiteral("rime_deploy_button"), [this] { deploy(); }});
 }
 
+void RimeStatus::follow(const PhraseDocument* document, const AppSettings* settings)
+{
+    m_document = document;
+    connect(document, &PhraseDocument::tableRead, this, [this] {
+        // A front end installed meanwhile shows at the next read.
+        forgetInstall();
+        checkDocument();
+    });
+    connect(document, &PhraseDocument::fileWritten, this, [this, settings] {
+        checkDocument();
+        if (settings->deployAfterSave())
+            deploy();
+    });
+}
+
+void RimeStatus::checkDocument()
+{
+    if (m_document)
+        Q_EMIT schemaChecked(checkSchema(m_document->path()));
+}
+
 const rime::RimeInstall& RimeStatus::install()
 {
     if (!m_install)
@@ -76,7 +99,8 @@ void RimeStatus::onDeploySucceeded(const QDateTime& buildTime)
     m_notices->showNotice(
         QStringLiteral("部署完成 %1").arg(buildTime.toString(QStringLiteral("HH:mm:ss"))));
     logging::info(QStringLiteral("部署完成"));
-    Q_EMIT deploySucceeded();
+    // Before the deployment that may follow: the schema may load the file now.
+    checkDocument();
     if (m_deployAgain) {
         m_deployAgain = false;
         deploy();

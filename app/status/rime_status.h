@@ -3,7 +3,9 @@
 // Rime as the window sees it: the Rime of this machine, located once; deployments, one
 // at a time, with one more when a save came while one ran; and the status-bar state
 // that tells whether the selected schema loads the open file, with its 启用…,
-// 打开 Rime 短语表… and 部署 buttons.
+// 打开 Rime 短语表… and 部署 buttons. It follows the phrase document: the check runs
+// again when a table is read or the file written, and a deployment follows each write
+// when the user asked for one after every save.
 
 #include "base/file_fingerprint.h"
 #include "rime/rime_install.h"
@@ -27,16 +29,21 @@ namespace rime {
 class DeployRunner;
 }
 
+class AppSettings;
+class PhraseDocument;
 class StatusNotices;
 
 class RimeStatus : public QObject {
     Q_OBJECT
 public:
     // Without a platform there is no Rime at all: no user folder, no front end. The state
-    // and its buttons go into `notices`.
+    // and its buttons go into `notices`. Without a document nothing is followed.
     RimeStatus(std::shared_ptr<const rime::RimePlatform> platform,
                std::chrono::milliseconds deployTimeLimit, StatusNotices* notices,
                QObject* parent = nullptr);
+    // Checks the document's file whenever it is read or written, and deploys after each
+    // write when `settings` ask for it.
+    void follow(const PhraseDocument* document, const AppSettings* settings);
 
     bool hasPlatform() const { return m_platform != nullptr; }
     // The Rime of this machine, located at the first call after forgetInstall() (a front
@@ -70,10 +77,12 @@ public:
 Q_SIGNALS:
     void enableRequested();
     void openTableRequested();
-    // Before the deployment that may follow: the window checks the schema again.
-    void deploySucceeded();
+    // A check of the document's file ended.
+    void schemaChecked(const RimeStatus::CheckResult& result);
 
 private:
+    // The check of the followed document's file.
+    void checkDocument();
     void onDeploySucceeded(const QDateTime& buildTime);
     void onDeployFailed(const QString& reason);
     // The selected schema's answer for `phraseFile`, read again only when a file the
@@ -82,6 +91,7 @@ private:
 
     std::shared_ptr<const rime::RimePlatform> m_platform;
     StatusNotices* m_notices = nullptr;
+    const PhraseDocument* m_document = nullptr;
     rime::DeployRunner* m_deployRunner = nullptr;
     bool m_deployAgain = false;
     std::optional<rime::RimeInstall> m_install;

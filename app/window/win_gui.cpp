@@ -1,12 +1,13 @@
 #include "app/window/win_gui.h"
 
+#include "app/dialogs/command_feedback.h"
 #include "app/editor/code_preview_line.h"
 #include "app/editor/editor_pane.h"
 #include "app/list/numbered_list.h"
-#include "app/list/phrase_list_model.h"
 #include "app/settings/app_settings.h"
 #include "app/status/status_notices.h"
 #include "app/widgets/plain_text.h"
+#include "app/window/file_commands.h"
 #include "app/window/main_menus.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
@@ -25,9 +26,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStandardPaths>
-#include <QTableView>
 #include <QTimer>
-#include <QUndoStack>
 
 #include <cstdio>
 
@@ -51,13 +50,11 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     : QMainWindow(parent)
     , m_dialogs(std::move(dialogs))
     , m_environment(std::move(environment))
-    , m_document(new PhraseDocument(
-          m_environment.backupFolder, [this] { return m_settings->backupCount(); }, this))
-    , phrases(m_document->lines())
-    , current_file(m_document->path())
 {
     setup_logging();
     m_settings = new AppSettings(m_environment.configFile, this);
+    m_document = new PhraseDocument(m_environment.backupFolder, m_settings, this);
+    m_feedback = new CommandFeedback(*m_dialogs, this, this);
     const QString startupFile = get_last_file_path();
     hide();
     show_file_in_title(startupFile);
@@ -67,12 +64,10 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     load_format_mode();
     init_menus();
     load_menu_settings();
-    // The status bar shows its states in this order: clean-up, Rime, the file changed on
-    // disk, unusable settings.
-    init_cleanup_notices();
-    init_rime();
-    init_document();
-    init_check();
+    init_commands();
+    init_document_views();
+    init_settings_views();
+    init_menu_actions();
     report_unusable_settings();
     wubi_dict = load_wubi_dict();
     m_editor->setWubiTable(wubi_dict.codes());
@@ -99,11 +94,6 @@ void WinGUI::setup_logging()
 void WinGUI::write_stdout(const QString& line)
 {
     console::write(stdout, line + u'\n');
-}
-
-std::optional<qsizetype> WinGUI::edit_index() const
-{
-    return m_document->editIndex();
 }
 
 int WinGUI::format_mode() const
@@ -134,9 +124,10 @@ void WinGUI::load_format_mode()
 
 void WinGUI::load_menu_settings()
 {
-    load_keep_all_entries();
-    // Showing the stored value stores nothing.
-    const QSignalBlocker quiet(m_menus->deployAfterSave);
+    // Showing the stored values stores nothing.
+    const QSignalBlocker quietKeep(m_menus->keepAllEntries);
+    m_menus->keepAllEntries->setChecked(m_settings->loadKeepAllEntries());
+    const QSignalBlocker quietDeploy(m_menus->deployAfterSave);
     m_menus->deployAfterSave->setChecked(m_settings->loadDeployAfterSave());
 }
 
@@ -147,16 +138,6 @@ void WinGUI::report_unusable_settings()
         return;
     // It stays in view until the user has read it: start-up notices come after it.
     m_notices->setUntilRead(QStringLiteral("settings_notice"), reports);
-}
-
-void WinGUI::save_last_file_path()
-{
-    m_settings->setLastFile(current_file.value_or(QString()));
-}
-
-void WinGUI::save_format_mode()
-{
-    m_settings->setFormatMode(m_editor->formatMode());
 }
 
 void WinGUI::place_window()
@@ -186,12 +167,7 @@ void WinGUI::set_window_icon()
 
 void WinGUI::auto_load(const QString& path)
 {
-    try {
-        open_phrase_file(path);
-    } catch (const std::exception& failure) {
-        show_message(MessageKind::Error,
-                     QStringLiteral("自动导入文件时出错：%1").arg(describeFailure(failure)));
-    }
+    m_files->openAtStartUp(path);
 }
 
 WubiDictionary WinGUI::load_wubi_dict()
@@ -235,26 +211,9 @@ void WinGUI::show_file_in_title(const QString& path)
     setWindowTitle(windowTitleFor(path));
 }
 
-void WinGUI::report_command_failure(const QString& message)
-{
-    report_failure(message);
-    show_status(false);
-}
-
-void WinGUI::report_failure(const QString& message)
-{
-    logging::error(message);
-    show_message(MessageKind::Error, message);
-}
-
-QWidget* WinGUI::dialog_parent()
-{
-    return isVisible() ? this : nullptr;
-}
-
 void WinGUI::show_message(MessageKind kind, const QString& text)
 {
-    m_dialogs->showMessage(dialog_parent(), kind, text);
+    m_feedback->message(kind, text);
 }
 
 } // namespace tovalune

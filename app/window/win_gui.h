@@ -1,20 +1,16 @@
 #pragma once
 
-// The main window. It assembles its parts and routes actions: the phrase document
-// (PhraseDocument: the table, its file, backups and undo history), the editor
-// (EditorPane), the code preview (CodePreviewLine), Rime's status and deployments
-// (RimeStatus), the menus (MainMenus) and the status bar (StatusNotices), each owning
-// its widgets and their mechanics; config.json's values are in its AppSettings
-// (app/app_settings.h). Its commands are in app/, one win_gui_*.cpp file per concern
-// (files, editing, coding, Rime, backups, …); the rules they apply are in phrases/,
-// wubi/, editor/ and rime/.
+// The main window. It builds the parts and connects them, and nothing more: the phrase
+// document (PhraseDocument: the table, its file, backups and undo history), which saves
+// itself and announces every change; the views that follow it (the numbered list, the
+// count label, the editor's mark, the status bar's notices, Rime's status, the check
+// panel); and the commands, each beside what it changes (FileCommands, EditCommands,
+// OrganizeCommand, MergeCommands, RimeCommands, TableChecker). config.json's values are
+// in its AppSettings. The operations named after the window stay here as one-line
+// delegations to the part that does them.
 
 #include "app/dialogs/user_dialogs.h"
 #include "app/document/phrase_document.h"
-#include "base/file_fingerprint.h"
-#include "phrases/phrase_check.h"
-#include "phrases/phrase_line.h"
-#include "phrases/phrase_lines.h"
 #include "rime/deploy_runner.h"
 #include "rime/rime_platform.h"
 #include "wubi/wubi_dictionary.h"
@@ -22,32 +18,34 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QString>
-#include <QStringList>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QLabel;
-class QTableView;
 
 namespace tovalune {
 
 class AppSettings;
 class CleanupNotices;
 class CodePreviewLine;
+class CommandFeedback;
+class CountLabel;
+class EditCommands;
 class EditorPane;
+class FileCommands;
 struct MainMenus;
-class RimeStatus;
-class MergeSession;
-struct ReviewRules;
-
-struct CodingRule;
+class MergeCommands;
 class NumberedList;
+class OrganizeCommand;
+class RimeCommands;
+class RimeStatus;
 class StatusNotices;
 class TableChecker;
+struct CheckOptions;
+struct HistoryMove;
+struct ReviewRules;
 
 // How the window reaches Rime. Without a platform the window knows no Rime at all: no
 // user folder, no front end.
@@ -81,9 +79,9 @@ public:
     ~WinGUI() override;
 
     // Read-only views of the state, for the tests and the benchmarks.
-    const PhraseLines& phrase_lines() const { return phrases; }
-    const std::optional<QString>& current_file_path() const { return current_file; }
-    std::optional<qsizetype> edit_index() const;
+    const PhraseLines& phrase_lines() const { return m_document->lines(); }
+    const std::optional<QString>& current_file_path() const { return m_document->path(); }
+    std::optional<qsizetype> edit_index() const { return m_document->editIndex(); }
     PhraseDocument* document() const { return m_document; }
     int format_mode() const;
     const WubiTable& wubi_table() const { return wubi_dict.codes(); }
@@ -95,7 +93,8 @@ public:
     // The status bar's notices, states and history.
     StatusNotices* notices() const { return m_notices; }
 
-    // Commands behind the buttons, the menu and the bound events.
+    // Commands behind the buttons, the menu and the bound events, each handed to the part
+    // that owns it.
     void import_phrases();
     void save_phrases();
     void save_as_phrases();
@@ -141,7 +140,7 @@ public:
     void check_phrase_table();
     void show_unrecognized_lines();
 
-    // The list view and the status mark.
+    // The list view, run by the document's reset; the status mark.
     void update_listbox();
     void show_status(bool success = true, int duration = 2000);
 
@@ -159,128 +158,69 @@ private:
     // Each key of config.json whose value cannot be used, once at start-up: on standard
     // output and in the status bar, with the value used instead.
     void report_unusable_settings();
-    void save_last_file_path();
-    void save_format_mode();
     void place_window();
     void set_window_icon();
     void auto_load(const QString& path);
     WubiDictionary load_wubi_dict();
+    // The preview's and the check's words of each code, read once the window is shown.
+    void load_code_words();
 
-    // Layout and wiring: the widgets with the status bar, then the menus, each action
-    // connected to its command, then Rime's part of the status bar.
+    // Layout: the widgets with the status bar, the menus.
     void init_components();
     void init_menus();
-    void init_rime();
     void init_left_frame(QWidget* leftFrame);
     void init_right_frame(QWidget* rightFrame);
 
-    // The phrase table.
-    // Connects the document's hooks and signals to the window.
-    void init_document();
-    // Reads a phrase file by the reading rule and shows it as the current file; throws
-    // Failure with nothing changed when it cannot be read.
-    void open_phrase_file(const QString& path);
-    // Shows the table the document has just read, with what the window says about a file
-    // read.
-    void show_table_read();
-    // Import's steps after its dialog: read, show, tell the user, log.
-    void import_file(const QString& path);
-    // Every write that replaces a phrase file: the save clean-up, a backup of the file
-    // being replaced, the write, and the report of the entries the clean-up removed.
-    void save_to(const QString& path);
-    void remove_empty_lines();
-    void remove_duplicates();
+    // Wiring: the commands, and the views and notices that follow the document and the
+    // settings.
+    void init_commands();
+    void init_document_views();
+    void init_settings_views();
+    void init_menu_actions();
+
+    // What the views show after the document's announcements.
     void update_phrase_count();
-
-    // Rime.
-    // After a successful save: the schema check, and a deployment when the user asked for
-    // one after every save.
-    void rime_after_save();
-    // Whether the selected schema loads the current file, shown in the status bar; only
-    // for a file in the Rime user folder. The preview learns whether Rime reads the file
-    // and the schema's longest code.
-    void check_rime_schema();
-    // Nothing lost: the keep-everything setting, the removal report, backups, and changes
-    // made on disk by other programs.
-    void load_keep_all_entries();
-    CleanupMode cleanup_mode() const;
-    void init_cleanup_notices();
-    // Before a command changes the table and writes it: true to go on. When another
-    // program changed the current file, asks 重新载入 / 覆盖 / 取消.
-    bool check_file_unchanged();
-    void on_file_changed_on_disk(const QString& path);
-    // After an undo or redo: the views, the word in the status bar and the log.
     void show_history_move(const HistoryMove& move);
-    // What a failed write after the clean-up leaves: the rows as they now are, the error,
-    // the red mark.
-    void show_save_failure(const std::exception& failure);
-
-    // 编辑 → 检查短语表….
-    void init_check();
-    CheckOptions phrase_check_options() const;
-
-    // The preview of what Rime offers for the code in the code box.
-    void load_code_words();
-    void schedule_code_preview();
-
-    // Merging.
-    ReviewRules merge_rules() const;
-    void add_merged_entries(const MergeSession& session);
-
-    // Coding and editing.
-    std::optional<QString> apply_coding_rule(const CodingRule& rule);
-    QString format_text(const QString& text) const;
-    static QString empty_after_formatting_message();
-    std::optional<qsizetype> selected_row() const;
-    void fill_editor_from_row(qsizetype row, bool withCode);
-    void select_row(qsizetype row, bool alsoGutter);
-    // After a command added `lines` of `text`: they are selected and shown, and the status
-    // bar names them.
-    void show_added(const QString& text, const std::vector<std::string>& lines);
-    // "正在修改第 N 条" while an entry is loaded for change; 确认修改 says which it replaces.
-    void update_edit_indicator();
-
-    // Messages.
+    void on_file_changed_on_disk(const QString& path);
+    void on_setting_changed(const QString& key);
     // Names the phrase file in the window's title: "Tovalune - {path}".
     void show_file_in_title(const QString& path);
-    // A command's failure: logged at error level, shown in the error box, and marked with
-    // the red ✗.
-    void report_command_failure(const QString& message);
-    // The same without the mark, for the commands that leave the mark alone.
-    void report_failure(const QString& message);
-    QWidget* dialog_parent();
+
+    // What the commands learn from the window's parts.
+    std::optional<qsizetype> selected_row() const;
+    void select_row(qsizetype row, bool alsoGutter);
+    CheckOptions phrase_check_options() const;
+    ReviewRules merge_rules() const;
+    void schedule_code_preview();
+
     void show_message(MessageKind kind, const QString& text);
     static void write_stdout(const QString& line);
 
     std::unique_ptr<UserDialogs> m_dialogs;
     WinGUIEnvironment m_environment;
-
-    // State shared by the commands. config.json's values are in m_settings (the format
-    // mode in use is the editor's, stored through m_settings); the table, its file, its
-    // backups and its history are the document's.
     AppSettings* m_settings = nullptr;
     PhraseDocument* m_document = nullptr;
-    // The document's lines and path, by the names the window's commands read them.
-    const PhraseLines& phrases;
-    const std::optional<QString>& current_file;
     WubiDictionary wubi_dict;
+    CommandFeedback* m_feedback = nullptr;
 
-    // What the save clean-up drops, said in the status bar.
-    CleanupNotices* m_cleanupNotices = nullptr;
-
-    // 编辑 → 检查短语表… and the lines a save could not read.
+    // The commands.
+    FileCommands* m_files = nullptr;
+    EditCommands* m_edit = nullptr;
+    OrganizeCommand* m_organize = nullptr;
+    MergeCommands* m_merge = nullptr;
+    RimeCommands* m_rimeCommands = nullptr;
     TableChecker* m_checker = nullptr;
 
-    // Widgets and their parts.
-    // The phrase list with its gutter ("line_numbers") and scrollbar.
+    // The views.
     NumberedList* m_numberedList = nullptr;
     EditorPane* m_editor = nullptr;
     CodePreviewLine* m_preview = nullptr;
-    QLabel* m_countLabel = nullptr;
+    CountLabel* m_countLabel = nullptr;
     QLabel* status_label = nullptr;
     StatusNotices* m_notices = nullptr;
-    std::unique_ptr<MainMenus> m_menus;
+    CleanupNotices* m_cleanupNotices = nullptr;
     RimeStatus* m_rime = nullptr;
+    std::unique_ptr<MainMenus> m_menus;
 };
 
 } // namespace tovalune

@@ -2,13 +2,15 @@
 
 #include "app/editor/code_preview_line.h"
 #include "app/editor/editor_pane.h"
+#include "app/check/table_checker.h"
+#include "app/editor/edit_commands.h"
+#include "app/list/count_label.h"
 #include "app/list/numbered_list.h"
 #include "app/status/status_notices.h"
 #include "app/widgets/proportional_splitter.h"
 #include "app/widgets/row_buttons.h"
-#include "app/widgets/row_delegate.h"
 #include "app/window/win_gui.h"
-#include "base/unicode_text.h"
+#include "editor/format_text.h"
 #include "wubi/coding_rules.h"
 
 #include <QHBoxLayout>
@@ -60,7 +62,7 @@ void WinGUI::init_left_frame(QWidget* leftFrame)
     layout->addWidget(heading);
     layout->addSpacing(5);
 
-    m_numberedList = new NumberedList(phrases, leftFrame);
+    m_numberedList = new NumberedList(m_document->lines(), leftFrame);
     m_numberedList->setObjectName(QStringLiteral("numbered_list"));
     layout->addWidget(m_numberedList, 1);
     connect(m_numberedList, &NumberedList::rowDoubleClicked, this, &WinGUI::on_double_click);
@@ -74,27 +76,26 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     m_editor = new EditorPane(rightFrame);
     connect(m_editor, &EditorPane::formatModeClicked, this, &WinGUI::change_format_mode);
     connect(m_editor, &EditorPane::codingRuleRequested, this,
-            [this](int index) { apply_coding_rule(kCodingRules[std::size_t(index)]); });
+            [this](int index) { m_edit->applyCodingRule(kCodingRules[std::size_t(index)]); });
     connect(m_editor, &EditorPane::confirmClicked, this, &WinGUI::confirm_edit);
     connect(m_editor, &EditorPane::clearClicked, this, &WinGUI::clear_editor);
     // What Rime will offer for the code, updated once per event that changed a box.
     m_preview = new CodePreviewLine(
         [this] {
             CodePreviewLine::Subject subject;
-            subject.table = &phrases;
+            subject.table = &m_document->lines();
             subject.text = m_editor->text();
             subject.code = m_editor->code();
             subject.weight = m_editor->weight();
             subject.editedPosition = m_document->editIndex();
-            subject.mode = cleanup_mode();
-            subject.format = [this](const QString& text) { return format_text(text); };
+            subject.mode = m_document->cleanupMode();
+            subject.format = [this](const QString& text) {
+                return format_text(text, m_editor->formatMode());
+            };
             return subject;
         },
         rightFrame);
     connect(m_editor, &EditorPane::fieldsChanged, m_preview, &CodePreviewLine::schedule);
-    // Every change of the editor or the table comes to the preview: the edit mark follows
-    // it.
-    connect(m_preview, &CodePreviewLine::updating, this, &WinGUI::update_edit_indicator);
 
     auto* layout = new QVBoxLayout(rightFrame);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -135,8 +136,7 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
                          QStringLiteral("add_all_codes_button")),
             &QPushButton::clicked, this, &WinGUI::add_all_codes);
     control_frame->addStretch(1);
-    m_countLabel = new QLabel(QStringLiteral("共 0 条短语"), rightFrame);
-    m_countLabel->setObjectName(QStringLiteral("count_label"));
+    m_countLabel = new CountLabel(m_document, rightFrame);
     control_frame->addWidget(m_countLabel);
     status_label = new QLabel(rightFrame);
     status_label->setObjectName(QStringLiteral("status_label"));
@@ -166,16 +166,6 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
     m_editor->placeTextBox(layout);
 }
 
-std::optional<qsizetype> WinGUI::selected_row() const
-{
-    return m_numberedList->selectedPosition();
-}
-
-void WinGUI::select_row(qsizetype row, bool alsoGutter)
-{
-    m_numberedList->selectPosition(row, alsoGutter);
-}
-
 void WinGUI::load_code_words()
 {
     try {
@@ -185,28 +175,7 @@ void WinGUI::load_code_words()
         // words the preview only leaves them out.
     }
     m_preview->setWubiWords(wubi_dict.words());
-}
-
-void WinGUI::set_schema_max_code_length(std::optional<int> length)
-{
-    m_preview->setMaxCodeLength(length);
-}
-
-void WinGUI::schedule_code_preview()
-{
-    m_preview->schedule();
-}
-
-void WinGUI::update_edit_indicator()
-{
-    if (const std::optional<qsizetype> edited = m_document->editIndex();
-        edited && *edited < phrases.size()) {
-        const qsizetype row = *edited;
-        m_editor->showEditedRow(row,
-                                rowDisplayText(text::trimmed(phrases.toQString(row)).toString()));
-    } else {
-        m_editor->showEditedRow(std::nullopt);
-    }
+    m_checker->setOptions(phrase_check_options());
 }
 
 } // namespace tovalune

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ std::vector<std::string> linesOf(const PhraseLines& lines)
 class PhraseDocumentTest : public ::testing::Test {
 protected:
     PhraseDocumentTest()
-        : document(dir.path(u"backups"_s), [] { return BackupStore::kDefaultKeepCount; })
+        : document(dir.path(u"backups"_s), nullptr)
     {
     }
 
@@ -76,6 +77,19 @@ protected:
 
     TempDir dir;
     PhraseDocument document;
+};
+
+// Answers the document's question as the test says.
+class Answers final : public DocumentQuestions {
+public:
+    explicit Answers(std::function<FileChangedAnswer(const QString&)> answer)
+        : m_answer(std::move(answer))
+    {
+    }
+    FileChangedAnswer askFileChanged(const QString& path) override { return m_answer(path); }
+
+private:
+    std::function<FileChangedAnswer(const QString&)> m_answer;
 };
 
 TEST_F(PhraseDocumentTest, AStepKeepsOnlyTheLinesItsChangeTouched)
@@ -188,11 +202,15 @@ TEST_F(PhraseDocumentTest, AFileChangedOnDiskIsAnnouncedOnceAndAskedAboutBeforeA
     QStringList asked;
     FileChangedAnswer answer = FileChangedAnswer::Cancel;
     int reloads = 0;
-    document.setHooks({[&](const QString& file) {
-                           asked.append(file);
-                           return answer;
-                       },
-                       [&] { ++reloads; }, [&] { document.save(path, CleanupMode::OnePerCode); }});
+    QObject::connect(&document, &PhraseDocument::tableRead,
+            [&](const QString&, PhraseDocument::ReadCause cause) {
+                reloads += cause == PhraseDocument::ReadCause::Reloaded ? 1 : 0;
+            });
+    Answers answers([&](const QString& file) {
+        asked.append(file);
+        return answer;
+    });
+    document.setQuestions(&answers);
     changeOnDisk(entries(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return announced.count() > 0; }, 5000));
     changeOnDisk(entries(1));
@@ -211,12 +229,15 @@ TEST_F(PhraseDocumentTest, AFileChangedOnDiskIsAnnouncedOnceAndAskedAboutBeforeA
     answer = FileChangedAnswer::Reload;
     EXPECT_FALSE(document.change(u"add"_s, append, SaveWhen::Now));
     EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(linesOf(document.lines()), std::vector<std::string>{entry(0)})
+        << "the other program's version was read";
+    changeOnDisk("y\ty\t1\n");
 
     answer = FileChangedAnswer::Overwrite;
     EXPECT_TRUE(document.change(u"add"_s, append, SaveWhen::Now));
-    EXPECT_EQ(readPhraseFile(path).size(), 3);
+    EXPECT_EQ(linesOf(readPhraseFile(path)), (std::vector<std::string>{entry(0), "x\tx\t1\n"}));
     // What the write replaced was backed up: the other program's version.
-    const QList<BackupEntry> backups = document.backupStore().list(path);
+    const QList<BackupEntry> backups = document.backups().store().list(path);
     ASSERT_FALSE(backups.isEmpty());
     EXPECT_EQ(readPhraseFile(backups.front().path).size(), 1);
 }
@@ -227,8 +248,8 @@ TEST_F(PhraseDocumentTest, UndoAfterWritingOverAnotherProgramsChangeGivesItsVers
 {
     const QString path = dir.write(u"custom_phrase.txt"_s, "# theirs\n\n\n\n\na\tk\t1\n");
     document.open(path);
-    document.setHooks({[](const QString&) { return FileChangedAnswer::Overwrite; }, [] {},
-                       [&] { document.save(path, CleanupMode::OnePerCode); }});
+    Answers overwrite([](const QString&) { return FileChangedAnswer::Overwrite; });
+    document.setQuestions(&overwrite);
     QTest::qWait(20);
     const QByteArray theirs = "# theirs, changed\n\n\n\n\nb\tj\t2\n";
     dir.write(u"custom_phrase.txt"_s, theirs);
@@ -270,13 +291,13 @@ TEST_F(PhraseDocumentTest, RestoringABackupWritesItsBytesAndIsOneStep)
     // A save that drops a line leaves the original in the backups.
     document.change(
         u"add"_s, [](PhraseDocument::Edit& edit) { edit.append("dup\tc0\t1\n"); }, SaveWhen::Now);
-    const QList<BackupEntry> backups = document.backupStore().list(path);
+    const QList<BackupEntry> backups = document.backups().store().list(path);
     ASSERT_EQ(backups.size(), 1);
     const std::vector<std::string> changed = linesOf(document.lines());
 
-    QString backupFailure;
-    ASSERT_TRUE(document.restore(backups.front().path, backupFailure));
-    EXPECT_TRUE(backupFailure.isEmpty());
+    QSignalSpy backupFailed(&document, &PhraseDocument::backupFailed);
+    ASSERT_TRUE(document.restore(backups.front().path));
+    EXPECT_EQ(backupFailed.count(), 0);
     EXPECT_EQ(TempDir::read(path), original) << "the backup's own bytes";
     EXPECT_EQ(document.undoStack()->count(), 2);
     EXPECT_EQ(document.undoStack()->undoText(), u"恢复备份"_s);
@@ -289,13 +310,13 @@ TEST_F(PhraseDocumentTest, ABackupThatFailsIsReportedOnceAndTheWriteGoesOn)
 {
     dir.write(u"backups"_s, "a file where the folder should be");
     const QString path = openWith(entries(1));
-    PhraseDocument::SaveReport first = document.save(path, CleanupMode::OnePerCode);
+    PhraseDocument::SaveReport first = document.saveAs(path);
     EXPECT_FALSE(first.backup.has_value());
     EXPECT_TRUE(first.backupFailure.startsWith(u"无法备份 "_s))
         << first.backupFailure.toStdString();
     document.change(
         u"add"_s, [](PhraseDocument::Edit& edit) { edit.append("b\tb\t1\n"); }, SaveWhen::Later);
-    const PhraseDocument::SaveReport second = document.save(path, CleanupMode::OnePerCode);
+    const PhraseDocument::SaveReport second = document.saveAs(path);
     EXPECT_TRUE(second.backupFailure.isEmpty());
     EXPECT_EQ(readPhraseFile(path).size(), 2);
 }

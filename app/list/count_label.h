@@ -1,0 +1,27 @@
+#pragma once
+
+// The count label beside the editing buttons: "共 N 条短语，不重复内容 M 条" after a
+// table is read, saved, or changed by an undo or redo, and a command's outcome
+// ("共 N 条短语 - 修改成功") until then.
+
+#include <QLabel>
+
+namespace tovalune {
+
+class PhraseDocument;
+
+class CountLabel final : public QLabel {
+    Q_OBJECT
+public:
+    CountLabel(const PhraseDocument* document, QWidget* parent = nullptr);
+
+    // The counts of the table now.
+    void showCounts();
+    // "共 N 条短语 - {outcome}".
+    void showOutcome(const QString& outcome);
+
+private:
+    const PhraseDocument* m_document;
+};
+
+} // namespace tovalune

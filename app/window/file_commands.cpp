@@ -1,0 +1,169 @@
+#include "app/window/file_commands.h"
+
+#include "app/dialogs/command_feedback.h"
+#include "app/document/phrase_document.h"
+#include "app/settings/app_settings.h"
+#include "base/app_logging.h"
+#include "base/app_paths.h"
+#include "base/failure.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace tovalune {
+
+namespace {
+
+const QStringList& phraseFileFilters()
+{
+    static const QStringList filters{QStringLiteral("文本文件 (*.txt)"),
+                                     QStringLiteral("所有文件 (*.*)")};
+    return filters;
+}
+
+} // namespace
+
+FileCommands::FileCommands(PhraseDocument* document, AppSettings* settings,
+                           CommandFeedback* feedback, QObject* parent)
+    : QObject(parent)
+    , m_document(document)
+    , m_settings(settings)
+    , m_feedback(feedback)
+{
+    document->setQuestions(this);
+    connect(document, &PhraseDocument::saved, this,
+            [this](const PhraseDocument::SaveReport& report) {
+                // Rare, and said after the clean-up's report so that it is seen.
+                if (!report.removedLeftovers.isEmpty())
+                    m_feedback->notice(QStringLiteral("已删除上次保存中断时留下的副本：%1")
+                                           .arg(report.removedLeftovers.join(QStringLiteral("、"))));
+                m_feedback->mark(true);
+                m_settings->setLastFile(report.path);
+            });
+    connect(document, &PhraseDocument::saveFailed, this, [this](const QString& reason) {
+        showSaveFailure(reason);
+        saveAs();
+    });
+    connect(document, &PhraseDocument::saveAsNeeded, this, &FileCommands::saveAs);
+    connect(document, &PhraseDocument::restored, this, [this](const QString& backupPath) {
+        m_feedback->notice(QStringLiteral("已恢复备份 %1").arg(QFileInfo(backupPath).fileName()));
+    });
+    connect(document, &PhraseDocument::tableRead, this,
+            [this](const QString& path, PhraseDocument::ReadCause cause) {
+                if (cause == PhraseDocument::ReadCause::Reloaded)
+                    m_feedback->notice(QStringLiteral("已重新载入 %1").arg(path));
+                if (cause == PhraseDocument::ReadCause::Restored) {
+                    m_feedback->mark(true);
+                    m_settings->setLastFile(path);
+                }
+            });
+}
+
+FileChangedAnswer FileCommands::askFileChanged(const QString& path)
+{
+    const FileChangedAnswer answer = m_feedback->dialogs().askFileChanged(
+        m_feedback->dialogParent(), QStringLiteral("文件已被其他程序修改：%1").arg(path));
+    if (answer == FileChangedAnswer::Cancel)
+        m_feedback->mark(false);
+    return answer;
+}
+
+void FileCommands::importPhrases()
+{
+    const QString path =
+        m_feedback->dialogs().getOpenFileName(m_feedback->dialogParent(), phraseFileFilters());
+    if (path.isEmpty())
+        return;
+    importFile(path);
+}
+
+void FileCommands::importFile(const QString& path)
+{
+    try {
+        m_document->open(path);
+        m_feedback->message(MessageKind::Information, QStringLiteral("短语导入成功！"));
+        logging::info(QStringLiteral("导入文件：%1，共 %2 条短语")
+                          .arg(path, QString::number(m_document->lines().size())));
+    } catch (const std::exception& failure) {
+        m_feedback->failure(QStringLiteral("导入文件时出错：%1").arg(describeFailure(failure)),
+                            false);
+    }
+}
+
+void FileCommands::openAtStartUp(const QString& path)
+{
+    try {
+        m_document->open(path);
+    } catch (const std::exception& failure) {
+        m_feedback->message(MessageKind::Error,
+                            QStringLiteral("自动导入文件时出错：%1").arg(describeFailure(failure)));
+    }
+}
+
+void FileCommands::showSaveFailure(const QString& reason)
+{
+    m_feedback->message(MessageKind::Error, QStringLiteral("保存文件时出错：%1").arg(reason));
+    m_feedback->mark(false);
+}
+
+void FileCommands::save()
+{
+    m_document->save();
+}
+
+void FileCommands::saveAs()
+{
+    const QString path = m_feedback->dialogs().getSaveFileName(
+        m_feedback->dialogParent(), phraseFileFilters(), QStringLiteral("txt"));
+    // Whatever happens, the table this command cleans up is reported now or never.
+    const auto forgetBaseline = qScopeGuard([this] { m_document->dropCleanupBaseline(); });
+    if (path.isEmpty())
+        return;
+    const std::optional<QString>& current = m_document->path();
+    if (current && paths::isSameFile(path, *current) && !m_document->checkUnchanged())
+        return;
+    try {
+        m_document->saveAs(path);
+    } catch (const std::exception& failure) {
+        showSaveFailure(describeFailure(failure));
+    }
+}
+
+void FileCommands::chooseBackup()
+{
+    try {
+        const std::optional<QString>& current = m_document->path();
+        if (!current) {
+            m_feedback->notice(QStringLiteral("还没有打开短语文件，没有可恢复的备份"));
+            return;
+        }
+        const QString file = *current;
+        const PhraseBackups::Listed listed = m_document->backups().list(file, m_document->lines());
+        if (listed.choices.isEmpty()) {
+            m_feedback->notice(QStringLiteral("%1 还没有备份").arg(file));
+            return;
+        }
+        const std::optional<qsizetype> chosen =
+            m_feedback->dialogs().chooseBackup(m_feedback->dialogParent(), file, listed.choices);
+        if (chosen && *chosen >= 0 && *chosen < listed.paths.size())
+            restoreBackup(listed.paths[*chosen]);
+    } catch (const std::exception& failure) {
+        m_feedback->failure(QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure)));
+    }
+}
+
+void FileCommands::restoreBackup(const QString& backupPath)
+{
+    try {
+        m_document->restore(backupPath);
+    } catch (const std::exception& failure) {
+        m_feedback->failure(QStringLiteral("恢复备份失败：%1").arg(describeFailure(failure)));
+    }
+}
+
+void FileCommands::reload()
+{
+    m_document->reload();
+}
+
+} // namespace tovalune
