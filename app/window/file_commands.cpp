@@ -3,6 +3,7 @@
 #include "app/dialogs/command_feedback.h"
 #include "app/document/phrase_document.h"
 #include "app/settings/app_settings.h"
+#include "app/status/status_notices.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
 #include "base/failure.h"
@@ -14,6 +15,8 @@ namespace tovalune {
 
 namespace {
 
+const QString kFileChangedState = QStringLiteral("file_changed");
+
 const QStringList& phraseFileFilters()
 {
     static const QStringList filters{QStringLiteral("文本文件 (*.txt)"),
@@ -24,22 +27,23 @@ const QStringList& phraseFileFilters()
 } // namespace
 
 FileCommands::FileCommands(PhraseDocument* document, AppSettings* settings,
-                           CommandFeedback* feedback, QObject* parent)
+                           CommandFeedback* feedback, StatusNotices* notices, QObject* parent)
     : QObject(parent)
     , m_document(document)
     , m_settings(settings)
     , m_feedback(feedback)
 {
     document->setQuestions(this);
-    connect(document, &PhraseDocument::saved, this,
-            [this](const PhraseDocument::SaveReport& report) {
-                // Rare, and said after the clean-up's report so that it is seen.
-                if (!report.removedLeftovers.isEmpty())
-                    m_feedback->notice(QStringLiteral("已删除上次保存中断时留下的副本：%1")
-                                           .arg(report.removedLeftovers.join(QStringLiteral("、"))));
-                m_feedback->mark(true);
-                m_settings->setLastFile(report.path);
-            });
+    showChangesOnDisk(notices);
+    connect(
+        document, &PhraseDocument::saved, this, [this](const PhraseDocument::SaveReport& report) {
+            // Rare, and said after the clean-up's report so that it is seen.
+            if (!report.removedLeftovers.isEmpty())
+                m_feedback->notice(QStringLiteral("已删除上次保存中断时留下的副本：%1")
+                                       .arg(report.removedLeftovers.join(QStringLiteral("、"))));
+            m_feedback->mark(true);
+            m_settings->setLastFile(report.path);
+        });
     connect(document, &PhraseDocument::saveFailed, this, [this](const QString& reason) {
         showSaveFailure(reason);
         saveAs();
@@ -57,6 +61,22 @@ FileCommands::FileCommands(PhraseDocument* document, AppSettings* settings,
                     m_settings->setLastFile(path);
                 }
             });
+}
+
+void FileCommands::showChangesOnDisk(StatusNotices* notices)
+{
+    notices->addStateAction(
+        kFileChangedState,
+        {QStringLiteral("重新载入"), QStringLiteral("reload_button"), [this] { reload(); }});
+    connect(m_document, &PhraseDocument::changedOnDisk, notices, [notices](const QString& path) {
+        notices->setState(kFileChangedState,
+                          QStringLiteral("文件已被其他程序修改：%1。点“重新载入”读入新内容；"
+                                         "保存前会先询问")
+                              .arg(path),
+                          {QStringLiteral("reload_button")});
+    });
+    connect(m_document, &PhraseDocument::settled, notices,
+            [notices] { notices->clearState(kFileChangedState); });
 }
 
 FileChangedAnswer FileCommands::askFileChanged(const QString& path)

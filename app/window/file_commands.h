@@ -15,13 +15,15 @@ namespace tovalune {
 class AppSettings;
 class CommandFeedback;
 class PhraseDocument;
+class StatusNotices;
 
 class FileCommands final : public QObject, public DocumentQuestions {
     Q_OBJECT
 public:
-    // Becomes the document's answerer.
+    // Becomes the document's answerer. A change another program made to the file is said
+    // in `notices` while the window is idle, with 重新载入.
     FileCommands(PhraseDocument* document, AppSettings* settings, CommandFeedback* feedback,
-                 QObject* parent = nullptr);
+                 StatusNotices* notices, QObject* parent = nullptr);
 
     // 导入: the open dialog, then importFile.
     void importPhrases();
@@ -43,6 +45,7 @@ public:
 
 private:
     void showSaveFailure(const QString& reason);
+    void showChangesOnDisk(StatusNotices* notices);
 
     PhraseDocument* m_document;
     AppSettings* m_settings;

@@ -1,5 +1,7 @@
 #include "app/window/main_menus.h"
 
+#include "app/settings/app_settings.h"
+
 #include "app/editor/editor_pane.h"
 
 #include <QAction>
@@ -7,6 +9,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QUndoStack>
 
 namespace tovalune {
@@ -126,6 +129,24 @@ MainMenus::MainMenus(QMainWindow* window, QUndoStack* undoStack, QWidget* phrase
     contextEdit = contextMenu->addAction(QStringLiteral("编辑"));
     contextCopy = contextMenu->addAction(QStringLiteral("复制"));
     contextDelete = contextMenu->addAction(QStringLiteral("删除"));
+}
+
+void MainMenus::followSettings(AppSettings* settings)
+{
+    const auto show = [this, settings] {
+        const QSignalBlocker quietKeep(keepAllEntries);
+        keepAllEntries->setChecked(settings->keepAllEntries());
+        const QSignalBlocker quietDeploy(deployAfterSave);
+        deployAfterSave->setChecked(settings->deployAfterSave());
+    };
+    settings->loadKeepAllEntries();
+    settings->loadDeployAfterSave();
+    show();
+    QObject::connect(settings, &AppSettings::changed, keepAllEntries, show);
+    QObject::connect(keepAllEntries, &QAction::triggered, settings,
+                     &AppSettings::setKeepAllEntries);
+    QObject::connect(deployAfterSave, &QAction::toggled, settings,
+                     &AppSettings::setDeployAfterSave);
 }
 
 } // namespace tovalune

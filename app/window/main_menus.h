@@ -3,7 +3,7 @@
 // The menu bar's menus, the phrase list's context menu, and every action in them, each
 // with its text, object name and keys, made in one place. The window connects the
 // actions to its commands; the menus give the buttons' commands their usual keys and
-// hold what has no button.
+// hold what has no button. The 设置 menu's ticks are the settings' own.
 
 #include <array>
 
@@ -15,11 +15,17 @@ class QWidget;
 
 namespace tovalune {
 
+class AppSettings;
+
 struct MainMenus {
     // Fills the menu bar of `window`. The undo and redo actions are `undoStack`'s; the row
     // actions whose keys mean something else in a text field (Enter, Delete) are added to
     // `phraseList` and act only while it has the focus.
     MainMenus(QMainWindow* window, QUndoStack* undoStack, QWidget* phraseList);
+
+    // The 设置 menu's ticks show the stored values (showing them stores nothing), follow
+    // every change of them, and store the user's ticks.
+    void followSettings(AppSettings* settings);
 
     QMenu* fileMenu = nullptr;
     QMenu* editMenu = nullptr;

@@ -24,7 +24,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -63,7 +62,6 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     init_components();
     load_format_mode();
     init_menus();
-    load_menu_settings();
     init_commands();
     init_document_views();
     init_settings_views();
@@ -120,15 +118,6 @@ void WinGUI::load_format_mode()
         return;
     // Selecting the button here is not the user's choice: change_format_mode stays out.
     m_editor->setFormatMode(m_settings->loadFormatMode());
-}
-
-void WinGUI::load_menu_settings()
-{
-    // Showing the stored values stores nothing.
-    const QSignalBlocker quietKeep(m_menus->keepAllEntries);
-    m_menus->keepAllEntries->setChecked(m_settings->loadKeepAllEntries());
-    const QSignalBlocker quietDeploy(m_menus->deployAfterSave);
-    m_menus->deployAfterSave->setChecked(m_settings->loadDeployAfterSave());
 }
 
 void WinGUI::report_unusable_settings()

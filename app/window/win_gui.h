@@ -151,8 +151,6 @@ public:
 private:
     // Start-up, settings and logging.
     void setup_logging();
-    // The ticks of the 设置 menu, from config.json.
-    void load_menu_settings();
     QString get_last_file_path();
     void load_format_mode();
     // Each key of config.json whose value cannot be used, once at start-up: on standard
@@ -181,7 +179,6 @@ private:
     // What the views show after the document's announcements.
     void update_phrase_count();
     void show_history_move(const HistoryMove& move);
-    void on_file_changed_on_disk(const QString& path);
     void on_setting_changed(const QString& key);
     // Names the phrase file in the window's title: "Tovalune - {path}".
     void show_file_in_title(const QString& path);

@@ -21,20 +21,56 @@
 
 namespace tovalune {
 
-void WinGUI::import_phrases() { m_files->importPhrases(); }
-void WinGUI::save_phrases() { m_files->save(); }
-void WinGUI::save_as_phrases() { m_files->saveAs(); }
-void WinGUI::choose_backup() { m_files->chooseBackup(); }
-void WinGUI::restore_backup(const QString& backupPath) { m_files->restoreBackup(backupPath); }
-void WinGUI::reload_from_disk() { m_files->reload(); }
+void WinGUI::import_phrases()
+{
+    m_files->importPhrases();
+}
+void WinGUI::save_phrases()
+{
+    m_files->save();
+}
+void WinGUI::save_as_phrases()
+{
+    m_files->saveAs();
+}
+void WinGUI::choose_backup()
+{
+    m_files->chooseBackup();
+}
+void WinGUI::restore_backup(const QString& backupPath)
+{
+    m_files->restoreBackup(backupPath);
+}
+void WinGUI::reload_from_disk()
+{
+    m_files->reload();
+}
 
-void WinGUI::sort_by_content() { m_organize->run(); }
+void WinGUI::sort_by_content()
+{
+    m_organize->run();
+}
 
-void WinGUI::change_format_mode() { m_edit->changeFormatMode(); }
-void WinGUI::check_auto_fill_weight() { m_editor->autoFillWeight(); }
-void WinGUI::confirm_edit() { m_edit->confirm(); }
-void WinGUI::clear_editor() { m_edit->clearEditor(); }
-void WinGUI::add_all_codes() { m_edit->addAllCodes(); }
+void WinGUI::change_format_mode()
+{
+    m_edit->changeFormatMode();
+}
+void WinGUI::check_auto_fill_weight()
+{
+    m_editor->autoFillWeight();
+}
+void WinGUI::confirm_edit()
+{
+    m_edit->confirm();
+}
+void WinGUI::clear_editor()
+{
+    m_edit->clearEditor();
+}
+void WinGUI::add_all_codes()
+{
+    m_edit->addAllCodes();
+}
 
 std::optional<QString> WinGUI::auto_recognize_2chars()
 {
@@ -100,22 +136,58 @@ void WinGUI::show_context_menu(const QPoint& viewportPosition)
     }
 }
 
-void WinGUI::open_rime_phrase_table() { m_rimeCommands->openRimePhraseTable(); }
-void WinGUI::deploy_rime() { m_rimeCommands->deploy(); }
-void WinGUI::enable_current_file_in_schema() { m_rimeCommands->enableCurrentFileInSchema(); }
+void WinGUI::open_rime_phrase_table()
+{
+    m_rimeCommands->openRimePhraseTable();
+}
+void WinGUI::deploy_rime()
+{
+    m_rimeCommands->deploy();
+}
+void WinGUI::enable_current_file_in_schema()
+{
+    m_rimeCommands->enableCurrentFileInSchema();
+}
 
-void WinGUI::set_keep_all_entries(bool keep) { m_settings->setKeepAllEntries(keep); }
+void WinGUI::set_keep_all_entries(bool keep)
+{
+    m_settings->setKeepAllEntries(keep);
+}
 
-void WinGUI::merge_import() { m_merge->mergeImport(merge_rules()); }
-void WinGUI::export_phrases() { m_merge->exportPhrases(); }
+void WinGUI::merge_import()
+{
+    m_merge->mergeImport(merge_rules());
+}
+void WinGUI::export_phrases()
+{
+    m_merge->exportPhrases();
+}
 
-void WinGUI::check_phrase_table() { m_checker->checkTable(); }
-void WinGUI::show_unrecognized_lines() { m_checker->showUnrecognizedLines(); }
+void WinGUI::check_phrase_table()
+{
+    m_checker->checkTable();
+}
+void WinGUI::show_unrecognized_lines()
+{
+    m_checker->showUnrecognizedLines();
+}
 
-void WinGUI::update_phrase_count() { m_countLabel->showCounts(); }
-void WinGUI::show_notice(const QString& text, int timeoutMs) { m_notices->showNotice(text, timeoutMs); }
-void WinGUI::set_schema_max_code_length(std::optional<int> length) { m_preview->setMaxCodeLength(length); }
-void WinGUI::schedule_code_preview() { m_preview->schedule(); }
+void WinGUI::update_phrase_count()
+{
+    m_countLabel->showCounts();
+}
+void WinGUI::show_notice(const QString& text, int timeoutMs)
+{
+    m_notices->showNotice(text, timeoutMs);
+}
+void WinGUI::set_schema_max_code_length(std::optional<int> length)
+{
+    m_preview->setMaxCodeLength(length);
+}
+void WinGUI::schedule_code_preview()
+{
+    m_preview->schedule();
+}
 
 std::optional<qsizetype> WinGUI::selected_row() const
 {

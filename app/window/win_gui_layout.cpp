@@ -1,9 +1,9 @@
 // The main window's widgets, their layout and their wiring.
 
-#include "app/editor/code_preview_line.h"
-#include "app/editor/editor_pane.h"
 #include "app/check/table_checker.h"
+#include "app/editor/code_preview_line.h"
 #include "app/editor/edit_commands.h"
+#include "app/editor/editor_pane.h"
 #include "app/list/count_label.h"
 #include "app/list/numbered_list.h"
 #include "app/status/status_notices.h"

@@ -27,23 +27,17 @@
 #include "wubi/standard_code.h"
 
 #include <QAction>
-#include <QSignalBlocker>
 #include <QTableView>
 #include <QUndoStack>
 
 namespace tovalune {
 
-namespace {
-
-const QString kFileChangedState = QStringLiteral("file_changed");
-
-} // namespace
-
 void WinGUI::init_commands()
 {
     connect(m_feedback, &CommandFeedback::noticed, this,
             [this](const QString& text) { show_notice(text); });
-    connect(m_feedback, &CommandFeedback::marked, this, [this](bool success) { show_status(success); });
+    connect(m_feedback, &CommandFeedback::marked, this,
+            [this](bool success) { show_status(success); });
 
     // The status bar shows its states in this order: clean-up, Rime, the file changed on
     // disk, unusable settings.
@@ -51,13 +45,9 @@ void WinGUI::init_commands()
     m_rime = new RimeStatus(m_environment.rime.platform, m_environment.rime.deployTimeLimit,
                             m_notices, this);
     m_rime->follow(m_document, m_settings);
-    m_notices->addStateAction(kFileChangedState,
-                              {QStringLiteral("重新载入"), QStringLiteral("reload_button"),
-                               [this] { reload_from_disk(); }});
-
-    m_files = new FileCommands(m_document, m_settings, m_feedback, this);
-    m_edit = new EditCommands(m_document, m_editor, m_preview, &wubi_dict, m_settings,
-                              m_feedback, this);
+    m_files = new FileCommands(m_document, m_settings, m_feedback, m_notices, this);
+    m_edit =
+        new EditCommands(m_document, m_editor, m_preview, &wubi_dict, m_settings, m_feedback, this);
     m_organize = new OrganizeCommand(m_document, m_numberedList, m_countLabel, m_feedback, this);
     m_merge = new MergeCommands(m_document, m_feedback, this);
     m_rimeCommands = new RimeCommands(m_rime, m_document, m_feedback, this);
@@ -74,7 +64,8 @@ void WinGUI::init_commands()
     connect(m_cleanupNotices, &CleanupNotices::restoreRequested, this, &WinGUI::restore_backup);
     connect(m_cleanupNotices, &CleanupNotices::rowPicked, this,
             [this](qsizetype row) { select_row(row, true); });
-    connect(m_checker, &TableChecker::rowPicked, this, [this](qsizetype row) { select_row(row, true); });
+    connect(m_checker, &TableChecker::rowPicked, this,
+            [this](qsizetype row) { select_row(row, true); });
 }
 
 void WinGUI::init_document_views()
@@ -95,21 +86,19 @@ void WinGUI::init_document_views()
     connect(document, &PhraseDocument::saved, this,
             [this](const PhraseDocument::SaveReport& report) { show_file_in_title(report.path); });
     connect(document, &PhraseDocument::historyApplied, this, &WinGUI::show_history_move);
-    connect(document, &PhraseDocument::changedOnDisk, this, &WinGUI::on_file_changed_on_disk);
-    connect(document, &PhraseDocument::settled, this,
-            [this] { m_notices->clearState(kFileChangedState); });
     connect(document, &PhraseDocument::backupFailed, this, [this](const QString& notice) {
         m_notices->setUntilRead(QStringLiteral("backup_failure"), notice);
     });
     connect(document, &PhraseDocument::failed, m_feedback,
             [this](const QString& message) { m_feedback->failure(message); });
 
-    connect(m_rime, &RimeStatus::schemaChecked, this, [this](const RimeStatus::CheckResult& result) {
-        m_preview->setRimeReadsFile(!result.skipsFile);
-        if (result.schema)
-            set_schema_max_code_length(result.schema->maxCodeLength);
-        m_checker->setOptions(phrase_check_options());
-    });
+    connect(m_rime, &RimeStatus::schemaChecked, this,
+            [this](const RimeStatus::CheckResult& result) {
+                m_preview->setRimeReadsFile(!result.skipsFile);
+                if (result.schema)
+                    set_schema_max_code_length(result.schema->maxCodeLength);
+                m_checker->setOptions(phrase_check_options());
+            });
 }
 
 void WinGUI::init_settings_views()
@@ -119,18 +108,9 @@ void WinGUI::init_settings_views()
 
 void WinGUI::on_setting_changed(const QString& key)
 {
-    if (key == u"deploy_after_save") {
-        const QSignalBlocker quiet(m_menus->deployAfterSave);
-        m_menus->deployAfterSave->setChecked(m_settings->deployAfterSave());
-        return;
-    }
     if (key != u"keep_all_entries")
         return;
     const bool keep = m_settings->keepAllEntries();
-    if (m_menus->keepAllEntries->isChecked() != keep) {
-        const QSignalBlocker quiet(m_menus->keepAllEntries);
-        m_menus->keepAllEntries->setChecked(keep);
-    }
     // The preview shows what the save will keep.
     schedule_code_preview();
     logging::info(QStringLiteral("保留同码多词：%1")
@@ -153,15 +133,6 @@ void WinGUI::show_history_move(const HistoryMove& move)
     show_notice(said);
     if (move.saved)
         show_status(true);
-}
-
-void WinGUI::on_file_changed_on_disk(const QString& path)
-{
-    m_notices->setState(kFileChangedState,
-                        QStringLiteral("文件已被其他程序修改：%1。点“重新载入”读入新内容；"
-                                       "保存前会先询问")
-                            .arg(path),
-                        {QStringLiteral("reload_button")});
 }
 
 CheckOptions WinGUI::phrase_check_options() const
@@ -221,8 +192,6 @@ void WinGUI::init_menu_actions()
     connect(menus.addAllCodes, &QAction::triggered, this, &WinGUI::add_all_codes);
 
     connect(menus.deploy, &QAction::triggered, this, &WinGUI::deploy_rime);
-    connect(menus.keepAllEntries, &QAction::triggered, this, &WinGUI::set_keep_all_entries);
-    connect(menus.deployAfterSave, &QAction::toggled, m_settings, &AppSettings::setDeployAfterSave);
 
     connect(menus.contextEdit, &QAction::triggered, this, &WinGUI::edit_phrase);
     connect(menus.contextCopy, &QAction::triggered, this, &WinGUI::copy_phrase);
@@ -233,6 +202,7 @@ void WinGUI::init_menus()
 {
     m_menus =
         std::make_unique<MainMenus>(this, m_document->undoStack(), m_numberedList->phraseView());
+    m_menus->followSettings(m_settings);
 }
 
 } // namespace tovalune
