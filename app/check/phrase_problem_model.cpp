@@ -1,6 +1,6 @@
 #include "app/check/phrase_problem_model.h"
 
-#include "app/widgets/plain_text.h"
+#include "app/widgets/plain_tool_tip.h"
 #include "base/unicode_text.h"
 
 namespace tovalune {

@@ -1,7 +1,7 @@
 #include "app/editor/editor_pane.h"
 
 #include "app/widgets/editor_widgets.h"
-#include "app/widgets/plain_text.h"
+#include "app/widgets/plain_tool_tip.h"
 #include "app/widgets/row_buttons.h"
 #include "base/unicode_text.h"
 #include "phrases/phrase_line.h"

@@ -10,9 +10,6 @@ CountLabel::CountLabel(const PhraseDocument* document, QWidget* parent)
     , m_document(document)
 {
     setObjectName(QStringLiteral("count_label"));
-    connect(document, &PhraseDocument::tableRead, this, &CountLabel::showCounts);
-    connect(document, &PhraseDocument::saved, this, &CountLabel::showCounts);
-    connect(document, &PhraseDocument::historyApplied, this, &CountLabel::showCounts);
 }
 
 void CountLabel::showCounts()

@@ -1,8 +1,8 @@
 #pragma once
 
-// The count label beside the editing buttons: "共 N 条短语，不重复内容 M 条" after a
-// table is read, saved, or changed by an undo or redo, and a command's outcome
-// ("共 N 条短语 - 修改成功") until then.
+// The count label beside the editing buttons: the counts of the table
+// ("共 N 条短语，不重复内容 M 条"), shown when a table is read, saved, or changed by an
+// undo or redo, and a command's outcome ("共 N 条短语 - 修改成功") until then.
 
 #include <QLabel>
 

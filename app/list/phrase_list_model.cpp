@@ -1,6 +1,6 @@
 #include "app/list/phrase_list_model.h"
 
-#include "app/widgets/plain_text.h"
+#include "app/widgets/plain_tool_tip.h"
 #include "base/unicode_text.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "app/merge/merge_review_model.h"
 
-#include "app/widgets/plain_text.h"
+#include "app/widgets/plain_tool_tip.h"
 #include "app/widgets/row_delegate.h"
 #include "base/unicode_text.h"
 #include "phrases/code_preview.h"

@@ -1,6 +1,6 @@
 #include "app/status/status_notices.h"
 
-#include "app/widgets/plain_text.h"
+#include "app/widgets/plain_tool_tip.h"
 
 #include <QDateTime>
 #include <QDialog>

@@ -6,7 +6,6 @@
 #include "app/list/numbered_list.h"
 #include "app/settings/app_settings.h"
 #include "app/status/status_notices.h"
-#include "app/widgets/plain_text.h"
 #include "app/window/file_commands.h"
 #include "app/window/main_menus.h"
 #include "base/app_logging.h"
@@ -30,6 +29,20 @@
 #include <cstdio>
 
 namespace tovalune {
+
+namespace {
+
+// "Tovalune - {path}". Qt drops a "[*]" from a window title (the place of its modified
+// mark), so one in the path is kept from being read as that mark.
+QString windowTitleFor(const QString& path)
+{
+    // A word joiner inside the mark keeps it from matching and draws nothing.
+    QString shown = path;
+    shown.replace(QStringLiteral("[*]"), QStringLiteral("[\u2060*]"));
+    return QStringLiteral("Tovalune - ") + shown;
+}
+
+} // namespace
 
 WinGUIEnvironment WinGUIEnvironment::standard()
 {

@@ -5,7 +5,7 @@
 // itself and announces every change; the views that follow it (the numbered list, the
 // count label, the editor's mark, the status bar's notices, Rime's status, the check
 // panel); and the commands, each beside what it changes (FileCommands, EditCommands,
-// OrganizeCommand, MergeCommands, RimeCommands, TableChecker). config.json's values are
+// OrganizeCommand, MergeCommands, RimeCommands, PhraseChecker). config.json's values are
 // in its AppSettings. The operations named after the window stay here as one-line
 // delegations to the part that does them.
 
@@ -42,7 +42,7 @@ class OrganizeCommand;
 class RimeCommands;
 class RimeStatus;
 class StatusNotices;
-class TableChecker;
+class PhraseChecker;
 struct CheckOptions;
 struct HistoryMove;
 struct ReviewRules;
@@ -206,7 +206,7 @@ private:
     OrganizeCommand* m_organize = nullptr;
     MergeCommands* m_merge = nullptr;
     RimeCommands* m_rimeCommands = nullptr;
-    TableChecker* m_checker = nullptr;
+    PhraseChecker* m_checker = nullptr;
 
     // The views.
     NumberedList* m_numberedList = nullptr;

@@ -1,6 +1,6 @@
 // The operations named after the window, each handed to the part that does it.
 
-#include "app/check/table_checker.h"
+#include "app/check/phrase_checker.h"
 #include "app/editor/code_preview_line.h"
 #include "app/editor/edit_commands.h"
 #include "app/editor/editor_pane.h"

@@ -1,6 +1,6 @@
 // The main window's widgets, their layout and their wiring.
 
-#include "app/check/table_checker.h"
+#include "app/check/phrase_checker.h"
 #include "app/editor/code_preview_line.h"
 #include "app/editor/edit_commands.h"
 #include "app/editor/editor_pane.h"

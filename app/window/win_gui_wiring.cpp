@@ -1,7 +1,7 @@
 // The window's connections: the commands made and given what they act on, the views and
 // notices that follow the phrase document and the settings, and the menus' actions.
 
-#include "app/check/table_checker.h"
+#include "app/check/phrase_checker.h"
 #include "app/dialogs/command_feedback.h"
 #include "app/editor/code_preview_line.h"
 #include "app/editor/edit_commands.h"
@@ -51,7 +51,7 @@ void WinGUI::init_commands()
     m_organize = new OrganizeCommand(m_document, m_numberedList, m_countLabel, m_feedback, this);
     m_merge = new MergeCommands(m_document, m_feedback, this);
     m_rimeCommands = new RimeCommands(m_rime, m_document, m_feedback, this);
-    m_checker = new TableChecker(m_document, m_feedback, this);
+    m_checker = new PhraseChecker(m_document, m_feedback, this);
     m_checker->setOptions(phrase_check_options());
 
     connect(m_edit, &EditCommands::rowSelected, this, &WinGUI::select_row);
@@ -64,7 +64,7 @@ void WinGUI::init_commands()
     connect(m_cleanupNotices, &CleanupNotices::restoreRequested, this, &WinGUI::restore_backup);
     connect(m_cleanupNotices, &CleanupNotices::rowPicked, this,
             [this](qsizetype row) { select_row(row, true); });
-    connect(m_checker, &TableChecker::rowPicked, this,
+    connect(m_checker, &PhraseChecker::rowPicked, this,
             [this](qsizetype row) { select_row(row, true); });
 }
 
@@ -82,6 +82,9 @@ void WinGUI::init_document_views()
     connect(document, &PhraseDocument::rowsInserted, this, &WinGUI::schedule_code_preview);
     connect(document, &PhraseDocument::editIndexChanged, this, &WinGUI::schedule_code_preview);
 
+    connect(document, &PhraseDocument::tableRead, this, &WinGUI::update_phrase_count);
+    connect(document, &PhraseDocument::saved, this, &WinGUI::update_phrase_count);
+    connect(document, &PhraseDocument::historyApplied, this, &WinGUI::update_phrase_count);
     connect(document, &PhraseDocument::tableRead, this, &WinGUI::show_file_in_title);
     connect(document, &PhraseDocument::saved, this,
             [this](const PhraseDocument::SaveReport& report) { show_file_in_title(report.path); });

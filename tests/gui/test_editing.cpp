@@ -564,5 +564,47 @@ TEST_F(FormatModeTest, LinesTypedIntoAStoredTextAreIndentedByTheMode)
                   "\u3000\u3000甲\u2029乙\u2029\u3000\u3000丙\u2029\u3000\u3000丁\tjy\t5\r\n");
 }
 
+// ---------------------------------------------------------------------------------------
+// The views follow the document
+
+// Changes made through the document alone, with no command of the window, reach the list,
+// its gutter, the count label, the title and the edit mark.
+TEST_F(EditingTest, TheViewsFollowChangesMadeThroughTheDocument)
+{
+    startWith(kThreeEntries);
+    PhraseDocument* document = window->document();
+    doubleClickRow(2);
+    ASSERT_EQ(window->edit_index(), 2);
+    QLabel* mark = widget<QLabel>("edit_indicator");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mark->text().contains(u"3"_s); }, 2000));
+
+    ASSERT_TRUE(document->change(
+        u"add"_s, [](PhraseDocument::Edit& edit) { edit.append("丁\tding\t4\r\n"); },
+        PhraseDocument::SaveWhen::Later));
+    EXPECT_EQ(listRows(phraseList()).size(), 4);
+    EXPECT_EQ(listRows(gutter()).size(), 4);
+    EXPECT_EQ(listRows(phraseList()).back(), u"丁\tding\t4"_s);
+
+    ASSERT_TRUE(document->change(
+        u"delete"_s, [](PhraseDocument::Edit& edit) { edit.removeAt(0); },
+        PhraseDocument::SaveWhen::Later));
+    EXPECT_EQ(listRows(phraseList()).size(), 3);
+    EXPECT_EQ(listRows(gutter()).size(), 3);
+    EXPECT_EQ(window->edit_index(), 1) << "the entry loaded for change followed its line";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mark->text().contains(u"2"_s); }, 2000))
+        << mark->text().toStdString();
+
+    const QString other = writePhraseFile(u"other.txt"_s, "戊\twu\t1\r\n戊\twu\t1\r\n");
+    document->open(other);
+    EXPECT_EQ(listRows(phraseList()), QStringList{u"戊\twu\t1"_s});
+    EXPECT_EQ(countText(), u"共 1 条短语，不重复内容 1 条"_s);
+    EXPECT_EQ(window->windowTitle(), u"Tovalune - "_s + other);
+    EXPECT_FALSE(window->edit_index().has_value());
+
+    document->save();
+    EXPECT_EQ(statusText(), u"✓"_s);
+    EXPECT_EQ(TempDir::read(other), kHeader + "戊\twu\t1\r\n") << "saved as the save button does";
+}
+
 } // namespace
 } // namespace tovalune::testing

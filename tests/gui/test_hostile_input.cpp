@@ -1,7 +1,7 @@
 // Text from a file or from the user shown by the window is never markup, is never cut
 // short by a placeholder it holds, and a huge line costs no more than what is in sight.
 
-#include "app/widgets/plain_text.h"
+#include "app/widgets/plain_tool_tip.h"
 #include "app/widgets/row_delegate.h"
 #include "app/window/widget_dialogs.h"
 #include "window_fixture.h"

@@ -4,6 +4,7 @@
 
 #include "app/document/phrase_document.h"
 #include "app/document/table_change_command.h"
+#include "app/settings/app_settings.h"
 #include "base/backup_store.h"
 #include "phrases/phrase_file.h"
 #include "support/temp_dir.h"
@@ -203,9 +204,9 @@ TEST_F(PhraseDocumentTest, AFileChangedOnDiskIsAnnouncedOnceAndAskedAboutBeforeA
     FileChangedAnswer answer = FileChangedAnswer::Cancel;
     int reloads = 0;
     QObject::connect(&document, &PhraseDocument::tableRead,
-            [&](const QString&, PhraseDocument::ReadCause cause) {
-                reloads += cause == PhraseDocument::ReadCause::Reloaded ? 1 : 0;
-            });
+                     [&](const QString&, PhraseDocument::ReadCause cause) {
+                         reloads += cause == PhraseDocument::ReadCause::Reloaded ? 1 : 0;
+                     });
     Answers answers([&](const QString& file) {
         asked.append(file);
         return answer;
@@ -365,6 +366,66 @@ TEST_F(PhraseDocumentTest, UndoAfterAPendingDeletionGivesTheFileBackWithTheLineI
     document.undoStack()->undo();
     EXPECT_EQ(TempDir::read(path), original);
     EXPECT_EQ(linesOf(document.lines()), (std::vector<std::string>{entry(0), entry(1), entry(2)}));
+}
+
+// A change saved with its command is written by the document itself, with the clean-up
+// the settings ask for at that moment; how the save ended is announced.
+TEST_F(PhraseDocumentTest, AChangeSavedNowUsesTheSettingsCleanUpAndAnnouncesTheOutcome)
+{
+    AppSettings settings(dir.path(u"config.json"_s));
+    settings.loadKeepAllEntries();
+    settings.setKeepAllEntries(true);
+    PhraseDocument own(dir.path(u"own-backups"_s), &settings);
+    const QString path =
+        dir.write(u"custom_phrase.txt"_s, renderPhraseFile(fixedHeaderLines(), {}) + "a\tk\t1\n");
+    own.open(path);
+    QSignalSpy saved(&own, &PhraseDocument::saved);
+    QSignalSpy written(&own, &PhraseDocument::fileWritten);
+    const auto append = [](const char* line) {
+        return [line](PhraseDocument::Edit& edit) { edit.append(line); };
+    };
+
+    ASSERT_TRUE(own.change(u"add"_s, append("b\tk\t1\n"), SaveWhen::Now));
+    EXPECT_EQ(linesOf(readPhraseFile(path)), (std::vector<std::string>{"a\tk\t1\n", "b\tk\t1\n"}))
+        << "keeping every entry, both lines of the code stay";
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved.at(0).at(0).value<PhraseDocument::SaveReport>().path, path);
+    EXPECT_EQ(written.count(), 1);
+
+    settings.setKeepAllEntries(false);
+    ASSERT_TRUE(own.change(u"add"_s, append("c\tj\t1\n"), SaveWhen::Now));
+    EXPECT_EQ(linesOf(readPhraseFile(path)), (std::vector<std::string>{"b\tk\t1\n", "c\tj\t1\n"}))
+        << "one line per code, the last, once the setting is off";
+}
+
+TEST_F(PhraseDocumentTest, ASaveWithoutAFileAsksForOneAndAFailedWriteSaysWhy)
+{
+    QSignalSpy needsPath(&document, &PhraseDocument::saveAsNeeded);
+    QSignalSpy failed(&document, &PhraseDocument::saveFailed);
+    QSignalSpy saved(&document, &PhraseDocument::saved);
+    const auto append = [](PhraseDocument::Edit& edit) { edit.append("x\tx\t1\n"); };
+    ASSERT_TRUE(document.change(u"add"_s, append, SaveWhen::Now));
+    EXPECT_EQ(needsPath.count(), 1);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_FALSE(document.isSaved());
+
+    // The file's folder is gone: the write fails, the table keeps the change and the step
+    // is in the history for an undo.
+    const QString folder = dir.path(u"gone"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = dir.write(u"gone/custom_phrase.txt"_s,
+                                   renderPhraseFile(fixedHeaderLines(), {}) + entries(2));
+    document.open(path);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    Answers overwrite([](const QString&) { return FileChangedAnswer::Overwrite; });
+    document.setQuestions(&overwrite);
+    ASSERT_TRUE(document.change(u"add"_s, append, SaveWhen::Now));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_FALSE(failed.at(0).at(0).toString().isEmpty());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(document.lines().size(), 3);
+    EXPECT_EQ(document.undoStack()->count(), 1);
+    EXPECT_FALSE(document.isSaved());
 }
 
 } // namespace

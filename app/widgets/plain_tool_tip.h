@@ -18,8 +18,4 @@ inline constexpr qsizetype kToolTipLength = 4000;
 // kToolTipLength units with "…".
 QString plainToolTip(QStringView text);
 
-// "Tovalune - {path}". Qt drops a "[*]" from a window title (the place of its
-// modified mark), so one in the path is kept from being read as that mark.
-QString windowTitleFor(const QString& path);
-
 } // namespace tovalune

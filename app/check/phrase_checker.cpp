@@ -1,8 +1,8 @@
-#include "app/check/table_checker.h"
+#include "app/check/phrase_checker.h"
 
 #include "app/check/phrase_check_panel.h"
-#include "app/dialogs/command_feedback.h"
 #include "app/check/phrase_problem_model.h"
+#include "app/dialogs/command_feedback.h"
 #include "base/app_logging.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
@@ -89,14 +89,14 @@ QString fixOutcome(qsizetype fixed, qsizetype repeated)
 
 } // namespace
 
-TableChecker::TableChecker(PhraseDocument* document, CommandFeedback* feedback, QWidget* window)
+PhraseChecker::PhraseChecker(PhraseDocument* document, CommandFeedback* feedback, QWidget* window)
     : QObject(window)
     , m_document(document)
     , m_feedback(feedback)
     , m_window(window)
 {
-    connect(document, &PhraseDocument::tableRead, this, &TableChecker::afterRead);
-    connect(document, &PhraseDocument::changedOnDisk, this, &TableChecker::fileChangedOnDisk);
+    connect(document, &PhraseDocument::tableRead, this, &PhraseChecker::afterRead);
+    connect(document, &PhraseDocument::changedOnDisk, this, &PhraseChecker::fileChangedOnDisk);
     connect(document, &PhraseDocument::saved, this,
             [this](const PhraseDocument::SaveReport& report) {
                 // Only a save that dropped lines can have dropped unreadable ones.
@@ -105,29 +105,29 @@ TableChecker::TableChecker(PhraseDocument* document, CommandFeedback* feedback, 
             });
 }
 
-void TableChecker::setOptions(CheckOptions options)
+void PhraseChecker::setOptions(CheckOptions options)
 {
     m_options = std::move(options);
 }
 
-CheckOptions TableChecker::options() const
+CheckOptions PhraseChecker::options() const
 {
     CheckOptions options = m_options;
     options.cleanupMode = m_document->cleanupMode();
     return options;
 }
 
-const PhraseLines& TableChecker::lines() const
+const PhraseLines& PhraseChecker::lines() const
 {
     return m_document->lines();
 }
 
-PhraseCheckPanel* TableChecker::panel()
+PhraseCheckPanel* PhraseChecker::panel()
 {
     if (!m_panel) {
         m_panel = new PhraseCheckPanel(m_window);
-        connect(m_panel, &PhraseCheckPanel::lineActivated, this, &TableChecker::selectCheckedLine);
-        connect(m_panel, &PhraseCheckPanel::fixRequested, this, &TableChecker::applyFixes);
+        connect(m_panel, &PhraseCheckPanel::lineActivated, this, &PhraseChecker::selectCheckedLine);
+        connect(m_panel, &PhraseCheckPanel::fixRequested, this, &PhraseChecker::applyFixes);
         connect(m_panel, &PhraseCheckPanel::recheckRequested, this, [this] {
             if (m_subject == Subject::Table)
                 checkTable();
@@ -152,7 +152,7 @@ PhraseCheckPanel* TableChecker::panel()
     return m_panel;
 }
 
-void TableChecker::checkTable()
+void PhraseChecker::checkTable()
 {
     PhraseCheckPanel* panel = this->panel();
     m_subject = Subject::Table;
@@ -165,7 +165,7 @@ void TableChecker::checkTable()
     panel->activateWindow();
 }
 
-void TableChecker::afterRead()
+void PhraseChecker::afterRead()
 {
     // The lines a save dropped belong to the table that was just replaced.
     m_unrecognized.reset();
@@ -177,13 +177,13 @@ void TableChecker::afterRead()
     }
 }
 
-void TableChecker::fileChangedOnDisk()
+void PhraseChecker::fileChangedOnDisk()
 {
     if (m_panel && m_panel->isVisible())
         m_panel->showFileChangedOnDisk();
 }
 
-void TableChecker::selectCheckedLine(qsizetype row)
+void PhraseChecker::selectCheckedLine(qsizetype row)
 {
     if (m_subject == Subject::Unrecognized) {
         // A dropped line is no longer in the list: the kept line that followed it is.
@@ -200,7 +200,7 @@ void TableChecker::selectCheckedLine(qsizetype row)
         Q_EMIT rowPicked(row);
 }
 
-void TableChecker::applyFixes(const std::vector<PhraseProblem>& problems)
+void PhraseChecker::applyFixes(const std::vector<PhraseProblem>& problems)
 {
     if (m_subject == Subject::Unrecognized) {
         applyUnrecognizedFixes(problems);
@@ -254,8 +254,8 @@ void TableChecker::applyFixes(const std::vector<PhraseProblem>& problems)
 
 // Unrecognised lines: remembered by the save that dropped them, listed by 查看.
 
-void TableChecker::rememberUnrecognizedLines(const PhraseLines& before,
-                                             const std::optional<QString>& backup)
+void PhraseChecker::rememberUnrecognizedLines(const PhraseLines& before,
+                                              const std::optional<QString>& backup)
 {
     std::vector<qsizetype> rows;
     for (qsizetype i = 0; i < before.size(); ++i) {
@@ -268,7 +268,7 @@ void TableChecker::rememberUnrecognizedLines(const PhraseLines& before,
     m_unrecognized = UnrecognizedLines{before, std::move(rows), backup};
 }
 
-std::vector<qsizetype> TableChecker::unrecognizedTargets() const
+std::vector<qsizetype> PhraseChecker::unrecognizedTargets() const
 {
     std::vector<qsizetype> targets;
     if (!m_unrecognized)
@@ -291,7 +291,7 @@ std::vector<qsizetype> TableChecker::unrecognizedTargets() const
     return targets;
 }
 
-void TableChecker::showUnrecognizedLines()
+void PhraseChecker::showUnrecognizedLines()
 {
     PhraseCheckPanel* panel = this->panel();
     m_subject = Subject::Unrecognized;
@@ -345,7 +345,7 @@ void TableChecker::showUnrecognizedLines()
     panel->activateWindow();
 }
 
-void TableChecker::applyUnrecognizedFixes(const std::vector<PhraseProblem>& problems)
+void PhraseChecker::applyUnrecognizedFixes(const std::vector<PhraseProblem>& problems)
 {
     if (!m_unrecognized || !m_document->checkUnchanged())
         return;

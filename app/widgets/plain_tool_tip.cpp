@@ -1,4 +1,4 @@
-#include "app/widgets/plain_text.h"
+#include "app/widgets/plain_tool_tip.h"
 
 namespace tovalune {
 
@@ -24,14 +24,6 @@ QString plainToolTip(QStringView text)
     // The paragraph makes Qt take the tip as rich text even when nothing needed escaping,
     // and "pre" keeps runs of spaces, ideographic spaces and TABs as they are.
     return QStringLiteral("<p style='white-space:pre'>") + escaped + QStringLiteral("</p>");
-}
-
-QString windowTitleFor(const QString& path)
-{
-    // A word joiner inside the mark keeps it from matching and draws nothing.
-    QString shown = path;
-    shown.replace(QStringLiteral("[*]"), QStringLiteral("[\u2060*]"));
-    return QStringLiteral("Tovalune - ") + shown;
 }
 
 } // namespace tovalune

@@ -20,12 +20,12 @@ namespace tovalune {
 class CommandFeedback;
 class PhraseCheckPanel;
 
-class TableChecker : public QObject {
+class PhraseChecker : public QObject {
     Q_OBJECT
 public:
     // The panel is a tool window of `window`, made when first needed. Failures and what
     // a fix did go to `feedback`.
-    TableChecker(PhraseDocument* document, CommandFeedback* feedback, QWidget* window);
+    PhraseChecker(PhraseDocument* document, CommandFeedback* feedback, QWidget* window);
 
     // What the check knows beyond the table: the schema's longest code and reverse-lookup
     // key, the Wubi table's words (the clean-up mode is the document's).
