@@ -26,6 +26,17 @@ public:
     CleanupNotices(PhraseDocument* document, AppSettings* settings, StatusNotices* notices,
                    QWidget* window);
 
+Q_SIGNALS:
+    // The buttons that open other parts: 查看 of lines no entry at all (the check panel),
+    // 查看 of the lines a save could not read, 恢复 of the copy a save made, and a line
+    // picked in a list.
+    void checkRequested();
+    void unrecognizedRequested();
+    void restoreRequested(const QString& backup);
+    void rowPicked(qsizetype row);
+
+private:
+    void afterRead(const QString& path, PhraseDocument::ReadCause cause);
     // After a write: what its clean-up dropped, against the table before it.
     void reportRemoved(std::optional<PhraseDocument::CleanupBaseline> cleanup,
                        const std::optional<QString>& backup);
@@ -41,18 +52,6 @@ public:
     // header's place, exact repeats), said until the next read, with 查看.
     void reportReading(const ReadingReport& report);
     void showReadingLosses();
-
-Q_SIGNALS:
-    // The buttons that open other parts: 查看 of lines no entry at all (the check panel),
-    // 查看 of the lines a save could not read, 恢复 of the copy a save made, and a line
-    // picked in a list.
-    void checkRequested();
-    void unrecognizedRequested();
-    void restoreRequested(const QString& backup);
-    void rowPicked(qsizetype row);
-
-private:
-    void afterRead(const QString& path, PhraseDocument::ReadCause cause);
 
     PhraseDocument* m_document;
     AppSettings* m_settings;
