@@ -24,8 +24,7 @@ BackupStore PhraseBackups::store(int keepCount) const
     return BackupStore(m_folder, isEnabled() ? keepCount : 0);
 }
 
-std::optional<QString> PhraseBackups::backUpBeforeWrite(const QString& path,
-                                                        QString& failureNotice)
+std::optional<QString> PhraseBackups::backUpBeforeWrite(const QString& path, QString& failureNotice)
 {
     try {
         return store().backupBeforeWrite(path);

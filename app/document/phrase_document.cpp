@@ -14,6 +14,7 @@
 #include <QUndoStack>
 
 #include <deque>
+#include <utility>
 
 namespace tovalune {
 
@@ -34,17 +35,27 @@ const PhraseLines& PhraseDocument::Edit::lines() const
 void PhraseDocument::Edit::append(std::string_view line)
 {
     m_document.m_lines.append(line);
-    Q_EMIT m_document.rowsInserted(m_document.m_lines.size() - 1, 1);
+    ++m_appended;
+}
+
+void PhraseDocument::Edit::announceAppended()
+{
+    if (m_appended == 0)
+        return;
+    const qsizetype count = std::exchange(m_appended, 0);
+    Q_EMIT m_document.rowsInserted(m_document.m_lines.size() - count, count);
 }
 
 void PhraseDocument::Edit::replace(qsizetype row, std::string_view line)
 {
+    announceAppended();
     m_document.m_lines.replace(row, line);
     Q_EMIT m_document.rowChanged(row);
 }
 
 void PhraseDocument::Edit::removeAt(qsizetype row)
 {
+    announceAppended();
     m_document.m_lines.removeAt(row);
     std::optional<qsizetype>& editIndex = m_document.m_editIndex;
     if (editIndex) {
@@ -58,11 +69,13 @@ void PhraseDocument::Edit::removeAt(qsizetype row)
 
 void PhraseDocument::Edit::rebuild(const Rebuild& rebuild)
 {
+    announceAppended();
     m_document.rebuild(rebuild);
 }
 
 void PhraseDocument::Edit::replaceAll(PhraseLines lines, std::optional<qsizetype> editIndex)
 {
+    m_appended = 0;
     m_document.m_lines = std::move(lines);
     m_document.m_editIndex = editIndex;
     Q_EMIT m_document.reset();
@@ -249,8 +262,10 @@ void PhraseDocument::save()
         return;
     }
     Q_EMIT saved(report);
-    logging::info(QStringLiteral("保存文件：%1，共 %2 条短语")
-                      .arg(path, QString::number(m_lines.size())));
+    // The table before the clean-up was for the report of what it removed.
+    report.cleanup.reset();
+    logging::info(
+        QStringLiteral("保存文件：%1，共 %2 条短语").arg(path, QString::number(m_lines.size())));
     if (!report.backupFailure.isEmpty())
         Q_EMIT backupFailed(report.backupFailure);
     Q_EMIT fileWritten(path);
@@ -348,6 +363,7 @@ bool PhraseDocument::change(const QString& name, const std::function<void(Edit&)
     });
     Edit handle(*this);
     edit(handle);
+    handle.announceAppended();
     if (when == SaveWhen::Now)
         save();
     return true;

@@ -86,6 +86,8 @@ public:
     class Edit {
     public:
         const PhraseLines& lines() const;
+        // Lines appended one after another are announced together, by one rowsInserted
+        // before the next other change or at the end of the edit.
         void append(std::string_view line);
         void replace(qsizetype row, std::string_view line);
         void removeAt(qsizetype row);
@@ -100,7 +102,10 @@ public:
             : m_document(document)
         {
         }
+        // Announces the lines appended since the last announcement.
+        void announceAppended();
         PhraseDocument& m_document;
+        qsizetype m_appended = 0;
     };
 
     // Copies go under `backupFolder`, as many of each file as the settings' backup_count

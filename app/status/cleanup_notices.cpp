@@ -81,12 +81,12 @@ void CleanupNotices::forgetFile(const QString& path)
     m_filesWarned.remove(QFileInfo(path).absoluteFilePath());
 }
 
-void CleanupNotices::reportRemoved(std::optional<PhraseDocument::CleanupBaseline> cleanup,
+void CleanupNotices::reportRemoved(const std::optional<PhraseDocument::CleanupBaseline>& cleanup,
                                    const std::optional<QString>& backup)
 {
     if (!cleanup)
         return;
-    const PhraseDocument::CleanupBaseline baseline = std::move(*cleanup);
+    const PhraseDocument::CleanupBaseline& baseline = *cleanup;
     // What a reading said about these entries no longer holds once a write is done.
     m_notices->clearState(kCleanupState);
     m_backup.reset();

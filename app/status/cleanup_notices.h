@@ -38,7 +38,7 @@ Q_SIGNALS:
 private:
     void afterRead(const QString& path, PhraseDocument::ReadCause cause);
     // After a write: what its clean-up dropped, against the table before it.
-    void reportRemoved(std::optional<PhraseDocument::CleanupBaseline> cleanup,
+    void reportRemoved(const std::optional<PhraseDocument::CleanupBaseline>& cleanup,
                        const std::optional<QString>& backup);
     // After a read: what the next save would drop from the file at `path`, once per file.
     void warnAboutLosses(const QString& path);
