@@ -32,9 +32,9 @@ bool breaksPhraseLine(const QString& field)
 
 } // namespace
 
-EditCommands::EditCommands(PhraseDocument* document, EditorPane* editor,
-                           CodePreviewLine* preview, const WubiDictionary* wubi,
-                           AppSettings* settings, CommandFeedback* feedback, QObject* parent)
+EditCommands::EditCommands(PhraseDocument* document, EditorPane* editor, CodePreviewLine* preview,
+                           const WubiDictionary* wubi, AppSettings* settings,
+                           CommandFeedback* feedback, QObject* parent)
     : QObject(parent)
     , m_document(document)
     , m_editor(editor)
@@ -160,7 +160,8 @@ void EditCommands::confirm()
             return;
         }
         if (breaksPhraseLine(weight)) {
-            m_feedback->message(MessageKind::Error, QStringLiteral("权重中不能含有制表符或换行符！"));
+            m_feedback->message(MessageKind::Error,
+                                QStringLiteral("权重中不能含有制表符或换行符！"));
             return;
         }
         text = formatText(text);
@@ -195,7 +196,11 @@ void EditCommands::confirm()
                 m_editor->clear();
             },
             PhraseDocument::SaveWhen::Now);
-        if (changed && !changing)
+        if (!changed)
+            return;
+        if (changing)
+            showChanged(line);
+        else
             showAdded(text, {line});
     } catch (const std::exception& failure) {
         m_feedback->failure(QStringLiteral("操作失败：%1").arg(describeFailure(failure)));
@@ -206,6 +211,19 @@ void EditCommands::clearEditor()
 {
     m_editor->clear();
     m_document->setEditIndex(std::nullopt);
+}
+
+void EditCommands::showChanged(const std::string& line)
+{
+    // The save may have moved it (a line stands where the first line of its code stood):
+    // the user keeps the place of the entry just changed.
+    const PhraseLines& table = m_document->lines();
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        if (table[i] == line) {
+            Q_EMIT rowSelected(i, true);
+            return;
+        }
+    }
 }
 
 void EditCommands::showAdded(const QString& text, const std::vector<std::string>& lines)
@@ -238,7 +256,8 @@ void EditCommands::showAdded(const QString& text, const std::vector<std::string>
 std::optional<QString> EditCommands::applyCodingRule(const CodingRule& rule)
 {
     try {
-        const CodingResult result = tovalune::applyCodingRule(rule, m_editor->text(), m_wubi->codes());
+        const CodingResult result =
+            tovalune::applyCodingRule(rule, m_editor->text(), m_wubi->codes());
         switch (result.stop) {
         case CodingStop::EmptyText:
             m_feedback->message(MessageKind::Warning, QStringLiteral("请先输入文本内容！"));

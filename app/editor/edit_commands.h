@@ -70,6 +70,8 @@ private:
     // replaces.
     void showEditedRow();
     void fillEditorFromRow(qsizetype row, bool withCode);
+    // After a change: the changed entry's row is selected and shown.
+    void showChanged(const std::string& line);
     // After `lines` of `text` were added: their rows are selected, the status bar names
     // them.
     void showAdded(const QString& text, const std::vector<std::string>& lines);

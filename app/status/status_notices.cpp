@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,13 +31,11 @@ StatusNotices::StatusNotices(QWidget* parent)
 
     m_notice = new ElidedLabel(this);
     m_notice->setObjectName(QStringLiteral("notice_label"));
-    // Out of the way while there is no notice, so that the states have the room.
-    m_notice->hide();
+    // The notice takes the bar's width, so that the history's button stays at its end.
     layout->addWidget(m_notice, 1);
 
-    m_states = new QHBoxLayout;
-    m_states->setSpacing(12);
-    layout->addLayout(m_states, 2);
+    // Placed by the window; until then a hidden child of the status bar's contents.
+    m_bar = new MessageBar(this);
 
     m_historyButton = new QToolButton(this);
     m_historyButton->setObjectName(QStringLiteral("notice_history_button"));
@@ -59,7 +56,6 @@ void StatusNotices::showNotice(const QString& text, int timeoutMs)
 {
     m_timeout->stop();
     m_notice->setText(text);
-    m_notice->setVisible(!text.isEmpty());
     if (!text.isEmpty()) {
         remember(text);
         if (timeoutMs > 0)
@@ -71,7 +67,6 @@ void StatusNotices::clearNotice()
 {
     m_timeout->stop();
     m_notice->setText(QString());
-    m_notice->hide();
 }
 
 QString StatusNotices::currentNotice() const
@@ -79,52 +74,15 @@ QString StatusNotices::currentNotice() const
     return m_notice->text();
 }
 
-StatusNotices::State& StatusNotices::stateWidgets(const QString& key)
-{
-    State& state = m_stateWidgets[key];
-    if (!state.box) {
-        state.box = new QWidget(this);
-        auto* row = new QHBoxLayout(state.box);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(4);
-        state.label = new ElidedLabel(state.box);
-        state.label->setObjectName(key + QStringLiteral("_label"));
-        // The texts share the bar's width; each is elided in its share.
-        row->addWidget(state.label, 1);
-        state.buttons = new QHBoxLayout;
-        state.buttons->setSpacing(4);
-        row->addLayout(state.buttons);
-        state.box->hide();
-        m_states->addWidget(state.box, 1);
-    }
-    return state;
-}
-
 void StatusNotices::addStateAction(const QString& key, const Action& action)
 {
-    State& state = stateWidgets(key);
-    QPushButton*& button = state.actionButtons[action.objectName];
-    if (!button) {
-        button = new QPushButton(state.box);
-        button->setObjectName(action.objectName);
-        // Out of the keyboard focus, as the window's other buttons are.
-        button->setFocusPolicy(Qt::NoFocus);
-        state.buttons->addWidget(button);
-    }
-    button->setText(action.text);
-    button->disconnect(this);
-    connect(button, &QPushButton::clicked, this, action.run);
-    button->hide();
+    m_bar->addAction(key, action);
 }
 
 void StatusNotices::setState(const QString& key, const QString& text, const QStringList& actions)
 {
-    State& state = stateWidgets(key);
-    const bool changed = state.box->isHidden() || state.label->text() != text;
-    state.label->setText(text);
-    for (auto& [name, button] : state.actionButtons)
-        button->setVisible(actions.contains(name));
-    state.box->show();
+    const bool changed = m_bar->messageText(key) != text;
+    m_bar->showMessage(key, text, actions);
     if (changed)
         remember(text);
 }
@@ -138,21 +96,12 @@ void StatusNotices::setUntilRead(const QString& key, const QString& text)
 
 void StatusNotices::clearState(const QString& key)
 {
-    const auto found = m_stateWidgets.find(key);
-    if (found == m_stateWidgets.end())
-        return;
-    found->second.box->hide();
-    found->second.label->setText(QString());
-    for (auto& [name, button] : found->second.actionButtons)
-        button->hide();
+    m_bar->clearMessage(key);
 }
 
 QString StatusNotices::stateText(const QString& key) const
 {
-    const auto found = m_stateWidgets.find(key);
-    if (found == m_stateWidgets.end() || found->second.box->isHidden())
-        return QString();
-    return found->second.label->text();
+    return m_bar->messageText(key);
 }
 
 void StatusNotices::remember(const QString& text)

@@ -1,23 +1,20 @@
 #pragma once
 
-// The status bar's contents: the latest passing notice, the states that hold until they
-// change (the file changed on disk, what Rime makes of the file), and the history of
-// notices. Every text fits its place or is elided with the whole text as its tool tip;
-// nothing is drawn over anything else.
+// The notices of the window: the latest passing notice in the status bar, the states that
+// hold until they change (the file changed on disk, what Rime makes of the file, what a
+// save drops) in the message bar above the list, and the history of both, at the status
+// bar's end. A passing notice fits its place or is elided with the whole text as its
+// tool tip; nothing is drawn over anything else.
+
+#include "app/status/message_bar.h"
 
 #include <QDialog>
 #include <QLabel>
-#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
-#include <map>
-
-class QHBoxLayout;
-class QPushButton;
 class QTimer;
 class QToolButton;
 
@@ -28,14 +25,13 @@ class ElidedLabel;
 class StatusNotices : public QWidget {
     Q_OBJECT
 public:
-    // A button beside a state; `objectName` lets tests and the window find it.
-    struct Action {
-        QString text;
-        QString objectName;
-        std::function<void()> run;
-    };
+    // A button of a state; `objectName` lets tests and the window find it.
+    using Action = MessageBar::Action;
 
     explicit StatusNotices(QWidget* parent = nullptr);
+
+    // Where the states are shown: the window places it above the list.
+    MessageBar* messageBar() const { return m_bar; }
 
     // A passing notice: shown until the next one, or for `timeoutMs` when given, and kept
     // in the history.
@@ -44,7 +40,7 @@ public:
     QString currentNotice() const;
 
     // A state named `key` stays in view, with the buttons named in `actions`, until it is
-    // set again or cleared. Its label's object name is "{key}_label".
+    // set again, cleared, or closed by the user. Its label's object name is "{key}_label".
     void setState(const QString& key, const QString& text, const QStringList& actions = {});
     void clearState(const QString& key);
     // A button that a state may show; `action.objectName` names it in setState.
@@ -62,21 +58,13 @@ Q_SIGNALS:
     void historyChanged();
 
 private:
-    struct State {
-        QWidget* box = nullptr;
-        ElidedLabel* label = nullptr;
-        QHBoxLayout* buttons = nullptr;
-        std::map<QString, QPushButton*> actionButtons;
-    };
-    State& stateWidgets(const QString& key);
     void remember(const QString& text);
     void showHistory();
 
     ElidedLabel* m_notice = nullptr;
     QTimer* m_timeout = nullptr;
-    QHBoxLayout* m_states = nullptr;
+    MessageBar* m_bar = nullptr;
     QToolButton* m_historyButton = nullptr;
-    std::map<QString, State> m_stateWidgets;
     QStringList m_history;
     QPointer<QDialog> m_historyDialog;
 };

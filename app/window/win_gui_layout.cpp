@@ -47,9 +47,10 @@ void WinGUI::init_components()
 
     statusBar()->setObjectName(QStringLiteral("status_bar"));
     // One widget holds everything the status bar shows, so that nothing is drawn over
-    // anything else.
+    // anything else; the notices that last stand above the list, as wide as the window.
     m_notices = new StatusNotices(statusBar());
     statusBar()->addWidget(m_notices, 1);
+    outer->insertWidget(0, m_notices->messageBar());
 }
 
 void WinGUI::init_left_frame(QWidget* leftFrame)

@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tovalune::testing {
@@ -232,6 +233,30 @@ TEST_F(EditingTest, ConfirmAddsAndChangesThenSaves)
     EXPECT_EQ(countText(), u"共 2 条短语，不重复内容 2 条"_s);
     EXPECT_TRUE(logText().contains(u"添加短语：乙 -> yi (权重：abc)"_s));
     EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// In a long list the user keeps the place of the entry just changed, also when the save
+// moves its line.
+TEST_F(EditingTest, AChangedEntryStaysSelectedAndInView)
+{
+    QByteArray entries;
+    for (int i = 0; i < 300; ++i)
+        entries += QStringLiteral("词%1\tc%1\t1\r\n").arg(i).toUtf8();
+    startWith(entries);
+    for (const auto& [row, code, expectedRow] :
+         {std::tuple{250, u"cc250"_s, 250}, std::tuple{200, u"c10"_s, 10}}) {
+        SCOPED_TRACE(row);
+        phraseList()->scrollTo(phraseList()->model()->index(row, 0));
+        doubleClickRow(row);
+        codeBox()->setText(code);
+        click("confirm_button");
+        // The second change gives the line the code of line 10: the save keeps it there.
+        ASSERT_EQ(window->phrase_lines()[expectedRow],
+                  QStringLiteral("词%1\t%2\t1\n").arg(row).arg(code).toStdString());
+        EXPECT_EQ(selectedRows(phraseList()), std::vector<int>{expectedRow});
+        const QRect shown = phraseList()->visualRect(phraseList()->model()->index(expectedRow, 0));
+        EXPECT_TRUE(phraseList()->viewport()->rect().intersects(shown)) << "scrolled into view";
+    }
 }
 
 TEST_F(EditingTest, RefusedConfirmChangesNothing)

@@ -1,5 +1,6 @@
-// The status bar: notices and lasting states side by side, every text readable (elided
-// with its whole text as the tool tip), and the notices read again from the history.
+// The notices: passing ones in the status bar (elided with the whole text as the tool
+// tip), lasting ones in the message bar above the list (wrapped whole, with their buttons
+// and a close button), and the notices read again from the history.
 
 #include "app/status/status_notices.h"
 #include "window_fixture.h"
@@ -28,22 +29,35 @@ TEST_F(StatusNoticesTest, ANoticeAndAStateAtNarrowWidthsNeitherOverlapNorHide)
         u"此文件有 24 条 Rime 条目会在保存时去掉（合并同码 3 条、去掉无权重 21 条）；"
         u"要全部保留，请勾选 设置 → 保留同码多词"_s.repeated(3);
     const QString state =
-        u"无法检查当前方案：找不到 /home/用户/.local/share/fcitx5/rime/user.yaml"_s;
+        u"无法检查当前方案：找不到 /home/用户/.local/share/fcitx5/rime/user.yaml"_s.repeated(2);
     window->show_notice(notice);
-    notices()->setState(u"rime_check"_s, state);
+    notices()->addStateAction(u"rime_check"_s, {u"打开 Rime 短语表…"_s, u"demo_open"_s, [] {}});
+    notices()->setState(u"rime_check"_s, state, {u"demo_open"_s});
     for (const int width : {900, 1400}) {
         SCOPED_TRACE(width);
         window->resize(width, window->height());
         QCoreApplication::processEvents();
         ElidedLabel* shown = label("notice_label");
-        ElidedLabel* lasting = label("rime_check_label");
+        auto* lasting = widget<QLabel>("rime_check_label");
+        auto* button = widget<QPushButton>("demo_open");
+        auto* history = widget<QToolButton>("notice_history_button");
         ASSERT_TRUE(shown->isVisibleTo(window.get()));
         ASSERT_TRUE(lasting->isVisibleTo(window.get()));
         const QRect a(shown->mapTo(window.get(), QPoint()), shown->size());
         const QRect b(lasting->mapTo(window.get(), QPoint()), lasting->size());
-        EXPECT_FALSE(a.intersects(b)) << "side by side, never over each other";
-        EXPECT_GT(a.width(), 0) << a.width() << " " << b.width() << " " << window->width();
-        EXPECT_GT(b.width(), 0);
+        const QRect c(button->mapTo(window.get(), QPoint()), button->size());
+        const QRect list(phraseList()->mapTo(window.get(), QPoint()), phraseList()->size());
+        EXPECT_FALSE(a.intersects(b)) << "never over each other";
+        EXPECT_FALSE(b.intersects(c));
+        EXPECT_LE(b.bottom(), list.top()) << "the lasting notice stands above the list";
+        EXPECT_LE(c.right(), window->width()) << "its button is inside the window";
+        // The whole lasting text is shown, wrapped to as many lines as it needs.
+        EXPECT_TRUE(lasting->wordWrap());
+        EXPECT_GE(lasting->height(), lasting->heightForWidth(lasting->width()));
+        // The history's button ends the status bar.
+        const QRect h(history->mapTo(window.get(), QPoint()), history->size());
+        EXPECT_GE(h.left(), a.right());
+        EXPECT_GE(h.right(), window->width() - 40);
         // The whole text stays with the label; cut short, it is the tool tip.
         EXPECT_EQ(shown->text(), notice);
         if (shown->isElided())
@@ -52,6 +66,11 @@ TEST_F(StatusNoticesTest, ANoticeAndAStateAtNarrowWidthsNeitherOverlapNorHide)
             EXPECT_TRUE(shown->toolTip().isEmpty());
     }
     EXPECT_TRUE(label("notice_label")->isElided()) << "this much text cannot fit";
+
+    // Closed by the user, the message goes and the bar with it.
+    QTest::mouseClick(widget<QToolButton>("rime_check_close"), Qt::LeftButton);
+    EXPECT_EQ(notices()->stateText(u"rime_check"_s), QString());
+    EXPECT_FALSE(widget<QWidget>("message_bar")->isVisibleTo(window.get()));
 }
 
 TEST_F(StatusNoticesTest, StatesStayUntilClearedAndEveryNoticeCanBeReadAgain)
@@ -65,7 +84,7 @@ TEST_F(StatusNoticesTest, StatesStayUntilClearedAndEveryNoticeCanBeReadAgain)
     EXPECT_TRUE(QTest::qWaitFor([this] { return notices()->currentNotice().isEmpty(); }, 2000))
         << "a passing notice may time out";
     EXPECT_EQ(notices()->stateText(u"demo"_s), u"<b>状态</b>"_s) << "a state does not";
-    EXPECT_EQ(label("demo_label")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(widget<QLabel>("demo_label")->textFormat(), Qt::PlainText);
     auto* button = widget<QPushButton>("demo_button");
     ASSERT_TRUE(button->isVisibleTo(window.get()));
     QTest::mouseClick(button, Qt::LeftButton);
