@@ -32,6 +32,8 @@ MessageBar::MessageBar(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("message_bar"));
+    // As tall as its messages' wrapped lines, never more: the list keeps the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_rows = new QVBoxLayout(this);
     m_rows->setContentsMargins(0, 0, 0, 6);
     m_rows->setSpacing(4);
@@ -45,6 +47,7 @@ MessageBar::Row& MessageBar::row(const QString& key)
         return row;
     row.frame = new QFrame(this);
     row.frame->setObjectName(key + QStringLiteral("_message"));
+    row.frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     row.frame->setStyleSheet(rowStyle(palette(), row.frame->objectName()));
     auto* layout = new QHBoxLayout(row.frame);
     layout->setContentsMargins(8, 4, 4, 4);
@@ -55,7 +58,7 @@ MessageBar::Row& MessageBar::row(const QString& key)
     row.label->setTextFormat(Qt::PlainText);
     row.label->setWordWrap(true);
     row.label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row.label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row.label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     layout->addWidget(row.label, 1);
     row.buttons = new QHBoxLayout;
     row.buttons->setSpacing(4);
@@ -67,7 +70,7 @@ MessageBar::Row& MessageBar::row(const QString& key)
     close->setAutoRaise(true);
     close->setFocusPolicy(Qt::NoFocus);
     connect(close, &QToolButton::clicked, this, [this, key] { clearMessage(key); });
-    layout->addWidget(close, 0, Qt::AlignTop);
+    layout->addWidget(close, 0, Qt::AlignVCenter);
     row.frame->hide();
     m_rows->addWidget(row.frame);
     return row;
@@ -82,7 +85,7 @@ void MessageBar::addAction(const QString& key, const Action& action)
         button->setObjectName(action.objectName);
         // Out of the keyboard focus, as the window's other buttons are.
         button->setFocusPolicy(Qt::NoFocus);
-        row.buttons->addWidget(button, 0, Qt::AlignTop);
+        row.buttons->addWidget(button, 0, Qt::AlignVCenter);
     }
     button->setText(action.text);
     button->disconnect(this);
