@@ -13,6 +13,7 @@
 #include "rime/deploy_runner.h"
 #include "rime/phrase_patch.h"
 #include "rime/schema_tables.h"
+#include "rime/sync_folder.h"
 #include "support/temp_dir.h"
 #include "wubi/standard_code.h"
 #include "wubi/wubi_table.h"
@@ -40,26 +41,37 @@ const QString kSharedData = QStringLiteral("/usr/share/rime-data");
 #ifdef TOVALUNE_HAVE_LIBRIME
 // The candidates the engine shows for `keys` with the Wubi-86 schema. Logging is set up
 // once per process: glog refuses a second set-up.
+// Traits for a user folder; the byte arrays must outlive their use.
+struct Traits {
+    explicit Traits(const QString& userFolder)
+        : user(QFile::encodeName(userFolder))
+        , shared(QFile::encodeName(kSharedData))
+    {
+        RIME_STRUCT_INIT(RimeTraits, traits);
+        traits.shared_data_dir = shared.constData();
+        traits.user_data_dir = user.constData();
+        traits.distribution_name = "Tovalune tests";
+        traits.distribution_code_name = "tovalune-tests";
+        traits.distribution_version = "1";
+        traits.app_name = "rime.tovalune-tests";
+        traits.min_log_level = 2; // errors only
+        traits.log_dir = "";      // to standard error, not files in /tmp
+        static bool setUp = false;
+        if (!setUp) {
+            rime_get_api()->setup(&traits);
+            setUp = true;
+        }
+    }
+    QByteArray user;
+    QByteArray shared;
+    RimeTraits traits = {};
+};
+
 QStringList candidates(const QString& userFolder, const QByteArray& keys)
 {
-    static bool setUp = false;
     RimeApi* api = rime_get_api();
-    const QByteArray user = QFile::encodeName(userFolder);
-    const QByteArray shared = QFile::encodeName(kSharedData);
-    RIME_STRUCT(RimeTraits, traits);
-    traits.shared_data_dir = shared.constData();
-    traits.user_data_dir = user.constData();
-    traits.distribution_name = "Tovalune tests";
-    traits.distribution_code_name = "tovalune-tests";
-    traits.distribution_version = "1";
-    traits.app_name = "rime.tovalune-tests";
-    traits.min_log_level = 2; // errors only
-    traits.log_dir = "";      // to standard error, not files in /tmp
-    if (!setUp) {
-        api->setup(&traits);
-        setUp = true;
-    }
-    api->initialize(&traits);
+    Traits traits(userFolder);
+    api->initialize(&traits.traits);
     QStringList texts;
     const RimeSessionId session = api->create_session();
     if (session && api->select_schema(session, "wubi86") &&
@@ -295,3 +307,40 @@ TEST_F(FixedLinesInRime, TheCheckFixesAreReadAndOffered)
 }
 
 } // namespace
+
+// Rime's own "sync user data" copies the phrase file where the sync folder read from
+// installation.yaml says, and another installation finds that copy there.
+TEST_F(RimeUserFolder, RimesSyncPutsThePhraseFileWhereTheSyncFolderIsRead)
+{
+#ifdef TOVALUNE_HAVE_LIBRIME
+    const QString sync = dir.path(QStringLiteral("cloud/RimeSync"));
+    dir.write(QStringLiteral("rime/installation.yaml"),
+              "installation_id: office\nsync_dir: " + QFile::encodeName(sync) + "\n");
+    const QByteArray table = "托瓦伦编辑器\ttvlu\t3\n";
+    dir.write(QStringLiteral("rime/custom_phrase.txt"), table);
+
+    RimeApi* api = rime_get_api();
+    Traits traits(install.userFolder);
+    api->deployer_initialize(&traits.traits);
+    ASSERT_TRUE(api->sync_user_data());
+    api->join_maintenance_thread();
+    api->finalize();
+
+    const std::optional<rime::SyncSetup> office = rime::readSyncSetup(install.userFolder);
+    ASSERT_TRUE(office);
+    EXPECT_EQ(office->installationId, u"office"_s);
+    EXPECT_EQ(office->syncFolder, sync);
+    const QString copy = rime::ownCopyPath(*office, QStringLiteral("custom_phrase.txt"));
+    EXPECT_EQ(TempDir::read(copy), table) << "Rime copied the file where we write it";
+
+    const rime::SyncSetup home{u"home"_s, sync};
+    const std::vector<rime::SyncedCopy> found =
+        rime::otherInstallationsCopies(home, QStringLiteral("custom_phrase.txt"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].installationId, u"office"_s);
+    EXPECT_EQ(found[0].path, copy);
+    EXPECT_TRUE(
+        rime::otherInstallationsCopies(*office, QStringLiteral("custom_phrase.txt")).empty())
+        << "its own copy is not another computer's";
+#endif
+}
