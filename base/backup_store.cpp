@@ -3,6 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/failure.h"
 #include "base/file_errors.h"
+#include "base/private_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,11 +12,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <sys/stat.h>
-#endif
 
 namespace tovalune {
 
@@ -42,41 +38,6 @@ std::optional<CopyName> parseCopyName(const QString& fileName)
     if (!time.isValid())
         return std::nullopt;
     return CopyName{time, match.captured(2).isEmpty() ? 0 : match.captured(2).toInt()};
-}
-
-// Creates `folder` and what is missing above it, and says why one could not be made.
-void makeFolders(const QString& folder)
-{
-    const auto refuse = [&folder](const QString& reason) {
-        throw Failure(QStringLiteral("无法创建备份文件夹 %1：%2").arg(folder, reason));
-    };
-#ifdef Q_OS_UNIX
-    // QDir::mkpath keeps the system's reason to itself: make each missing folder here.
-    QStringList missing;
-    for (QFileInfo at(QFileInfo(folder).absoluteFilePath()); !at.exists() && !at.isRoot();
-         at = QFileInfo(at.absolutePath()))
-        missing.prepend(at.absoluteFilePath());
-    for (const QString& each : std::as_const(missing)) {
-        if (::mkdir(QFile::encodeName(each).constData(), S_IRWXU) != 0 && errno != EEXIST)
-            refuse(describeSystemError(errno, FileOperation::Write));
-    }
-#else
-    QDir().mkpath(folder);
-#endif
-    if (!QFileInfo(folder).isDir())
-        refuse(QStringLiteral("这个位置已有同名的文件"));
-}
-
-// Creates `folder` (and what is missing above it) for the user alone and, when it exists,
-// takes away what others may do in it: earlier versions made folders every user could
-// read. A folder of someone else's keeps its permissions; the copies in it stay private.
-void makePrivateFolder(const QString& folder)
-{
-    if (!QFileInfo(folder).isDir())
-        makeFolders(folder);
-#ifdef Q_OS_UNIX
-    ::chmod(QFile::encodeName(folder).constData(), S_IRWXU);
-#endif
 }
 
 } // namespace
@@ -118,8 +79,8 @@ std::optional<QString> BackupStore::backupBeforeWrite(const QString& path) const
     }
 
     const QString folder = folderFor(path);
-    makePrivateFolder(m_rootFolder);
-    makePrivateFolder(folder);
+    makePrivateFolder(m_rootFolder, QStringLiteral("备份文件夹"));
+    makePrivateFolder(folder, QStringLiteral("备份文件夹"));
     const QString suffix = QFileInfo(path).suffix();
     const QString stem = QDateTime::currentDateTime().toString(kTimeFormat);
     const auto nameFor = [&](int counter) {
