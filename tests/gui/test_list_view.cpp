@@ -256,9 +256,9 @@ TEST_F(ListViewTest, ButtonsNeverTakeTheKeyboardFocus)
     for (const char16_t* label :
          {u"导入", u"保存", u"另存为", u"确认修改", u"清空编辑", u"一键整理", u"添加本条所有键码",
           u"识别头2字4键", u"识别头3字6键", u"识别头4字4键", u"识别头4字8键", u"识别123码6键",
-          u"启用…", u"打开 Rime 短语表…", u"部署", u"重新载入", u"保留它们", u"查看", u"恢复",
-          u"合并…"})
+          u"启用…", u"打开 Rime 短语表…", u"部署", u"重新载入", u"保留它们", u"查看", u"恢复"})
         EXPECT_TRUE(labels.contains(QString::fromUtf16(label)));
+    EXPECT_TRUE(labels.contains(QStringLiteral("合并…")));
 }
 
 // Every change of the window's width goes 1 : 3 to the panes, whatever their widths,
