@@ -45,6 +45,7 @@ const std::vector<KeyRule>& keyRules()
         {kFormatModeKey, Kind::Integer, kAnyLow, kAnyHigh, 1},
         {kKeepAllEntriesKey, Kind::Boolean, 0, 0, 0},
         {kDeployAfterSaveKey, Kind::Boolean, 0, 0, 0},
+        {kSyncAfterSaveKey, Kind::Boolean, 0, 0, 0},
         {kBackupCountKey, Kind::Integer, 0, kMaxBackupCount, BackupStore::kDefaultKeepCount},
     };
     return rules;

@@ -17,6 +17,7 @@ inline constexpr char kLastFileKey[] = "last_file";
 inline constexpr char kFormatModeKey[] = "format_mode";
 inline constexpr char kKeepAllEntriesKey[] = "keep_all_entries";
 inline constexpr char kDeployAfterSaveKey[] = "deploy_after_save";
+inline constexpr char kSyncAfterSaveKey[] = "sync_after_save";
 inline constexpr char kBackupCountKey[] = "backup_count";
 // The most copies `backup_count` may keep of each file; each copy is a whole table.
 inline constexpr int kMaxBackupCount = 1000;

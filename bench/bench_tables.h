@@ -75,6 +75,7 @@ public:
         return std::nullopt;
     }
     bool reviewMerge(QWidget*, MergeSession&) override { return false; }
+    bool reviewSyncMerge(QWidget*, SyncSession&) override { return false; }
 };
 
 std::unique_ptr<UserDialogs> silentDialogs();

@@ -13,6 +13,28 @@ QString installationFile(const QString& userFolder)
     return QDir(userFolder).filePath(QStringLiteral("installation.yaml"));
 }
 
+QString resolveSyncFolder(const QString& userFolder, const QString& syncDir)
+{
+    if (syncDir.isEmpty())
+        return QDir::cleanPath(QDir(userFolder).absoluteFilePath(QStringLiteral("sync")));
+    const bool drivePath = syncDir.size() >= 3 && syncDir[0].isLetter() &&
+                           syncDir[0].unicode() < 0x80 && syncDir[1] == u':' &&
+                           (syncDir[2] == u'\\' || syncDir[2] == u'/');
+    const bool uncPath = syncDir.startsWith(QStringLiteral("\\\\"));
+    if (drivePath || uncPath) {
+        QString folder = syncDir;
+        folder.replace(u'\\', u'/');
+        if (!uncPath)
+            return QDir::cleanPath(folder);
+        // cleanPath folds the leading "//" of a share into one on some systems.
+        QString share = QDir::cleanPath(folder);
+        while (share.startsWith(u'/'))
+            share.remove(0, 1);
+        return QStringLiteral("//") + share;
+    }
+    return QDir::cleanPath(QDir(userFolder).absoluteFilePath(QDir::fromNativeSeparators(syncDir)));
+}
+
 std::optional<SyncSetup> readSyncSetup(const QString& userFolder)
 {
     const QString file = installationFile(userFolder);
@@ -26,11 +48,8 @@ std::optional<SyncSetup> readSyncSetup(const QString& userFolder)
         return std::nullopt;
     SyncSetup setup;
     setup.installationId = *id;
-    const std::optional<QString> syncDir = scalarText(root["sync_dir"]);
-    const QDir user(userFolder);
-    setup.syncFolder = QDir::cleanPath(
-        user.absoluteFilePath(syncDir && !syncDir->isEmpty() ? QDir::fromNativeSeparators(*syncDir)
-                                                             : QStringLiteral("sync")));
+    setup.syncFolder =
+        resolveSyncFolder(userFolder, scalarText(root["sync_dir"]).value_or(QString()));
     return setup;
 }
 

@@ -20,6 +20,12 @@ struct SyncSetup {
 
 QString installationFile(const QString& userFolder);
 
+// The sync folder `syncDir` names, as installation.yaml gives it, for the user folder
+// `userFolder`: empty means "sync" inside it, a relative path is taken inside it. A
+// Windows path ("D:\云盘\RimeSync", "\\server\share") is absolute on every system, so a
+// file written on Windows is read alike anywhere; its separators become '/'.
+QString resolveSyncFolder(const QString& userFolder, const QString& syncDir);
+
 // This installation's id and sync folder, from installation.yaml. Nothing when the file
 // or its installation_id is missing (Rime writes both at its first deployment). Throws
 // Failure when the file cannot be read or is no YAML. A relative sync_dir is taken inside

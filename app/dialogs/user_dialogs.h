@@ -17,6 +17,7 @@ class QWidget;
 namespace tovalune {
 
 class MergeSession;
+class SyncSession;
 
 enum class MessageKind {
     Error,       // titled "错误"
@@ -59,6 +60,10 @@ public:
     // 合并导入: starts `session`, shows its review, and returns true when the user chose
     // 添加所选 on a complete review.
     virtual bool reviewMerge(QWidget* parent, MergeSession& session) = 0;
+
+    // 从其他电脑合并…: starts `session`, shows its three-way review, and returns true when
+    // the user chose 合并所选 on a complete review.
+    virtual bool reviewSyncMerge(QWidget* parent, SyncSession& session) = 0;
 };
 
 } // namespace tovalune

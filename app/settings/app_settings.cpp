@@ -26,6 +26,7 @@ constexpr FailureWords kFailureWords[] = {
     {settings::kFormatModeKey, u"加载格式化方案失败", u"保存格式化方案失败"},
     {settings::kKeepAllEntriesKey, u"加载保留同码多词设置失败", u"保存保留同码多词设置失败"},
     {settings::kDeployAfterSaveKey, u"读取配置文件失败", u"保存配置文件失败"},
+    {settings::kSyncAfterSaveKey, u"读取配置文件失败", u"保存配置文件失败"},
     // Reported by the start-up reads, which come first; nothing is ever stored.
     {settings::kBackupCountKey, nullptr, nullptr},
 };
@@ -56,6 +57,7 @@ AppSettings::AppSettings(const QString& configFile, QObject* parent)
     , m_file(QFileInfo(configFile).absoluteFilePath())
     , m_keepAllEntries(settings::defaultBool(settings::kKeepAllEntriesKey))
     , m_deployAfterSave(settings::defaultBool(settings::kDeployAfterSaveKey))
+    , m_syncAfterSave(settings::defaultBool(settings::kSyncAfterSaveKey))
 {
 }
 
@@ -111,6 +113,14 @@ bool AppSettings::loadDeployAfterSave()
     return m_deployAfterSave;
 }
 
+bool AppSettings::loadSyncAfterSave()
+{
+    const char* key = settings::kSyncAfterSaveKey;
+    m_syncAfterSave = load(key, settings::defaultBool(key),
+                           [this, key] { return settings::readBool(m_file, key); });
+    return m_syncAfterSave;
+}
+
 int AppSettings::backupCount() const
 {
     const char* key = settings::kBackupCountKey;
@@ -157,6 +167,13 @@ void AppSettings::setDeployAfterSave(bool deploy)
     m_deployAfterSave = deploy;
     store(settings::kDeployAfterSaveKey,
           [&] { settings::storeBool(m_file, settings::kDeployAfterSaveKey, deploy); });
+}
+
+void AppSettings::setSyncAfterSave(bool sync)
+{
+    m_syncAfterSave = sync;
+    store(settings::kSyncAfterSaveKey,
+          [&] { settings::storeBool(m_file, settings::kSyncAfterSaveKey, sync); });
 }
 
 } // namespace tovalune

@@ -29,12 +29,15 @@ public:
     int loadFormatMode();
     bool loadKeepAllEntries();
     bool loadDeployAfterSave();
+    bool loadSyncAfterSave();
     // Each key whose stored value cannot be used, on standard output; the reports joined
     // for the status bar, or nothing. An unreadable file was reported by the reads above.
     QString reportUnusableValues();
 
     bool keepAllEntries() const { return m_keepAllEntries; }
     bool deployAfterSave() const { return m_deployAfterSave; }
+    // Whether each save also puts the file into Rime's sync folder.
+    bool syncAfterSave() const { return m_syncAfterSave; }
     // Read at every use, so that an edit of config.json applies from the next save on;
     // the default when the file cannot be read (reported at start-up).
     int backupCount() const;
@@ -45,6 +48,7 @@ public:
     void setFormatMode(int mode);
     void setKeepAllEntries(bool keep);
     void setDeployAfterSave(bool deploy);
+    void setSyncAfterSave(bool sync);
 
 Q_SIGNALS:
     // After every set; `key` is the key's name in config.json.
@@ -58,6 +62,7 @@ private:
     QString m_file;
     bool m_keepAllEntries;
     bool m_deployAfterSave;
+    bool m_syncAfterSave;
 };
 
 } // namespace tovalune

@@ -54,6 +54,8 @@ MainMenus::MainMenus(QMainWindow* window, QUndoStack* undoStack, QWidget* phrase
         addAction(fileMenu, QStringLiteral("恢复备份…"), QStringLiteral("restore_backup_action"));
     mergeImport =
         addAction(fileMenu, QStringLiteral("合并导入…"), QStringLiteral("merge_import_action"));
+    mergeFromOtherComputer = addAction(fileMenu, QStringLiteral("从其他电脑合并…"),
+                                       QStringLiteral("merge_other_computer_action"));
     exportFile = addAction(fileMenu, QStringLiteral("导出为…"), QStringLiteral("export_action"));
     fileMenu->addSeparator();
     // Ctrl+Q closes the window like its close button, wherever the focus is.
@@ -114,6 +116,9 @@ MainMenus::MainMenus(QMainWindow* window, QUndoStack* undoStack, QWidget* phrase
                             QStringLiteral("add_all_codes_action"));
 
     deploy = addAction(rimeMenu, QStringLiteral("部署"), QStringLiteral("deploy_action"));
+    // Rime's own 同步用户数据 copies every user file; this copies the phrase table alone.
+    syncNow =
+        addAction(rimeMenu, QStringLiteral("同步到同步文件夹"), QStringLiteral("sync_now_action"));
 
     keepAllEntries = addAction(settingsMenu, QStringLiteral("保留同码多词"),
                                QStringLiteral("keep_all_entries_action"));
@@ -123,6 +128,11 @@ MainMenus::MainMenus(QMainWindow* window, QUndoStack* undoStack, QWidget* phrase
     deployAfterSave = addAction(settingsMenu, QStringLiteral("保存后自动部署"),
                                 QStringLiteral("deploy_after_save_action"));
     deployAfterSave->setCheckable(true);
+    syncAfterSave = addAction(settingsMenu, QStringLiteral("保存后同步到同步文件夹"),
+                              QStringLiteral("sync_after_save_action"));
+    syncAfterSave->setCheckable(true);
+    syncAfterSave->setToolTip(QStringLiteral(
+        "每次保存后把短语表复制到 Rime 同步文件夹中本机的文件夹，如同 Rime 的同步用户数据"));
 
     contextMenu = new QMenu(window);
     contextMenu->setObjectName(QStringLiteral("context_menu"));
@@ -138,15 +148,19 @@ void MainMenus::followSettings(AppSettings* settings)
         keepAllEntries->setChecked(settings->keepAllEntries());
         const QSignalBlocker quietDeploy(deployAfterSave);
         deployAfterSave->setChecked(settings->deployAfterSave());
+        const QSignalBlocker quietSync(syncAfterSave);
+        syncAfterSave->setChecked(settings->syncAfterSave());
     };
     settings->loadKeepAllEntries();
     settings->loadDeployAfterSave();
+    settings->loadSyncAfterSave();
     show();
     QObject::connect(settings, &AppSettings::changed, keepAllEntries, show);
     QObject::connect(keepAllEntries, &QAction::triggered, settings,
                      &AppSettings::setKeepAllEntries);
     QObject::connect(deployAfterSave, &QAction::toggled, settings,
                      &AppSettings::setDeployAfterSave);
+    QObject::connect(syncAfterSave, &QAction::toggled, settings, &AppSettings::setSyncAfterSave);
 }
 
 } // namespace tovalune

@@ -41,6 +41,8 @@ struct MainMenus {
     QAction* saveAs = nullptr;
     QAction* restoreBackup = nullptr;
     QAction* mergeImport = nullptr;
+    QAction* mergeFromOtherComputer = nullptr;
+    QAction* syncNow = nullptr;
     QAction* exportFile = nullptr;
     QAction* quit = nullptr;
     // 编辑
@@ -60,6 +62,7 @@ struct MainMenus {
     // 设置
     QAction* keepAllEntries = nullptr;
     QAction* deployAfterSave = nullptr;
+    QAction* syncAfterSave = nullptr;
     // The phrase list's context menu.
     QAction* contextEdit = nullptr;
     QAction* contextCopy = nullptr;

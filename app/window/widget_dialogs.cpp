@@ -3,6 +3,8 @@
 #include "app/dialogs/restore_dialog.h"
 #include "app/merge/merge_dialog.h"
 #include "app/merge/merge_session.h"
+#include "app/merge/sync_merge_dialog.h"
+#include "app/merge/sync_session.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -100,6 +102,12 @@ std::optional<qsizetype> WidgetDialogs::chooseBackup(QWidget* parent, const QStr
 bool WidgetDialogs::reviewMerge(QWidget* parent, MergeSession& session)
 {
     MergeDialog dialog(session, parent);
+    return dialog.exec() == QDialog::Accepted && session.isComplete();
+}
+
+bool WidgetDialogs::reviewSyncMerge(QWidget* parent, SyncSession& session)
+{
+    SyncMergeDialog dialog(session, parent);
     return dialog.exec() == QDialog::Accepted && session.isComplete();
 }
 

@@ -20,6 +20,7 @@ public:
     std::optional<qsizetype> chooseBackup(QWidget* parent, const QString& file,
                                           const QList<BackupChoice>& backups) override;
     bool reviewMerge(QWidget* parent, MergeSession& session) override;
+    bool reviewSyncMerge(QWidget* parent, SyncSession& session) override;
 };
 
 } // namespace tovalune

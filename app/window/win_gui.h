@@ -37,6 +37,7 @@ class EditorPane;
 class FileCommands;
 struct MainMenus;
 class MergeCommands;
+class SyncCommands;
 class NumberedList;
 class OrganizeCommand;
 class RimeCommands;
@@ -134,6 +135,10 @@ public:
     // table in the "code,order=text" format.
     void merge_import();
     void export_phrases();
+    // 从其他电脑合并…: merges another computer's copy from Rime's sync folder three ways;
+    // 同步到同步文件夹: writes the table's file to this computer's folder there.
+    void merge_from_other_computer();
+    void sync_to_sync_folder();
     // 编辑 → 检查短语表…: lists what Rime will not read, or reads otherwise, line by line,
     // with the safe fixes. 查看 after a save that dropped lines it could not read lists
     // those lines as the backup holds them.
@@ -191,6 +196,12 @@ private:
     void schedule_code_preview();
 
     void show_message(MessageKind kind, const QString& text);
+
+protected:
+    // Coming back to the window looks for other computers' news in the sync folder.
+    void changeEvent(QEvent* event) override;
+
+private:
     static void write_stdout(const QString& line);
 
     std::unique_ptr<UserDialogs> m_dialogs;
@@ -205,6 +216,7 @@ private:
     EditCommands* m_edit = nullptr;
     OrganizeCommand* m_organize = nullptr;
     MergeCommands* m_merge = nullptr;
+    SyncCommands* m_sync = nullptr;
     RimeCommands* m_rimeCommands = nullptr;
     PhraseChecker* m_checker = nullptr;
 

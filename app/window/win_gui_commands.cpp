@@ -11,6 +11,7 @@
 #include "app/settings/app_settings.h"
 #include "app/status/rime_commands.h"
 #include "app/status/status_notices.h"
+#include "app/sync/sync_commands.h"
 #include "app/window/file_commands.h"
 #include "app/window/main_menus.h"
 #include "app/window/win_gui.h"
@@ -161,6 +162,14 @@ void WinGUI::merge_import()
 void WinGUI::export_phrases()
 {
     m_merge->exportPhrases();
+}
+void WinGUI::merge_from_other_computer()
+{
+    m_sync->mergeFromOtherComputer();
+}
+void WinGUI::sync_to_sync_folder()
+{
+    m_sync->syncNow();
 }
 
 void WinGUI::check_phrase_table()

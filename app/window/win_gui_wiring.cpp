@@ -15,6 +15,7 @@
 #include "app/status/rime_commands.h"
 #include "app/status/rime_status.h"
 #include "app/status/status_notices.h"
+#include "app/sync/sync_commands.h"
 #include "app/window/file_commands.h"
 #include "app/window/main_menus.h"
 #include "app/window/win_gui.h"
@@ -27,6 +28,9 @@
 #include "wubi/standard_code.h"
 
 #include <QAction>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
 #include <QTableView>
 #include <QUndoStack>
 
@@ -50,6 +54,15 @@ void WinGUI::init_commands()
         new EditCommands(m_document, m_editor, m_preview, &wubi_dict, m_settings, m_feedback, this);
     m_organize = new OrganizeCommand(m_document, m_numberedList, m_countLabel, m_feedback, this);
     m_merge = new MergeCommands(m_document, m_feedback, this);
+    // The bases of merges are private like the backups, in a folder beside theirs.
+    const QString privateFolder = m_environment.backupFolder.isEmpty()
+                                      ? QString()
+                                      : QFileInfo(m_environment.backupFolder).absolutePath();
+    m_sync = new SyncCommands(m_document, m_settings, m_feedback, m_notices,
+                              privateFolder.isEmpty()
+                                  ? QString()
+                                  : QDir(privateFolder).filePath(QStringLiteral("sync_bases")),
+                              m_environment.backupFolder, this);
     m_rimeCommands = new RimeCommands(m_rime, m_document, m_feedback, this);
     m_checker = new PhraseChecker(m_document, m_feedback, this);
     m_checker->setOptions(phrase_check_options());
@@ -122,6 +135,13 @@ void WinGUI::on_setting_changed(const QString& key)
                      : QStringLiteral("保留同码多词：已关闭，保存时每个编码只留一行"));
 }
 
+void WinGUI::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_sync)
+        m_sync->checkForChanges();
+}
+
 void WinGUI::show_history_move(const HistoryMove& move)
 {
     // The first line that differs is selected: an entry put back by an undo of a deletion
@@ -180,6 +200,9 @@ void WinGUI::init_menu_actions()
     connect(menus.restoreBackup, &QAction::triggered, this, &WinGUI::choose_backup);
     connect(menus.mergeImport, &QAction::triggered, this, &WinGUI::merge_import);
     connect(menus.exportFile, &QAction::triggered, this, &WinGUI::export_phrases);
+    connect(menus.mergeFromOtherComputer, &QAction::triggered, this,
+            &WinGUI::merge_from_other_computer);
+    connect(menus.syncNow, &QAction::triggered, this, &WinGUI::sync_to_sync_folder);
     connect(menus.quit, &QAction::triggered, this, &QWidget::close);
 
     connect(menus.find, &QAction::triggered, m_numberedList, &NumberedList::focusFindBox);

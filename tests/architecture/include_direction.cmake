@@ -2,8 +2,8 @@
 # folder (every other folder but app/) includes only itself and base/; nothing outside
 # app/ includes app/. Inside app/ the rooms run one way too: settings/ and document/ at
 # the bottom (and without QtWidgets), widgets/ and dialogs/ over them, the feature rooms
-# over those and not into each other, window/ (and main.cpp) over everything. Run with
-# -DSOURCE_DIR=<repository root>.
+# over those and not into each other, sync/ over merge/ and status/, window/ (and
+# main.cpp) over everything. Run with -DSOURCE_DIR=<repository root>.
 cmake_minimum_required(VERSION 3.22)
 set(rule_folders phrases wubi editor rime)
 set(violations "")
@@ -25,7 +25,7 @@ foreach(folder base ${rule_folders})
     endforeach()
 endforeach()
 # Each app room and the rooms it may include besides itself.
-set(app_rooms settings document widgets dialogs list editor merge check status window)
+set(app_rooms settings document widgets dialogs list editor merge check status sync window)
 set(may_include_settings "")
 set(may_include_document settings)
 set(may_include_widgets "")
@@ -33,6 +33,8 @@ set(may_include_dialogs settings document widgets)
 foreach(feature list editor merge check status)
     set(may_include_${feature} settings document widgets dialogs)
 endforeach()
+# Keeping the table alike on several computers: the merge review and the message bar.
+set(may_include_sync settings document widgets dialogs merge status)
 set(may_include_window ${app_rooms})
 foreach(room IN LISTS app_rooms)
     file(GLOB sources "${SOURCE_DIR}/app/${room}/*.h" "${SOURCE_DIR}/app/${room}/*.cpp")

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/user_dialogs.h"
 #include "app/merge/merge_session.h"
+#include "app/merge/sync_session.h"
 
 #include <QString>
 #include <QStringList>
@@ -130,6 +131,19 @@ public:
         session.start();
         session.runToEnd();
         return onMergeReview ? onMergeReview(session) && session.isComplete() : false;
+    }
+
+    // 从其他电脑合并…: how often the review was shown, and what the user does in it (the
+    // session is read to the end first); without it the review is closed without merging.
+    int syncReviews = 0;
+    std::function<bool(SyncSession&)> onSyncReview;
+
+    bool reviewSyncMerge(QWidget*, SyncSession& session) override
+    {
+        ++syncReviews;
+        session.start();
+        session.runToEnd();
+        return onSyncReview ? onSyncReview(session) && session.isComplete() : false;
     }
 
     QStringList texts() const

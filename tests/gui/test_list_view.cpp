@@ -246,7 +246,8 @@ TEST_F(ListViewTest, ButtonsNeverTakeTheKeyboardFocus)
 {
     start();
     const auto buttons = window->findChildren<QPushButton*>();
-    EXPECT_EQ(buttons.size(), 23); // with the standard code beside the code box
+    // With the standard code beside the code box, and 合并… of the sync notices.
+    EXPECT_EQ(buttons.size(), 25);
     for (QPushButton* button : buttons)
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->text().toStdString();
     QStringList labels;
@@ -257,6 +258,7 @@ TEST_F(ListViewTest, ButtonsNeverTakeTheKeyboardFocus)
           u"识别头2字4键", u"识别头3字6键", u"识别头4字4键", u"识别头4字8键", u"识别123码6键",
           u"启用…", u"打开 Rime 短语表…", u"部署", u"重新载入", u"保留它们", u"查看", u"恢复"})
         EXPECT_TRUE(labels.contains(QString::fromUtf16(label)));
+    EXPECT_TRUE(labels.contains(QStringLiteral("合并…")));
 }
 
 // Every change of the window's width goes 1 : 3 to the panes, whatever their widths,

@@ -3,11 +3,13 @@
 // and Rime is redeployed; then the engine offers it for its code.
 
 #include "base/backup_store.h"
+#include "base/sync_base_store.h"
 #include "editor/format_text.h"
 #include "phrases/merge_review.h"
 #include "phrases/microsoft_phrases.h"
 #include "phrases/phrase_check.h"
 #include "phrases/phrase_file.h"
+#include "phrases/sync_merge.h"
 #include "phrases/table_cleanup.h"
 #include "phrases/text_replacements.h"
 #include "rime/deploy_runner.h"
@@ -342,5 +344,93 @@ TEST_F(RimeUserFolder, RimesSyncPutsThePhraseFileWhereTheSyncFolderIsRead)
     EXPECT_TRUE(
         rime::otherInstallationsCopies(*office, QStringLiteral("custom_phrase.txt")).empty())
         << "its own copy is not another computer's";
+#endif
+}
+
+#ifdef TOVALUNE_HAVE_LIBRIME
+namespace {
+
+// Rime's own 同步用户数据 on the user folder `userFolder`, through librime's API.
+void syncUserData(const QString& userFolder)
+{
+    RimeApi* api = rime_get_api();
+    Traits traits(userFolder);
+    api->deployer_initialize(&traits.traits);
+    ASSERT_TRUE(api->sync_user_data());
+    api->join_maintenance_thread();
+    api->finalize();
+}
+
+// A merge from another installation's copy with the review's ticks as they come, as
+// 从其他电脑合并… applies it: the table saved, the copy kept as the next base.
+void mergeFromCopy(const QString& table, const QString& id, const QString& copy,
+                   const SyncBaseStore& bases)
+{
+    const QByteArray bytes = TempDir::read(copy);
+    const std::optional<QByteArray> base = bases.base(table, id);
+    const PhraseLines ours = readPhraseFile(table);
+    const std::vector<SyncRow> rows =
+        compareForSync(base ? std::optional<PhraseLines>(parsePhraseFile(*base)) : std::nullopt,
+                       parsePhraseFile(bytes), ours, CleanupMode::OnePerCode);
+    std::vector<bool> ticks;
+    for (const SyncRow& row : rows)
+        ticks.push_back(row.tickedByDefault);
+    PhraseLines merged = applySyncRows(ours, rows, ticks);
+    cleanUpForSave(merged, CleanupMode::OnePerCode);
+    writePhraseFile(table, fixedHeaderLines(), merged);
+    bases.remember(table, id, bytes);
+}
+
+} // namespace
+#endif
+
+// Two computers, office and home, with one sync folder: Rime's own sync puts office's
+// table there, home merges it, office changes (an entry deleted, one added, a weight
+// changed) and syncs again, home merges again, and home's engine offers the result.
+TEST_F(RimeUserFolder, TwoComputersKeepOneTableThroughRimesSyncFolder)
+{
+#ifdef TOVALUNE_HAVE_LIBRIME
+    const QString sync = dir.path(u"云盘/RimeSync"_s);
+    const QString office = dir.path(u"office"_s);
+    ASSERT_TRUE(QDir().mkpath(office));
+    const QByteArray syncDir = "sync_dir: \"" + QFile::encodeName(sync) + "\"\n";
+    dir.write(u"office/installation.yaml"_s, "installation_id: office\n" + syncDir);
+    dir.write(u"rime/installation.yaml"_s, "installation_id: home\n" + syncDir);
+    const QString officeTable = QDir(office).filePath(u"custom_phrase.txt"_s);
+    const QString homeTable = QDir(install.userFolder).filePath(u"custom_phrase.txt"_s);
+    writePhraseFile(officeTable, fixedHeaderLines(),
+                    {"同步甲\ttvla\t3\n", "同步乙\ttvlb\t3\n", "同步丙\ttvlc\t3\n"});
+    writePhraseFile(homeTable, fixedHeaderLines(), {"家里的词\ttvlh\t3\n"});
+    const SyncBaseStore bases(dir.path(u"private/sync_bases"_s));
+
+    const auto mergeOffice = [&] {
+        const std::optional<rime::SyncSetup> home = rime::readSyncSetup(install.userFolder);
+        ASSERT_TRUE(home);
+        const std::vector<rime::SyncedCopy> copies =
+            rime::otherInstallationsCopies(*home, u"custom_phrase.txt"_s);
+        ASSERT_EQ(copies.size(), 1u);
+        ASSERT_EQ(copies[0].installationId, u"office"_s);
+        mergeFromCopy(homeTable, copies[0].installationId, copies[0].path, bases);
+    };
+
+    syncUserData(office);
+    mergeOffice();
+    EXPECT_EQ(readPhraseFile(homeTable), (PhraseLines{"家里的词\ttvlh\t3\n", "同步甲\ttvla\t3\n",
+                                                      "同步乙\ttvlb\t3\n", "同步丙\ttvlc\t3\n"}))
+        << "the first merge adds";
+
+    writePhraseFile(officeTable, fixedHeaderLines(),
+                    {"同步甲\ttvla\t3\n", "同步丙\ttvlc\t9\n", "同步丁\ttvld\t3\n"});
+    syncUserData(office);
+    mergeOffice();
+    EXPECT_EQ(readPhraseFile(homeTable), (PhraseLines{"家里的词\ttvlh\t3\n", "同步甲\ttvla\t3\n",
+                                                      "同步丙\ttvlc\t9\n", "同步丁\ttvld\t3\n"}));
+
+    enable(homeTable);
+    EXPECT_TRUE(candidates(install.userFolder, "tvla").contains(u"同步甲"_s));
+    EXPECT_FALSE(candidates(install.userFolder, "tvlb").contains(u"同步乙"_s)) << "deleted there";
+    EXPECT_TRUE(candidates(install.userFolder, "tvlc").contains(u"同步丙"_s));
+    EXPECT_TRUE(candidates(install.userFolder, "tvld").contains(u"同步丁"_s)) << "added there";
+    EXPECT_TRUE(candidates(install.userFolder, "tvlh").contains(u"家里的词"_s)) << "kept here";
 #endif
 }

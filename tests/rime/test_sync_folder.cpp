@@ -76,6 +76,39 @@ TEST(SyncSetup, AnAbsoluteFolderIsKeptAndBrokenYamlIsReported)
     EXPECT_THROW(rime::readSyncSetup(user), Failure);
 }
 
+// A sync_dir written on Windows names the same folder wherever it is read: a drive or a
+// share is absolute, its separators are '/', its Chinese names kept.
+TEST(SyncSetup, WindowsFoldersAreReadAsWindowsWritesThem)
+{
+    const struct {
+        QString syncDir;
+        QString folder;
+    } cases[] = {
+        {u"D:\\云盘\\RimeSync"_s, u"D:/云盘/RimeSync"_s},
+        {u"d:/云盘/RimeSync/"_s, u"d:/云盘/RimeSync"_s},
+        {u"\\\\nas\\共享\\Rime"_s, u"//nas/共享/Rime"_s},
+        {u"C:\\Users\\王\\..\\公用\\sync"_s, u"C:/Users/公用/sync"_s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rime::resolveSyncFolder(u"/home/w/.local/share/fcitx5/rime"_s, c.syncDir),
+                  c.folder)
+            << c.syncDir.toStdString();
+    }
+
+    TempDir dir;
+    const QString user = dir.path(u"rime"_s);
+    ASSERT_TRUE(QDir().mkpath(user));
+    // As a user writes it: a plain scalar, backslashes and all.
+    dir.write(u"rime/installation.yaml"_s,
+              "installation_id: 办公室电脑\nsync_dir: D:\\云盘\\RimeSync\n");
+    const std::optional<rime::SyncSetup> setup = rime::readSyncSetup(user);
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->installationId, u"办公室电脑"_s);
+    EXPECT_EQ(setup->syncFolder, u"D:/云盘/RimeSync"_s);
+    EXPECT_EQ(QDir::toNativeSeparators(rime::ownCopyPath(*setup, u"custom_phrase.txt"_s)),
+              QDir::toNativeSeparators(u"D:/云盘/RimeSync/办公室电脑/custom_phrase.txt"_s));
+}
+
 TEST(SyncFolder, OtherInstallationsCopiesAreTheirFoldersHoldingTheFile)
 {
     TempDir dir;
