@@ -51,7 +51,7 @@ void WinGUI::init_commands()
     m_organize = new OrganizeCommand(m_document, m_numberedList, m_countLabel, m_feedback, this);
     m_merge = new MergeCommands(m_document, m_feedback, this);
     m_rimeCommands = new RimeCommands(m_rime, m_document, m_feedback, this);
-    m_checker = new PhraseChecker(m_document, m_feedback, this);
+    m_checker = new PhraseChecker(m_document, m_settings, m_feedback, this);
     m_checker->setOptions(phrase_check_options());
 
     connect(m_edit, &EditCommands::rowSelected, this, &WinGUI::select_row);
