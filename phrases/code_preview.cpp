@@ -318,7 +318,7 @@ QString previewLine(const CodePreview& preview, const QStringList& tableWords,
             const PreviewCandidate& candidate = preview.candidates[i];
             const QString shown =
                 QString(candidate.text).replace(QChar(text::kParagraphSeparator), QChar(0x21B5));
-            candidates.append(QStringLiteral("%1 %2").arg(
+            candidates.append(QStringLiteral("%1）%2").arg(
                 QString::number(i + 1),
                 candidate.edited ? QStringLiteral("【%1】").arg(shown) : shown));
         }

@@ -123,7 +123,7 @@ QList<PreviewCandidate> rimeCandidates(const PhraseLines& sameCodeLines, qsizety
 CodePreview previewCode(const PhraseLines& lines, const std::vector<qsizetype>& sameCode,
                         const PreviewInput& input);
 
-// One line for the window: "Rime：1 甲 · 2 【乙】 · 3 13912345678" (each number apart from
+// One line for the window: "Rime：1）甲 · 2）【乙】 · 3）13912345678" (each number apart from
 // its text, so that a text of digits does not read as a decimal), "码表：…", the replaced
 // texts and the warnings, in this order, the parts that have something to say.
 // Where Rime would never offer the candidates, the line says why in their place: the

@@ -179,8 +179,8 @@ TEST(CodePreview, AReverseLookupCodeIsSaidToGiveNothing)
         {"the schema's own key", "ohhj", s("o"), "Rime：不给出（以 o 开头的码用于反查）",
          "输入码以反查键 o 开头"},
         {"another key leaves z free", "zhhj", s("o"),
-         "Rime：1 欢迎回家 · 2 【欢迎】 · 3 13912345678", nullptr},
-        {"no reverse lookup", "zhhj", QString(), "Rime：1 欢迎回家 · 2 【欢迎】 · 3 13912345678",
+         "Rime：1）欢迎回家 · 2）【欢迎】 · 3）13912345678", nullptr},
+        {"no reverse lookup", "zhhj", QString(), "Rime：1）欢迎回家 · 2）【欢迎】 · 3）13912345678",
          nullptr},
     };
     for (const auto& c : cases) {
@@ -297,9 +297,9 @@ TEST(CodePreview, TheLineNamesCandidatesTableWordsAndWarnings)
                           {s("a b"), 0, false}};
     preview.replaced = {s("甲")};
     preview.warnings = {CodeWarning::LongerThanMaxCodeLength};
-    // Each number stands apart from its text: "3 13912345678", never "3.13912345678".
+    // Each number stands apart from its text: "3）13912345678", never "3.13912345678".
     EXPECT_EQ(previewLine(preview, {s("我们"), s("我")}, 4),
-              s("Rime：1 丙 · 2 【第一↵第二】 · 3 13912345678 · 4 a b　码表：我们 "
+              s("Rime：1）丙 · 2）【第一↵第二】 · 3）13912345678 · 4）a b　码表：我们 "
                 "我　保存后不再有：甲　⚠输入码长于方案的最长码长 4"));
     EXPECT_EQ(previewLine(CodePreview{}, {}, {}), s("Rime：无"));
     // No candidates are promised from a file the schema does not load.

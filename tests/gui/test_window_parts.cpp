@@ -159,10 +159,10 @@ TEST(CodePreviewLineTest, ReadsTheEditorAndTheTableItFollows)
     editor->setFields(u"第一\n第二"_s, u"zjia"_s, u"3"_s);
     expectPreview(u"Rime：不给出（以 z 开头的码用于反查）"_s);
     line->setReverseLookupKey(QString());
-    expectPreview(u"Rime：1 【第一↵\u3000\u3000第二】"_s);
+    expectPreview(u"Rime：1）【第一↵\u3000\u3000第二】"_s);
     line->setReverseLookupKey(u"o"_s);
     EXPECT_EQ(line->reverseLookupKey(), u"o"_s);
-    expectPreview(u"Rime：1 【第一↵\u3000\u3000第二】"_s);
+    expectPreview(u"Rime：1）【第一↵\u3000\u3000第二】"_s);
     editor->setCode(u"ojia"_s);
     expectPreview(u"Rime：不给出（以 o 开头的码用于反查）"_s);
 }
