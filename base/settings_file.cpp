@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,10 +24,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-enum class Kind { Text, Integer, Boolean };
+enum class Kind { Text, Integer, Boolean, Rectangle };
 
 // Every key the program reads, with the values it can use and what it uses otherwise:
-// `fallback` for a boolean (0 or 1) or an integer, the default phrase file for text.
+// `fallback` for a boolean (0 or 1) or an integer, the default phrase file for text, the
+// default place for a rectangle.
 struct KeyRule {
     const char* key;
     Kind kind;
@@ -47,6 +49,7 @@ const std::vector<KeyRule>& keyRules()
         {kDeployAfterSaveKey, Kind::Boolean, 0, 0, 0},
         {kSyncAfterSaveKey, Kind::Boolean, 0, 0, 0},
         {kBackupCountKey, Kind::Integer, 0, kMaxBackupCount, BackupStore::kDefaultKeepCount},
+        {kCheckPanelGeometryKey, Kind::Rectangle, 0, 0, 0},
     };
     return rules;
 }
@@ -77,6 +80,8 @@ QString usedInstead(const KeyRule& rule)
         return rule.fallback != 0 ? QStringLiteral("true") : QStringLiteral("false");
     case Kind::Integer:
         return QString::number(rule.fallback);
+    case Kind::Rectangle:
+        return QStringLiteral("默认位置");
     }
     return {};
 }
@@ -177,10 +182,34 @@ std::optional<int> intValue(const Json& value)
     return std::nullopt;
 }
 
+constexpr const char* kRectangleFields[] = {"x", "y", "width", "height"};
+
+// A rectangle stored as {"x", "y", "width", "height"}, all integers, with a size.
+std::optional<QRect> rectValue(const Json& value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    int numbers[4] = {};
+    for (std::size_t i = 0; i < std::size(kRectangleFields); ++i) {
+        const auto found = value.find(kRectangleFields[i]);
+        if (found == value.end())
+            return std::nullopt;
+        const std::optional<int> number = intValue(*found);
+        if (!number)
+            return std::nullopt;
+        numbers[i] = *number;
+    }
+    if (numbers[2] < 1 || numbers[3] < 1)
+        return std::nullopt;
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
 // Whether `value`, stored under the key of `rule`, is one the program can use.
 bool isUsable(const KeyRule& rule, const Json& value)
 {
     switch (rule.kind) {
+    case Kind::Rectangle:
+        return rectValue(value).has_value();
     case Kind::Text:
         return value.is_string();
     case Kind::Boolean:
@@ -200,6 +229,8 @@ QString expectedValue(const KeyRule& rule)
         return QStringLiteral("应为文本");
     case Kind::Boolean:
         return QStringLiteral("应为 true 或 false");
+    case Kind::Rectangle:
+        return QStringLiteral("应为含整数 x、y、width、height 的对象，宽和高至少为 1");
     case Kind::Integer:
         if (rule.minimum == std::numeric_limits<int>::min() &&
             rule.maximum == std::numeric_limits<int>::max())
@@ -306,6 +337,23 @@ void storeBool(const QString& configPath, const char* key, bool value)
 void storeInt(const QString& configPath, const char* key, int value)
 {
     updateSettings(configPath, key, Json(value));
+}
+
+std::optional<QRect> readRect(const QString& configPath, const char* key)
+{
+    const Json document = readSettings(configPath);
+    const Json* value = usableValue(document, key);
+    return value != nullptr ? rectValue(*value) : std::nullopt;
+}
+
+void storeRect(const QString& configPath, const char* key, const QRect& value)
+{
+    Json stored = Json::object();
+    stored["x"] = value.x();
+    stored["y"] = value.y();
+    stored["width"] = value.width();
+    stored["height"] = value.height();
+    updateSettings(configPath, key, std::move(stored));
 }
 
 void storeLastFile(const QString& configPath, const QString& lastFile)

@@ -6,6 +6,7 @@
 // and changes them.
 
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,9 @@ inline constexpr char kKeepAllEntriesKey[] = "keep_all_entries";
 inline constexpr char kDeployAfterSaveKey[] = "deploy_after_save";
 inline constexpr char kSyncAfterSaveKey[] = "sync_after_save";
 inline constexpr char kBackupCountKey[] = "backup_count";
+// Where the user last put the check panel: {"x", "y", "width", "height"}, the position of
+// its frame and its size. Absent until the user moves or resizes it.
+inline constexpr char kCheckPanelGeometryKey[] = "check_panel_geometry";
 // The most copies `backup_count` may keep of each file; each copy is a whole table.
 inline constexpr int kMaxBackupCount = 1000;
 
@@ -50,6 +54,10 @@ bool readBool(const QString& configPath, const char* key);
 int readInt(const QString& configPath, const char* key);
 void storeBool(const QString& configPath, const char* key, bool value);
 void storeInt(const QString& configPath, const char* key, int value);
+// A place on the screen, stored as an object of four integers; nothing when the key is
+// absent or unusable (a width or height below 1).
+std::optional<QRect> readRect(const QString& configPath, const char* key);
+void storeRect(const QString& configPath, const char* key, const QRect& value);
 
 // A key the program reads whose stored value cannot be used.
 struct UnusableSetting {

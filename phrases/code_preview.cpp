@@ -19,8 +19,8 @@ QList<CodeWarning> warningsFor(const PreviewInput& input)
                                          [](QChar c) { return c >= u'a' && c <= u'z'; });
     if (!lettersOnly)
         warnings.append(CodeWarning::NotLowercaseLetters);
-    if (input.code.startsWith(u'z'))
-        warnings.append(CodeWarning::StartsWithZ);
+    if (!input.reverseLookupKey.isEmpty() && input.code.startsWith(input.reverseLookupKey))
+        warnings.append(CodeWarning::StartsWithReverseLookupKey);
     if (input.maxCodeLength && text::codePointCount(input.code) > *input.maxCodeLength)
         warnings.append(CodeWarning::LongerThanMaxCodeLength);
     if (!input.weight.isEmpty()) {
@@ -180,6 +180,8 @@ CodePreview previewCode(const PhraseLines& lines, const std::vector<qsizetype>& 
     if (input.code.isEmpty())
         return preview;
     preview.warnings = warningsFor(input);
+    if (preview.warnings.contains(CodeWarning::StartsWithReverseLookupKey))
+        preview.lookupKey = input.reverseLookupKey;
 
     // The lines that will hold this code when the confirm has put the entry in its place,
     // in table order; the save clean-up then decides which of them stay.
@@ -283,13 +285,14 @@ QList<PreviewCandidate> rimeCandidates(const PhraseLines& sameCodeLines, qsizety
     return candidates;
 }
 
-QString warningText(CodeWarning warning, std::optional<int> maxCodeLength)
+QString warningText(CodeWarning warning, std::optional<int> maxCodeLength,
+                    QStringView reverseLookupKey)
 {
     switch (warning) {
     case CodeWarning::NotLowercaseLetters:
         return QStringLiteral("输入码含有 a–z 以外的字符");
-    case CodeWarning::StartsWithZ:
-        return QStringLiteral("输入码以 z 开头，五笔方案用 z 键反查");
+    case CodeWarning::StartsWithReverseLookupKey:
+        return QStringLiteral("输入码以反查键 %1 开头").arg(reverseLookupKey);
     case CodeWarning::LongerThanMaxCodeLength:
         return QStringLiteral("输入码长于方案的最长码长 %1").arg(maxCodeLength.value_or(0));
     case CodeWarning::WeightNotInteger:
@@ -304,25 +307,31 @@ QString previewLine(const CodePreview& preview, const QStringList& tableWords,
                     std::optional<int> maxCodeLength, bool fileLoaded)
 {
     QStringList parts;
-    QStringList candidates;
-    for (qsizetype i = 0; i < preview.candidates.size(); ++i) {
-        const PreviewCandidate& candidate = preview.candidates[i];
-        const QString shown =
-            QString(candidate.text).replace(QChar(text::kParagraphSeparator), QChar(0x21B5));
-        candidates.append(candidate.edited ? QStringLiteral("%1.【%2】").arg(i + 1).arg(shown)
-                                           : QStringLiteral("%1.%2").arg(i + 1).arg(shown));
-    }
-    if (fileLoaded)
-        parts.append(QStringLiteral("Rime：%1")
-                         .arg(candidates.isEmpty() ? QStringLiteral("无") : candidates.join(u' ')));
-    else
+    if (!fileLoaded) {
         parts.append(QStringLiteral("当前方案不加载此文件"));
+    } else if (!preview.lookupKey.isEmpty()) {
+        parts.append(
+            QStringLiteral("Rime：不给出（以 %1 开头的码用于反查）").arg(preview.lookupKey));
+    } else {
+        QStringList candidates;
+        for (qsizetype i = 0; i < preview.candidates.size(); ++i) {
+            const PreviewCandidate& candidate = preview.candidates[i];
+            const QString shown =
+                QString(candidate.text).replace(QChar(text::kParagraphSeparator), QChar(0x21B5));
+            candidates.append(QStringLiteral("%1）%2").arg(
+                QString::number(i + 1),
+                candidate.edited ? QStringLiteral("【%1】").arg(shown) : shown));
+        }
+        parts.append(QStringLiteral("Rime：%1")
+                         .arg(candidates.isEmpty() ? QStringLiteral("无")
+                                                   : candidates.join(QStringLiteral(" · "))));
+    }
     if (!tableWords.isEmpty())
         parts.append(QStringLiteral("码表：%1").arg(tableWords.join(u' ')));
     if (!preview.replaced.isEmpty())
         parts.append(QStringLiteral("保存后不再有：%1").arg(preview.replaced.join(u' ')));
     for (const CodeWarning warning : preview.warnings)
-        parts.append(u'⚠' + warningText(warning, maxCodeLength));
+        parts.append(u'⚠' + warningText(warning, maxCodeLength, preview.lookupKey));
     return parts.join(QStringLiteral("　"));
 }
 

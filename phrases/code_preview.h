@@ -18,12 +18,17 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace tovalune {
+
+// The reverse-lookup key of the Wubi-86 schema, taken for as long as no schema read from
+// Rime names its own.
+inline constexpr QStringView kWubiReverseLookupKey = u"z";
 
 struct PreviewCandidate {
     QString text;
@@ -37,7 +42,7 @@ struct PreviewCandidate {
 
 enum class CodeWarning {
     NotLowercaseLetters,
-    StartsWithZ,
+    StartsWithReverseLookupKey,
     LongerThanMaxCodeLength,
     WeightNotInteger,
     WeightNegative,
@@ -50,6 +55,9 @@ struct CodePreview {
     // code, the later one); the entry in the editor, should it be one of them, in 【】.
     QStringList replaced;
     QList<CodeWarning> warnings;
+    // The schema's reverse-lookup key when the code starts with it: Rime reads such a code
+    // as a look-up and offers none of the candidates. Empty otherwise.
+    QString lookupKey;
 };
 
 struct PreviewInput {
@@ -65,6 +73,8 @@ struct PreviewInput {
     std::optional<int> maxCodeLength;
     // The clean-up the save will use: it decides which lines of the code stay.
     CleanupMode mode = CleanupMode::OnePerCode;
+    // The schema's reverse-lookup key; empty when the schema has none.
+    QString reverseLookupKey = kWubiReverseLookupKey.toString();
 };
 
 // The positions, in table order, of the lines whose code field is `code` among those the
@@ -113,13 +123,16 @@ QList<PreviewCandidate> rimeCandidates(const PhraseLines& sameCodeLines, qsizety
 CodePreview previewCode(const PhraseLines& lines, const std::vector<qsizetype>& sameCode,
                         const PreviewInput& input);
 
-// One line for the window: "Rime：1.甲 2.【乙】 …", "码表：…", the replaced texts and the
-// warnings, in this order, the parts that have something to say.
-// When `fileLoaded` is false (the selected schema does not load the file), the line says
-// so in place of candidates Rime would never offer.
+// One line for the window: "Rime：1）甲 · 2）【乙】 · 3）13912345678" (each number apart from
+// its text, so that a text of digits does not read as a decimal), "码表：…", the replaced
+// texts and the warnings, in this order, the parts that have something to say.
+// Where Rime would never offer the candidates, the line says why in their place: the
+// selected schema does not load the file (`fileLoaded` false), or the code starts with
+// its reverse-lookup key.
 QString previewLine(const CodePreview& preview, const QStringList& tableWords,
                     std::optional<int> maxCodeLength, bool fileLoaded = true);
 
-QString warningText(CodeWarning warning, std::optional<int> maxCodeLength);
+QString warningText(CodeWarning warning, std::optional<int> maxCodeLength,
+                    QStringView reverseLookupKey = kWubiReverseLookupKey);
 
 } // namespace tovalune

@@ -530,9 +530,14 @@ std::vector<PhraseProblem> checkPhraseLines(const PhraseLines& lines, const Chec
 
 namespace {
 
-QString kindText(ProblemKind kind, const PhraseProblem& problem, const CheckOptions& options)
+QString kindText(ProblemKind kind, const PhraseProblem& problem, const CheckOptions& options,
+                 std::span<const qsizetype> lineNumbers)
 {
-    const auto line = [](qsizetype row) { return QString::number(row + 1); };
+    const auto line = [lineNumbers](qsizetype row) {
+        return QString::number(row >= 0 && static_cast<std::size_t>(row) < lineNumbers.size()
+                                   ? lineNumbers[static_cast<std::size_t>(row)]
+                                   : row + 1);
+    };
     switch (kind) {
     case ProblemKind::SpacesForTab:
         return problem.fix ? QStringLiteral("用空格而不是 Tab 分隔")
@@ -619,11 +624,12 @@ QString rimeText(ProblemKind kind)
 
 } // namespace
 
-QString describeProblem(const PhraseProblem& problem, const CheckOptions& options)
+QString describeProblem(const PhraseProblem& problem, const CheckOptions& options,
+                        std::span<const qsizetype> lineNumbers)
 {
     QStringList parts;
     for (const ProblemKind kind : problem.kinds.list())
-        parts.append(kindText(kind, problem, options));
+        parts.append(kindText(kind, problem, options, lineNumbers));
     return parts.join(QStringLiteral("；"));
 }
 

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,8 +104,10 @@ std::vector<PhraseProblem> checkPhraseLines(const PhraseLines& lines, const Chec
                                             const CheckProgress& progress = {});
 
 // The texts the window shows for a problem: what is wrong, what Rime does with the line,
-// and what the fix changes ("" when there is none).
-QString describeProblem(const PhraseProblem& problem, const CheckOptions& options);
+// and what the fix changes ("" when there is none). Another line is named by its number in
+// `lineNumbers` (one for each line checked), or by its position plus one without them.
+QString describeProblem(const PhraseProblem& problem, const CheckOptions& options,
+                        std::span<const qsizetype> lineNumbers = {});
 QString describeRimeReading(const PhraseProblem& problem);
 QString describeFix(const PhraseProblem& problem);
 

@@ -10,7 +10,9 @@
 
 #include <QUtf8StringView>
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace tovalune {
 
@@ -125,6 +127,37 @@ PhraseLines parsePhraseFile(QByteArray bytes, ReadingReport& report)
     spans.resize(keptCount);
     report.isRendering = renderedShape && merged == 0;
     return PhraseLines(std::move(bytes), std::move(spans));
+}
+
+std::vector<qsizetype> fileLineNumbers(const PhraseLines& lines, QByteArrayView fileBytes)
+{
+    // Where each text stands in the file, in order: a text may stand on several lines (a
+    // header line, a repeat the reading merged).
+    std::unordered_map<std::string_view, std::vector<qsizetype>> fileLines;
+    fileLines.reserve(static_cast<std::size_t>(lines.size()) + 8);
+    qsizetype number = 0;
+    text::forEachLine(
+        std::string_view(fileBytes.data(), static_cast<std::size_t>(fileBytes.size())),
+        [&](std::string_view line, bool) {
+            fileLines[line].push_back(++number);
+            return true;
+        });
+    std::vector<qsizetype> numbers(static_cast<std::size_t>(lines.size()), 0);
+    qsizetype last = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (line.ends_with('\n'))
+            line.remove_suffix(1);
+        const auto found = fileLines.find(line);
+        if (found == fileLines.end())
+            continue;
+        const auto next = std::upper_bound(found->second.begin(), found->second.end(), last);
+        if (next == found->second.end())
+            continue;
+        last = *next;
+        numbers[static_cast<std::size_t>(i)] = last;
+    }
+    return numbers;
 }
 
 PhraseLines readPhraseFile(const QString& path)

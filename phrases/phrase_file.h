@@ -48,6 +48,12 @@ PhraseLines parsePhraseFile(QByteArray bytes, ReadingReport& report);
 // LF); only parsing tells whether lines were merged as well.
 bool hasRenderedShape(QByteArrayView bytes);
 
+// Where each of `lines` stands in a file (its line number, from 1) that they were read
+// from by the reading rule: each is sought after the one found for the line before it,
+// since reading keeps the order of the lines it keeps. 0 for a line the file does not
+// hold there (added or changed since the file was written).
+std::vector<qsizetype> fileLineNumbers(const PhraseLines& lines, QByteArrayView fileBytes);
+
 // Reads the file at `path` by the reading rule; throws Failure.
 PhraseLines readPhraseFile(const QString& path);
 

@@ -1,18 +1,23 @@
 #include "app/check/phrase_check_panel.h"
 
 #include "app/check/phrase_problem_model.h"
+#include "base/atomic_file.h"
+#include "phrases/phrase_file.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tovalune {
@@ -24,6 +29,9 @@ struct PhraseCheckPanel::Job {
     PhraseLines lines;
     CheckOptions options;
     std::vector<qsizetype> lineNumbers;
+    QString numberingFile;
+    // The file was to number the lines but does not hold them all (or cannot be read).
+    bool numberedInList = false;
     quint64 generation = 0;
     std::atomic<qsizetype> done{0};
     std::atomic<qsizetype> total{1};
@@ -98,6 +106,11 @@ PhraseCheckPanel::PhraseCheckPanel(QWidget* parent)
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(50);
     connect(m_progressTimer, &QTimer::timeout, this, &PhraseCheckPanel::showProgress);
+    // A window being dragged moves many times a second: its place is stored once it rests.
+    m_placeTimer = new QTimer(this);
+    m_placeTimer->setSingleShot(true);
+    m_placeTimer->setInterval(400);
+    connect(m_placeTimer, &QTimer::timeout, this, &PhraseCheckPanel::announcePlace);
 
     connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
@@ -123,7 +136,8 @@ PhraseCheckPanel::~PhraseCheckPanel()
 }
 
 void PhraseCheckPanel::startCheck(PhraseLines lines, CheckOptions options, quint64 generation,
-                                  const QString& heading, std::vector<qsizetype> lineNumbers)
+                                  const QString& heading, std::vector<qsizetype> lineNumbers,
+                                  const QString& numberingFile)
 {
     stopCheck();
     m_heading = heading;
@@ -134,6 +148,8 @@ void PhraseCheckPanel::startCheck(PhraseLines lines, CheckOptions options, quint
     job->lines = std::move(lines);
     job->options = std::move(options);
     job->lineNumbers = std::move(lineNumbers);
+    if (job->lineNumbers.empty())
+        job->numberingFile = numberingFile;
     job->generation = generation;
     m_job = job;
     m_summary->setText(QStringLiteral("%1：正在检查 %2 行…").arg(heading).arg(job->lines.size()));
@@ -146,6 +162,20 @@ void PhraseCheckPanel::startCheck(PhraseLines lines, CheckOptions options, quint
                 job->total = std::max<qsizetype>(total, 1);
                 return !job->cancelled.load();
             });
+        // The user finds a line in the file by its number there: the list leaves out the
+        // header and what the reading merged.
+        if (job->numberingFile.isEmpty() || job->cancelled.load())
+            return;
+        try {
+            std::vector<qsizetype> numbers =
+                fileLineNumbers(job->lines, readWholeFile(job->numberingFile));
+            if (std::find(numbers.begin(), numbers.end(), 0) == numbers.end())
+                job->lineNumbers = std::move(numbers);
+            else
+                job->numberedInList = true;
+        } catch (const std::exception&) {
+            job->numberedInList = true;
+        }
     });
     connect(m_thread, &QThread::finished, this, [this, job] { finishCheck(job); });
     m_thread->start();
@@ -185,16 +215,19 @@ void PhraseCheckPanel::finishCheck(const std::shared_ptr<Job>& job)
     m_progress->hide();
     m_generation = job->generation;
     const qsizetype checked = job->lines.size();
+    const QString heading =
+        job->numberedInList ? m_heading + QStringLiteral("（文件与列表不一致，行号为列表中的序号）")
+                            : m_heading;
     m_model->setProblems(std::move(job->lines), std::move(job->problems), std::move(job->options),
                          std::move(job->lineNumbers));
     const auto found = static_cast<qsizetype>(m_model->problems().size());
     if (found == 0) {
         m_summary->setText(
-            QStringLiteral("%1：检查了 %2 行，没有发现问题").arg(m_heading).arg(checked));
+            QStringLiteral("%1：检查了 %2 行，没有发现问题").arg(heading).arg(checked));
     } else {
         m_summary->setText(QStringLiteral("%1：检查了 %2 行，%3 行有问题，其中 %4 行可以自动修复。"
                                           "点一行可在列表中找到它。")
-                               .arg(m_heading)
+                               .arg(heading)
                                .arg(checked)
                                .arg(found)
                                .arg(m_model->fixableCount()));
@@ -226,6 +259,76 @@ void PhraseCheckPanel::showOutcome(const QString& text)
 {
     m_outcome->setText(text);
     m_outcome->setVisible(!text.isEmpty());
+}
+
+QRect PhraseCheckPanel::besideWindow(const QRect& window, const QSize& size, const QRect& available)
+{
+    constexpr int gap = 8;
+    const QSize fitting = size.boundedTo(available.size());
+    QPoint at;
+    if (window.right() + gap + fitting.width() <= available.right()) {
+        at = QPoint(window.right() + 1 + gap, window.top());
+    } else if (window.left() - gap - fitting.width() >= available.left()) {
+        at = QPoint(window.left() - gap - fitting.width(), window.top());
+    } else {
+        at = window.center() - QPoint(fitting.width() / 2, fitting.height() / 2);
+    }
+    at.setX(std::clamp(at.x(), available.left(), available.right() + 1 - fitting.width()));
+    at.setY(std::clamp(at.y(), available.top(), available.bottom() + 1 - fitting.height()));
+    return QRect(at, fitting);
+}
+
+void PhraseCheckPanel::placeFor(const QWidget* window, const std::optional<QRect>& remembered)
+{
+    // A place on a screen that is no longer there is not used.
+    if (remembered && QGuiApplication::screenAt(remembered->center()) != nullptr) {
+        resize(remembered->size());
+        move(remembered->topLeft());
+    } else {
+        const QScreen* screen = window->screen();
+        const QRect available =
+            screen != nullptr ? screen->availableGeometry() : window->frameGeometry();
+        const QRect beside = besideWindow(window->frameGeometry(), size(), available);
+        resize(beside.size());
+        move(beside.topLeft());
+    }
+    m_place = place();
+}
+
+QRect PhraseCheckPanel::place() const
+{
+    return QRect(pos(), size());
+}
+
+void PhraseCheckPanel::announcePlace()
+{
+    m_placeTimer->stop();
+    if (!m_place || place() == *m_place)
+        return;
+    m_place = place();
+    Q_EMIT placeChanged(*m_place);
+}
+
+void PhraseCheckPanel::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible())
+        m_placeTimer->start();
+}
+
+void PhraseCheckPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        m_placeTimer->start();
+}
+
+void PhraseCheckPanel::hideEvent(QHideEvent* event)
+{
+    // Closed right after a move: the place is said now.
+    if (m_placeTimer->isActive())
+        announcePlace();
+    QWidget::hideEvent(event);
 }
 
 void PhraseCheckPanel::updateButtons()

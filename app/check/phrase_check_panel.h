@@ -11,9 +11,11 @@
 #include "phrases/phrase_check.h"
 #include "phrases/phrase_lines.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -34,10 +36,13 @@ public:
     ~PhraseCheckPanel() override;
 
     // Checks `lines` and lists what is wrong. `lineNumbers` are the numbers shown for the
-    // lines (their position plus one when empty); `generation` names the content checked
-    // (PhraseLines::generation of the table). A check still running is dropped.
+    // lines; without them, the lines are numbered by where they stand in `numberingFile`,
+    // the file they were read from, when it holds every one of them, else by their
+    // position plus one. `generation` names the content checked (PhraseLines::generation
+    // of the table). A check still running is dropped.
     void startCheck(PhraseLines lines, CheckOptions options, quint64 generation,
-                    const QString& heading, std::vector<qsizetype> lineNumbers = {});
+                    const QString& heading, std::vector<qsizetype> lineNumbers = {},
+                    const QString& numberingFile = {});
 
     bool isChecking() const { return m_thread != nullptr; }
     quint64 checkedGeneration() const { return m_generation; }
@@ -51,6 +56,14 @@ public:
     // A line of text under the list: what the last fix did.
     void showOutcome(const QString& text);
 
+    // Puts the panel, before it is first shown, where the user last put it (`remembered`,
+    // while that is on a screen), else beside `window`.
+    void placeFor(const QWidget* window, const std::optional<QRect>& remembered);
+    // Where a panel of `size` goes beside a window at `window` (frames) on a screen whose
+    // free area is `available`: to its right, else to its left, else centred on it; kept
+    // on the screen.
+    static QRect besideWindow(const QRect& window, const QSize& size, const QRect& available);
+
 Q_SIGNALS:
     // A row was clicked: the position among the lines checked.
     void lineActivated(qsizetype row);
@@ -58,6 +71,14 @@ Q_SIGNALS:
     void recheckRequested();
     // The check just finished (also when it found nothing).
     void checkFinished();
+    // The user moved or resized the panel: its frame's position and its size, once the
+    // move has come to rest.
+    void placeChanged(const QRect& geometry);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Job;
@@ -65,6 +86,10 @@ private:
     void stopCheck();
     void showProgress();
     void updateButtons();
+    // The frame's position and the size, as placeChanged gives them.
+    QRect place() const;
+    // Says the new place once the user has put the panel elsewhere than it was put.
+    void announcePlace();
 
     PhraseProblemModel* m_model = nullptr;
     QTableView* m_view = nullptr;
@@ -75,6 +100,9 @@ private:
     QPushButton* m_fixAll = nullptr;
     QPushButton* m_recheck = nullptr;
     QTimer* m_progressTimer = nullptr;
+    QTimer* m_placeTimer = nullptr;
+    // Where the panel was put or last said to be; a move to elsewhere is the user's.
+    std::optional<QRect> m_place;
     QThread* m_thread = nullptr;
     std::shared_ptr<Job> m_job;
     quint64 m_generation = 0;

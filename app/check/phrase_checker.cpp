@@ -3,10 +3,11 @@
 #include "app/check/phrase_check_panel.h"
 #include "app/check/phrase_problem_model.h"
 #include "app/dialogs/command_feedback.h"
+#include "app/settings/app_settings.h"
 #include "base/app_logging.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
-#include "base/text_lines.h"
+#include "phrases/phrase_file.h"
 
 #include <QFileInfo>
 #include <QShortcut>
@@ -89,9 +90,11 @@ QString fixOutcome(qsizetype fixed, qsizetype repeated)
 
 } // namespace
 
-PhraseChecker::PhraseChecker(PhraseDocument* document, CommandFeedback* feedback, QWidget* window)
+PhraseChecker::PhraseChecker(PhraseDocument* document, AppSettings* settings,
+                             CommandFeedback* feedback, QWidget* window)
     : QObject(window)
     , m_document(document)
+    , m_settings(settings)
     , m_feedback(feedback)
     , m_window(window)
 {
@@ -126,6 +129,9 @@ PhraseCheckPanel* PhraseChecker::panel()
 {
     if (!m_panel) {
         m_panel = new PhraseCheckPanel(m_window);
+        m_panel->placeFor(m_window, m_settings->checkPanelGeometry());
+        connect(m_panel, &PhraseCheckPanel::placeChanged, m_settings,
+                &AppSettings::setCheckPanelGeometry);
         connect(m_panel, &PhraseCheckPanel::lineActivated, this, &PhraseChecker::selectCheckedLine);
         connect(m_panel, &PhraseCheckPanel::fixRequested, this, &PhraseChecker::applyFixes);
         connect(m_panel, &PhraseCheckPanel::recheckRequested, this, [this] {
@@ -159,7 +165,9 @@ void PhraseChecker::checkTable()
     panel->setWindowTitle(QStringLiteral("检查短语表"));
     const QString name =
         m_document->path() ? QFileInfo(*m_document->path()).fileName() : QStringLiteral("短语表");
-    panel->startCheck(lines(), options(), lines().generation(), name);
+    // Numbered as the file holds them.
+    panel->startCheck(lines(), options(), lines().generation(), name, {},
+                      m_document->path().value_or(QString()));
     panel->show();
     panel->raise();
     panel->activateWindow();
@@ -309,24 +317,11 @@ void PhraseChecker::showUnrecognizedLines()
         if (m_unrecognized->backup) {
             try {
                 const QByteArray bytes = readWholeFile(*m_unrecognized->backup);
-                std::unordered_map<std::string_view, qsizetype> wanted;
-                for (qsizetype i = 0; i < lines.size(); ++i) {
-                    std::string_view line = lines[i];
-                    if (line.ends_with('\n'))
-                        line.remove_suffix(1);
-                    wanted.emplace(line, i);
+                const std::vector<qsizetype> inBackup = fileLineNumbers(lines, bytes);
+                for (std::size_t i = 0; i < inBackup.size(); ++i) {
+                    if (inBackup[i] > 0)
+                        numbers[i] = inBackup[i];
                 }
-                qsizetype lineNumber = 0;
-                text::forEachLine(
-                    std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                    [&](std::string_view line, bool) {
-                        ++lineNumber;
-                        if (const auto found = wanted.find(line); found != wanted.end()) {
-                            numbers[static_cast<std::size_t>(found->second)] = lineNumber;
-                            wanted.erase(found);
-                        }
-                        return !wanted.empty();
-                    });
                 numbered = true;
                 heading = QStringLiteral("保存时未能识别的行（行号为备份 %1 中的行号）")
                               .arg(QFileInfo(*m_unrecognized->backup).fileName());

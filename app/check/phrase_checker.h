@@ -17,15 +17,18 @@ class QWidget;
 
 namespace tovalune {
 
+class AppSettings;
 class CommandFeedback;
 class PhraseCheckPanel;
 
 class PhraseChecker : public QObject {
     Q_OBJECT
 public:
-    // The panel is a tool window of `window`, made when first needed. Failures and what
-    // a fix did go to `feedback`.
-    PhraseChecker(PhraseDocument* document, CommandFeedback* feedback, QWidget* window);
+    // The panel is a tool window of `window`, made when first needed, where the user last
+    // put it (kept in `settings`) or beside the window. Failures and what a fix did go to
+    // `feedback`.
+    PhraseChecker(PhraseDocument* document, AppSettings* settings, CommandFeedback* feedback,
+                  QWidget* window);
 
     // What the check knows beyond the table: the schema's longest code and reverse-lookup
     // key, the Wubi table's words (the clean-up mode is the document's).
@@ -58,6 +61,7 @@ private:
     void applyUnrecognizedFixes(const std::vector<PhraseProblem>& problems);
 
     PhraseDocument* m_document;
+    AppSettings* m_settings;
     CommandFeedback* m_feedback;
     CheckOptions m_options;
     QWidget* m_window;

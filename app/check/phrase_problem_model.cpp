@@ -90,7 +90,7 @@ QVariant PhraseProblemModel::data(const QModelIndex& index, int role) const
         case LineText:
             return visibleLine(line);
         case Problem:
-            return describeProblem(problem, m_options);
+            return describeProblem(problem, m_options, m_lineNumbers);
         case RimeReading:
             return describeRimeReading(problem);
         case Fix:
@@ -108,7 +108,7 @@ QVariant PhraseProblemModel::data(const QModelIndex& index, int role) const
         case LineText:
             return plainToolTip(visibleLine(line, kToolTipLength));
         case Problem:
-            return plainToolTip(describeProblem(problem, m_options));
+            return plainToolTip(describeProblem(problem, m_options, m_lineNumbers));
         case Fix:
             return problem.fix ? plainToolTip(QStringLiteral("改为：") +
                                               visibleLine(*problem.fix, kToolTipLength))

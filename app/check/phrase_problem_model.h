@@ -20,8 +20,8 @@ public:
 
     explicit PhraseProblemModel(QObject* parent = nullptr);
 
-    // `lines` are the lines checked; `lineNumbers` the number shown for each of them
-    // (its row in the list plus one when empty).
+    // `lines` are the lines checked; `lineNumbers` the number shown for each of them, also
+    // where a problem names another line (its row in the list plus one when empty).
     void setProblems(PhraseLines lines, std::vector<PhraseProblem> problems, CheckOptions options,
                      std::vector<qsizetype> lineNumbers = {});
     void clear();

@@ -1,6 +1,9 @@
 #include "app/editor/code_preview_line.h"
 
+#include "app/document/phrase_document.h"
+#include "app/editor/editor_pane.h"
 #include "base/unicode_text.h"
+#include "editor/format_text.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -8,9 +11,11 @@
 
 namespace tovalune {
 
-CodePreviewLine::CodePreviewLine(SubjectSource source, QWidget* parent)
+CodePreviewLine::CodePreviewLine(const PhraseDocument* document, const EditorPane* editor,
+                                 QWidget* parent)
     : QObject(parent)
-    , m_source(std::move(source))
+    , m_document(document)
+    , m_editor(editor)
 {
     m_preview = new QLabel(parent);
     m_preview->setObjectName(QStringLiteral("code_preview"));
@@ -24,6 +29,14 @@ CodePreviewLine::CodePreviewLine(SubjectSource source, QWidget* parent)
     m_timer->setSingleShot(true);
     m_timer->setInterval(0);
     connect(m_timer, &QTimer::timeout, this, &CodePreviewLine::update);
+
+    connect(editor, &EditorPane::fieldsChanged, this, &CodePreviewLine::schedule);
+    // Every change of the table and of the entry loaded for change.
+    connect(document, &PhraseDocument::reset, this, &CodePreviewLine::schedule);
+    connect(document, &PhraseDocument::rowChanged, this, &CodePreviewLine::schedule);
+    connect(document, &PhraseDocument::rowRemoved, this, &CodePreviewLine::schedule);
+    connect(document, &PhraseDocument::rowsInserted, this, &CodePreviewLine::schedule);
+    connect(document, &PhraseDocument::editIndexChanged, this, &CodePreviewLine::schedule);
 }
 
 void CodePreviewLine::place(QBoxLayout* column) const
@@ -51,6 +64,12 @@ void CodePreviewLine::setMaxCodeLength(std::optional<int> length)
     schedule();
 }
 
+void CodePreviewLine::setReverseLookupKey(const QString& key)
+{
+    m_reverseLookupKey = key;
+    schedule();
+}
+
 void CodePreviewLine::setRimeReadsFile(bool reads)
 {
     m_rimeReadsFile = reads;
@@ -60,27 +79,30 @@ void CodePreviewLine::setRimeReadsFile(bool reads)
 void CodePreviewLine::update()
 {
     Q_EMIT updating();
-    const Subject subject = m_source();
-    const PhraseLines& table = *subject.table;
+    const PhraseLines& table = m_document->lines();
     // The look-up array follows every change of the table here, right after the refresh
     // that showed it, rather than on the next keystroke.
     m_codeLookup.prepare(table);
-    const QString code = text::trimmed(subject.code).toString();
+    const QString code = text::trimmed(m_editor->code()).toString();
     if (code.isEmpty()) {
         m_preview->clear();
         m_warnings->clear();
         m_warnings->hide();
         return;
     }
-    const QString typed = text::trimmed(subject.text).toString();
+    const QString typed = text::trimmed(m_editor->text()).toString();
     PreviewInput input;
     input.code = code;
-    input.text = typed.isEmpty() ? QString() : subject.format(typed);
-    input.weight = text::trimmed(subject.weight).toString();
-    if (subject.editedPosition && *subject.editedPosition < table.size())
-        input.editedPosition = subject.editedPosition;
+    // What a confirm makes of the text.
+    input.text = typed.isEmpty() ? QString() : format_text(typed, m_editor->formatMode());
+    input.weight = text::trimmed(m_editor->weight()).toString();
+    // A position past the table's end counts as none.
+    if (const std::optional<qsizetype> edited = m_document->editIndex();
+        edited && *edited < table.size())
+        input.editedPosition = edited;
     input.maxCodeLength = m_maxCodeLength;
-    input.mode = subject.mode;
+    input.mode = m_document->cleanupMode();
+    input.reverseLookupKey = m_reverseLookupKey;
     const std::string codeUtf8 = code.toStdString();
     const CodePreview preview =
         previewCode(table, m_codeLookup.linesWithCode(table, codeUtf8, input.mode), input);
@@ -91,7 +113,7 @@ void CodePreviewLine::update()
         previewLine(candidatesOnly, m_words->wordsFor(codeUtf8), m_maxCodeLength, m_rimeReadsFile));
     QStringList warnings;
     for (const CodeWarning warning : preview.warnings)
-        warnings.append(u'⚠' + warningText(warning, m_maxCodeLength));
+        warnings.append(u'⚠' + warningText(warning, m_maxCodeLength, m_reverseLookupKey));
     m_warnings->setText(warnings.join(QStringLiteral("　")));
     m_warnings->setVisible(!warnings.isEmpty());
 }

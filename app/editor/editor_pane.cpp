@@ -108,6 +108,11 @@ EditorPane::EditorPane(QWidget* parent)
     m_textBox = new PhraseTextBox(parent);
     m_textBox->setObjectName(QStringLiteral("text_box"));
     m_textBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The box is named on screen and for screen readers alike.
+    m_textLabel = new QLabel(QStringLiteral("短语内容"), parent);
+    m_textLabel->setObjectName(QStringLiteral("text_box_label"));
+    m_textLabel->setBuddy(m_textBox);
+    m_textBox->setAccessibleName(m_textLabel->text());
 
     connect(m_codeBox, &QLineEdit::textChanged, this, &EditorPane::fieldsChanged);
     connect(m_weightBox, &QLineEdit::textChanged, this, &EditorPane::fieldsChanged);
@@ -169,6 +174,8 @@ void EditorPane::placeCodingButtons(QBoxLayout* row) const
 
 void EditorPane::placeTextBox(QBoxLayout* column) const
 {
+    column->addWidget(m_textLabel);
+    column->addSpacing(3);
     column->addWidget(m_textBox, 1);
 }
 

@@ -49,7 +49,7 @@ public:
     void placeFields(QBoxLayout* row) const;
     // The five coding buttons, then a stretch.
     void placeCodingButtons(QBoxLayout* row) const;
-    // The text box, taking what height the column has to spare.
+    // The text box under its label, taking what height the column has to spare.
     void placeTextBox(QBoxLayout* column) const;
 
     // The boxes as they read: the text box's line breaks as LF and the joiners of a
@@ -105,6 +105,7 @@ private:
     void updateStandardCode();
 
     PhraseTextBox* m_textBox = nullptr;
+    QLabel* m_textLabel = nullptr;
     FieldLineEdit* m_codeBox = nullptr;
     FieldLineEdit* m_weightBox = nullptr;
     QLabel* m_codeLabel = nullptr;

@@ -29,6 +29,7 @@ constexpr FailureWords kFailureWords[] = {
     {settings::kSyncAfterSaveKey, u"读取配置文件失败", u"保存配置文件失败"},
     // Reported by the start-up reads, which come first; nothing is ever stored.
     {settings::kBackupCountKey, nullptr, nullptr},
+    {settings::kCheckPanelGeometryKey, u"读取检查窗口的位置失败", u"保存检查窗口的位置失败"},
 };
 
 const FailureWords& failureWords(const char* key)
@@ -128,6 +129,13 @@ int AppSettings::backupCount() const
                 [this, key] { return settings::readInt(m_file, key); });
 }
 
+std::optional<QRect> AppSettings::checkPanelGeometry() const
+{
+    const char* key = settings::kCheckPanelGeometryKey;
+    return load(key, std::optional<QRect>(),
+                [this, key] { return settings::readRect(m_file, key); });
+}
+
 QString AppSettings::reportUnusableValues()
 {
     if (!QFileInfo::exists(m_file))
@@ -174,6 +182,12 @@ void AppSettings::setSyncAfterSave(bool sync)
     m_syncAfterSave = sync;
     store(settings::kSyncAfterSaveKey,
           [&] { settings::storeBool(m_file, settings::kSyncAfterSaveKey, sync); });
+}
+
+void AppSettings::setCheckPanelGeometry(const QRect& geometry)
+{
+    store(settings::kCheckPanelGeometryKey,
+          [&] { settings::storeRect(m_file, settings::kCheckPanelGeometryKey, geometry); });
 }
 
 } // namespace tovalune

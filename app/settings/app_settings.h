@@ -8,6 +8,7 @@
 // the setting concerned, and never overwritten.
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -41,6 +42,9 @@ public:
     // Read at every use, so that an edit of config.json applies from the next save on;
     // the default when the file cannot be read (reported at start-up).
     int backupCount() const;
+    // Where the user last put the check panel (its frame's position and its size);
+    // nothing until they have moved or resized it, and the panel opens beside the window.
+    std::optional<QRect> checkPanelGeometry() const;
 
     // Keep the value and store it. A value that could not be stored is still used for
     // this run.
@@ -49,6 +53,7 @@ public:
     void setKeepAllEntries(bool keep);
     void setDeployAfterSave(bool deploy);
     void setSyncAfterSave(bool sync);
+    void setCheckPanelGeometry(const QRect& geometry);
 
 Q_SIGNALS:
     // After every set; `key` is the key's name in config.json.

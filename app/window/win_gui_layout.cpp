@@ -10,7 +10,6 @@
 #include "app/widgets/proportional_splitter.h"
 #include "app/widgets/row_buttons.h"
 #include "app/window/win_gui.h"
-#include "editor/format_text.h"
 #include "wubi/coding_rules.h"
 
 #include <QHBoxLayout>
@@ -80,23 +79,8 @@ void WinGUI::init_right_frame(QWidget* rightFrame)
             [this](int index) { m_edit->applyCodingRule(kCodingRules[std::size_t(index)]); });
     connect(m_editor, &EditorPane::confirmClicked, this, &WinGUI::confirm_edit);
     connect(m_editor, &EditorPane::clearClicked, this, &WinGUI::clear_editor);
-    // What Rime will offer for the code, updated once per event that changed a box.
-    m_preview = new CodePreviewLine(
-        [this] {
-            CodePreviewLine::Subject subject;
-            subject.table = &m_document->lines();
-            subject.text = m_editor->text();
-            subject.code = m_editor->code();
-            subject.weight = m_editor->weight();
-            subject.editedPosition = m_document->editIndex();
-            subject.mode = m_document->cleanupMode();
-            subject.format = [this](const QString& text) {
-                return format_text(text, m_editor->formatMode());
-            };
-            return subject;
-        },
-        rightFrame);
-    connect(m_editor, &EditorPane::fieldsChanged, m_preview, &CodePreviewLine::schedule);
+    // What Rime will offer for the code, following the editor and the table.
+    m_preview = new CodePreviewLine(m_document, m_editor, rightFrame);
 
     auto* layout = new QVBoxLayout(rightFrame);
     layout->setContentsMargins(0, 0, 0, 0);

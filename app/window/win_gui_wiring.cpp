@@ -64,7 +64,7 @@ void WinGUI::init_commands()
                                   : QDir(privateFolder).filePath(QStringLiteral("sync_bases")),
                               m_environment.backupFolder, this);
     m_rimeCommands = new RimeCommands(m_rime, m_document, m_feedback, this);
-    m_checker = new PhraseChecker(m_document, m_feedback, this);
+    m_checker = new PhraseChecker(m_document, m_settings, m_feedback, this);
     m_checker->setOptions(phrase_check_options());
 
     connect(m_edit, &EditCommands::rowSelected, this, &WinGUI::select_row);
@@ -88,13 +88,6 @@ void WinGUI::init_document_views()
     connect(document, &PhraseDocument::rowChanged, m_numberedList, &NumberedList::lineChanged);
     connect(document, &PhraseDocument::rowsInserted, m_numberedList, &NumberedList::linesAppended);
     connect(document, &PhraseDocument::rowRemoved, m_numberedList, &NumberedList::lineRemoved);
-    // The edit mark and the preview follow every change of the table and of the entry
-    // loaded for change.
-    connect(document, &PhraseDocument::rowChanged, this, &WinGUI::schedule_code_preview);
-    connect(document, &PhraseDocument::rowRemoved, this, &WinGUI::schedule_code_preview);
-    connect(document, &PhraseDocument::rowsInserted, this, &WinGUI::schedule_code_preview);
-    connect(document, &PhraseDocument::editIndexChanged, this, &WinGUI::schedule_code_preview);
-
     connect(document, &PhraseDocument::tableRead, this, &WinGUI::update_phrase_count);
     connect(document, &PhraseDocument::saved, this, &WinGUI::update_phrase_count);
     connect(document, &PhraseDocument::historyApplied, this, &WinGUI::update_phrase_count);
@@ -111,8 +104,10 @@ void WinGUI::init_document_views()
     connect(m_rime, &RimeStatus::schemaChecked, this,
             [this](const RimeStatus::CheckResult& result) {
                 m_preview->setRimeReadsFile(!result.skipsFile);
-                if (result.schema)
+                if (result.schema) {
                     set_schema_max_code_length(result.schema->maxCodeLength);
+                    m_preview->setReverseLookupKey(result.schema->reverseLookupKey);
+                }
                 m_checker->setOptions(phrase_check_options());
             });
 }
@@ -161,10 +156,9 @@ void WinGUI::show_history_move(const HistoryMove& move)
 CheckOptions WinGUI::phrase_check_options() const
 {
     CheckOptions options;
+    // The schema's limits as the preview knows them.
     options.maxCodeLength = m_preview->maxCodeLength();
-    // The Wubi-86 schema reverse-looks-up with z; a schema read from Rime says its own.
-    options.reverseLookupKey =
-        m_rime->reverseLookupKey().value_or(QStringLiteral("z")).toStdString();
+    options.reverseLookupKey = m_preview->reverseLookupKey().toStdString();
     if (std::shared_ptr<const WubiCodeWords> words = wubi_dict.words(); words->size() > 0) {
         // The worker holds the words it reads: the window's may be replaced meanwhile.
         options.wubiFirstWord = [words](std::string_view code) {

@@ -145,7 +145,7 @@ TEST(CodePreview, WarnsWithoutBlocking)
         {"Wq1", "3", {}, {W::NotLowercaseLetters}},
         {"a-b", "3", {}, {W::NotLowercaseLetters}},
         {"\xef\xbd\x81", "3", {}, {W::NotLowercaseLetters}}, // full-width a
-        {"zab", "3", {}, {W::StartsWithZ}},
+        {"zab", "3", {}, {W::StartsWithReverseLookupKey}},
         {"abz", "3", {}, {}},
         {"abcde", "3", 4, {W::LongerThanMaxCodeLength}},
         {"abcde", "3", {}, {}},
@@ -160,6 +160,51 @@ TEST(CodePreview, WarnsWithoutBlocking)
     for (const auto& c : cases) {
         const PreviewInput input{s(c.code), s("字"), s(c.weight), {}, c.maxCodeLength};
         EXPECT_EQ(previewCode(table, {}, input).warnings, c.warnings) << c.code << " " << c.weight;
+    }
+}
+
+TEST(CodePreview, AReverseLookupCodeIsSaidToGiveNothing)
+{
+    // The schema's own key counts, z by default; a schema without one looks nothing up.
+    const PhraseLines table{"欢迎回家\tzhhj\t5\n", "13912345678\tzhhj\t3\n", "欢迎\tohhj\t1\n"};
+    const struct {
+        const char* name;
+        const char* code;
+        QString key;
+        const char* line;
+        const char* warning;
+    } cases[] = {
+        {"z by default", "zhhj", kWubiReverseLookupKey.toString(),
+         "Rime：不给出（以 z 开头的码用于反查）", "输入码以反查键 z 开头"},
+        {"the schema's own key", "ohhj", s("o"), "Rime：不给出（以 o 开头的码用于反查）",
+         "输入码以反查键 o 开头"},
+        {"another key leaves z free", "zhhj", s("o"),
+         "Rime：1）欢迎回家 · 2）【欢迎】 · 3）13912345678", nullptr},
+        {"no reverse lookup", "zhhj", QString(), "Rime：1）欢迎回家 · 2）【欢迎】 · 3）13912345678",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewInput input;
+        input.code = s(c.code);
+        input.text = s("欢迎");
+        input.weight = s("4");
+        input.reverseLookupKey = c.key;
+        input.mode = CleanupMode::KeepAllEntries;
+        const CodePreview preview =
+            previewCode(table, linesWithCode(table, c.code, input.mode), input);
+        CodePreview candidatesOnly = preview;
+        candidatesOnly.warnings.clear();
+        EXPECT_EQ(previewLine(candidatesOnly, {}, {}).toStdString(), s(c.line).toStdString());
+        if (c.warning) {
+            ASSERT_EQ(preview.warnings, QList{CodeWarning::StartsWithReverseLookupKey});
+            EXPECT_EQ(warningText(preview.warnings.front(), {}, c.key), s(c.warning));
+        } else {
+            EXPECT_TRUE(preview.warnings.isEmpty());
+        }
+        // Whether the schema loads the file at all is said first.
+        EXPECT_TRUE(
+            previewLine(candidatesOnly, {}, {}, false).startsWith(s("当前方案不加载此文件")));
     }
 }
 
@@ -246,11 +291,15 @@ TEST(CodePreview, FollowsTheCleanupTheSaveWillUse)
 TEST(CodePreview, TheLineNamesCandidatesTableWordsAndWarnings)
 {
     CodePreview preview;
-    preview.candidates = {{s("丙"), 7, false}, {s("第一\u2029第二"), 3, true}};
+    preview.candidates = {{s("丙"), 7, false},
+                          {s("第一\u2029第二"), 3, true},
+                          {s("13912345678"), 1, false},
+                          {s("a b"), 0, false}};
     preview.replaced = {s("甲")};
     preview.warnings = {CodeWarning::LongerThanMaxCodeLength};
+    // Each number stands apart from its text: "3）13912345678", never "3.13912345678".
     EXPECT_EQ(previewLine(preview, {s("我们"), s("我")}, 4),
-              s("Rime：1.丙 2.【第一↵第二】　码表：我们 "
+              s("Rime：1）丙 · 2）【第一↵第二】 · 3）13912345678 · 4）a b　码表：我们 "
                 "我　保存后不再有：甲　⚠输入码长于方案的最长码长 4"));
     EXPECT_EQ(previewLine(CodePreview{}, {}, {}), s("Rime：无"));
     // No candidates are promised from a file the schema does not load.

@@ -217,3 +217,37 @@ TEST(PhraseFileReading, ReportsWhatItLeftOutAndWhetherTheFileIsItsOwnRendering)
         EXPECT_EQ(report.isRendering, c.isRendering);
     }
 }
+
+TEST(PhraseFileLines, EachLineIsNumberedWhereTheFileHoldsIt)
+{
+    // Lines 1-5 the header's place (line 3 skipped as header), a blank line, an exact
+    // repeat merged on reading, CR LF and LF mixed, a last line without its end.
+    const QByteArray file = "# Rime table\r\n# coding: utf-8\r\nstray\r\n#@/db_type\ttabledb\r\n"
+                            "# no comment\r\n"
+                            "甲\tjia\t1\r\n" // 6
+                            "\r\n"           // 7
+                            "甲\tjia\t1\r\n" // 8: merged
+                            "乙\tyi\t2\n"    // 9
+                            "# stray\r\n"    // 10
+                            "丙\tbing\t3";   // 11
+    const PhraseLines read = parsePhraseFile(file);
+    EXPECT_EQ(fileLineNumbers(read, file), (std::vector<qsizetype>{6, 7, 9, 10, 11}));
+    const struct {
+        const char* name;
+        PhraseLines lines;
+        std::vector<qsizetype> numbers;
+    } cases[] = {
+        {"a deletion not yet saved", {"甲\tjia\t1\n", "丙\tbing\t3"}, {6, 11}},
+        {"a line the file does not hold",
+         {"甲\tjia\t1\n", "丁\tding\t1\n", "乙\tyi\t2\n"},
+         {6, 0, 9}},
+        // The header's lines are found after the line before them, not at the top.
+        {"a line moved before another", {"乙\tyi\t2\n", "甲\tjia\t1\n"}, {9, 0}},
+        {"the same text twice, each in its place", {"甲\tjia\t1\n", "甲\tjia\t1\n"}, {6, 8}},
+        {"nothing", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fileLineNumbers(c.lines, file), c.numbers);
+    }
+}

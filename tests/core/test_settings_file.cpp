@@ -401,6 +401,14 @@ TEST(SettingsRead, UnusableValuesAreReportedWithTheValueUsedInstead)
          false,
          false,
          1},
+        {"a panel place without a size, and one short of a field",
+         R"({"check_panel_geometry": {"x": 1, "y": 2, "width": 0, "height": 5}})",
+         {report("check_panel_geometry", "{\"x\":1,\"y\":2,\"width\":0,\"height\":5}",
+                 "应为含整数 x、y、width、height 的对象，宽和高至少为 1", "默认位置")},
+         50,
+         false,
+         false,
+         1},
         {"a long value is cut",
          R"({"deploy_after_save": "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一"})",
          {report(
@@ -424,6 +432,34 @@ TEST(SettingsRead, UnusableValuesAreReportedWithTheValueUsedInstead)
         EXPECT_EQ(settings::readBool(path, settings::kDeployAfterSaveKey), c.deployAfterSave);
         EXPECT_EQ(settings::readBool(path, settings::kKeepAllEntriesKey), c.keepAllEntries);
         EXPECT_EQ(settings::readFormatMode(path), c.formatMode);
+    }
+}
+
+TEST_F(SettingsUpdate, APlaceOnTheScreenRoundTrips)
+{
+    const char* key = settings::kCheckPanelGeometryKey;
+    write("{}");
+    EXPECT_EQ(settings::readRect(configPath(), key), std::nullopt) << "absent until stored";
+    settings::storeFormatMode(configPath(), 2);
+    for (const QRect& place : {QRect(-1910, 35, 1280, 560), QRect(0, 0, 1, 1)}) {
+        settings::storeRect(configPath(), key, place);
+        EXPECT_EQ(settings::readRect(configPath(), key), place);
+    }
+    EXPECT_EQ(settings::readFormatMode(configPath()), 2) << "the other keys stay";
+    const struct {
+        const char* name;
+        QByteArray stored;
+    } unusable[] = {
+        {"no height", R"({"check_panel_geometry": {"x": 1, "y": 2, "width": 3}})"},
+        {"a negative width",
+         R"({"check_panel_geometry": {"x": 1, "y": 2, "width": -3, "height": 4}})"},
+        {"a fraction", R"({"check_panel_geometry": {"x": 1.5, "y": 2, "width": 3, "height": 4}})"},
+        {"a list", R"({"check_panel_geometry": [1, 2, 3, 4]})"},
+    };
+    for (const auto& c : unusable) {
+        SCOPED_TRACE(c.name);
+        write(c.stored);
+        EXPECT_EQ(settings::readRect(configPath(), key), std::nullopt);
     }
 }
 

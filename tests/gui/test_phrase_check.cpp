@@ -4,10 +4,12 @@
 
 #include "app/check/phrase_check_panel.h"
 #include "app/check/phrase_problem_model.h"
+#include "base/settings_file.h"
 #include "window_fixture.h"
 
 #include <QAction>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -275,6 +277,154 @@ TEST_F(PhraseCheckTest, ASaveThatDropsLinesListsThemAsTheBackupHoldsThem)
     EXPECT_EQ(model->rowCount(), 1) << "the line whose fix repeats an entry stays listed";
     widget<QAction>("undo_action")->trigger();
     EXPECT_EQ(phrases().front(), "世界\tANV\t2\n");
+}
+
+TEST_F(PhraseCheckTest, TheLineColumnShowsWhereTheFileHoldsTheLine)
+{
+    // A stray line in the header's place and an exact repeat that the reading merged: the
+    // list's rows are not the file's lines.
+    dir.write(u"custom_phrase.txt"_s, "# Rime table\r\n# coding: utf-8\r\nstray header line\r\n"
+                                      "#@/db_type\ttabledb\r\n# no comment\r\n"
+                                      "你好 wqvb 3\r\n"  // 6, row 0
+                                      "甲\tjia\t1\r\n"   // 7, row 1
+                                      "\r\n"             // 8, row 2
+                                      "甲\tjia\t1\r\n"   // 9, merged
+                                      "世界\tANV\t2\r\n" // 10, row 3
+                                      "乙\tyi\t2.5\r\n"  // 11, row 4
+                                      "甲\tjia\t5\r\n"); // 12, row 5
+    start();
+    PhraseCheckPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    const auto* model = &panel->model();
+    const auto shownNumbers = [model] {
+        std::vector<qsizetype> numbers;
+        for (int row = 0; row < model->rowCount(); ++row)
+            numbers.push_back(
+                model->data(model->index(row, PhraseProblemModel::LineNumber)).toLongLong());
+        return numbers;
+    };
+    EXPECT_EQ(problemRows(panel), (std::vector<qsizetype>{0, 3, 4, 5}));
+    EXPECT_EQ(shownNumbers(), (std::vector<qsizetype>{6, 10, 11, 12}));
+    // Another line named in a problem goes by its number in the file too.
+    EXPECT_EQ(model->data(model->index(3, PhraseProblemModel::Problem)).toString(),
+              u"与第 7 行的文本和输入码相同（共 2 行）"_s);
+    EXPECT_FALSE(part<QLabel>(panel, "check_summary")->text().contains(u"列表中的序号"_s));
+    // A click still finds the row in the list.
+    auto* view = part<QTableView>(panel, "check_problems");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(model->index(1, 1)).center());
+    EXPECT_EQ(phraseList()->selectionModel()->selectedRows().value(0).row(), 3);
+
+    // A deletion reaches the file with the next save: until then the lines stay where
+    // they are in it, while the rows move up.
+    clickRow(0);
+    window->delete_phrase();
+    QTest::mouseClick(part<QPushButton>(panel, "recheck_button"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return !panel->isChecking(); }));
+    EXPECT_EQ(problemRows(panel), (std::vector<qsizetype>{2, 3, 4}));
+    EXPECT_EQ(shownNumbers(), (std::vector<qsizetype>{10, 11, 12}));
+}
+
+TEST(PhraseCheckPanelTest, LinesTheFileDoesNotHoldAreNumberedInTheList)
+{
+    TempDir dir;
+    const PhraseLines lines{"你好 wqvb 3\n", "世界\tANV\t2\n"};
+    const struct {
+        const char* name;
+        QByteArray file;
+        std::vector<qsizetype> numbers;
+        bool saysListNumbers;
+    } cases[] = {
+        {"the file holds every line",
+         "# a\n世界\tANV\t2\n你好 wqvb 3\n世界\tANV\t2\n",
+         {3, 4},
+         false},
+        {"one is not in the file", "# a\n世界\tANV\t2\n", {1, 2}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.write(u"custom_phrase.txt"_s, c.file);
+        PhraseCheckPanel panel;
+        panel.startCheck(lines, CheckOptions{}, 0, u"custom_phrase.txt"_s, {}, file);
+        ASSERT_TRUE(QTest::qWaitFor([&panel] { return !panel.isChecking(); }));
+        std::vector<qsizetype> numbers;
+        for (int row = 0; row < panel.model().rowCount(); ++row)
+            numbers.push_back(panel.model()
+                                  .data(panel.model().index(row, PhraseProblemModel::LineNumber))
+                                  .toLongLong());
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(
+            panel.findChild<QLabel*>(u"check_summary"_s)->text().contains(u"行号为列表中的序号"_s),
+            c.saysListNumbers);
+    }
+}
+
+TEST(PhraseCheckPanelTest, GoesBesideTheWindowElseOnItKeptOnTheScreen)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize panel(1280, 560);
+    const struct {
+        const char* name;
+        QRect window;
+        QRect expected;
+    } cases[] = {
+        {"room on the right", QRect(0, 100, 600, 600), QRect(608, 100, 1280, 560)},
+        {"room on the left only", QRect(1300, 100, 600, 600), QRect(12, 100, 1280, 560)},
+        {"no room: centred on the window", QRect(510, 240, 900, 600), QRect(319, 259, 1280, 560)},
+        {"maximized", QRect(0, 0, 1920, 1080), QRect(319, 259, 1280, 560)},
+        {"left of it, kept on the screen", QRect(1400, 900, 900, 600), QRect(112, 520, 1280, 560)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PhraseCheckPanel::besideWindow(c.window, panel, screen), c.expected);
+    }
+    // A screen smaller than the panel: as large as the screen.
+    EXPECT_EQ(PhraseCheckPanel::besideWindow(QRect(0, 0, 900, 600), panel, QRect(0, 0, 1024, 500)),
+              QRect(0, 0, 1024, 500));
+}
+
+TEST_F(PhraseCheckTest, OpensBesideTheWindowThenWhereTheUserLastPutIt)
+{
+    startWith(kEntries);
+    const auto place = [](const QWidget* panel) { return QRect(panel->pos(), panel->size()); };
+    const auto stored = [this]() -> std::optional<QRect> {
+        const QString config = dir.path(u"config.json"_s);
+        if (!QFileInfo::exists(config))
+            return std::nullopt;
+        return settings::readRect(config, settings::kCheckPanelGeometryKey);
+    };
+    PhraseCheckPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_EQ(place(panel),
+              PhraseCheckPanel::besideWindow(window->frameGeometry(), QSize(1280, 560), available));
+    // Where the program put it is not the user's choice: nothing is stored.
+    panel->close();
+    EXPECT_EQ(stored(), std::nullopt);
+
+    panel = openPanel();
+    const QRect chosen(30, 40, 700, 500);
+    panel->resize(chosen.size());
+    panel->move(chosen.topLeft());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == chosen; }));
+    panel->close();
+
+    // After a restart it opens there.
+    window.reset();
+    start();
+    panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(place(panel), chosen);
+
+    // A place on a screen that is gone: beside the window again.
+    window.reset();
+    settings::storeRect(dir.path(u"config.json"_s), settings::kCheckPanelGeometryKey,
+                        QRect(available.right() + 5000, 40, 700, 500));
+    start();
+    panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(place(panel),
+              PhraseCheckPanel::besideWindow(window->frameGeometry(), QSize(1280, 560), available));
 }
 
 } // namespace

@@ -46,15 +46,15 @@ TEST_F(PreviewLineTest, FollowsTheEditorTheTableAndTheSchema)
         std::optional<int> maxCodeLength;
         const char16_t* line;
     } cases[] = {
-        {"a free code", {}, u"丁", u"ding", u"", {}, u"Rime：1.【丁】"},
+        {"a free code", {}, u"丁", u"ding", u"", {}, u"Rime：1）【丁】"},
         {"a code the table holds",
          {},
          u"丁",
          u"jia",
          u"4",
          {},
-         u"Rime：1.【丁】　保存后不再有：甲"},
-        {"only a code", {}, u"", u"yi", u"", {}, u"Rime：1.乙"},
+         u"Rime：1）【丁】　保存后不再有：甲"},
+        {"only a code", {}, u"", u"yi", u"", {}, u"Rime：1）乙"},
         {"the Wubi table's words", {}, u"", u"khk", u"", {}, u"Rime：无　码表：中"},
         {"an edit moved to a later line's code goes",
          0,
@@ -62,23 +62,30 @@ TEST_F(PreviewLineTest, FollowsTheEditorTheTableAndTheSchema)
          u"yi",
          u"2",
          {},
-         u"Rime：1.乙　保存后不再有：【甲】"},
+         u"Rime：1）乙　保存后不再有：【甲】"},
         {"an edit moved to an earlier line's code stays",
          2,
          u"丙",
          u"yi",
          u"7",
          {},
-         u"Rime：1.【丙】　保存后不再有：乙"},
+         u"Rime：1）【丙】　保存后不再有：乙"},
         {"warnings",
          {},
          u"丁",
          u"zDing",
          u"2.5",
          4,
-         u"Rime：1.【丁】　⚠输入码含有 a–z 以外的字符　⚠输入码以 z 开头，五笔方案用 z 键反查　"
-         u"⚠输入码长于方案的最长码长 4　⚠权重不是整数，Rime 按 0 处理"},
-        {"a code no longer than the schema's", {}, u"丁", u"ding", u"3", 4, u"Rime：1.【丁】"},
+         u"Rime：不给出（以 z 开头的码用于反查）　⚠输入码含有 a–z 以外的字符　"
+         u"⚠输入码以反查键 z 开头　⚠输入码长于方案的最长码长 4　⚠权重不是整数，Rime 按 0 处理"},
+        {"the reverse-lookup key: Rime offers nothing",
+         {},
+         u"丁",
+         u"zjia",
+         u"3",
+         {},
+         u"Rime：不给出（以 z 开头的码用于反查）　⚠输入码以反查键 z 开头"},
+        {"a code no longer than the schema's", {}, u"丁", u"ding", u"3", 4, u"Rime：1）【丁】"},
         {"no code, no line", {}, u"丁", u"", u"3", {}, u""},
     };
     for (const auto& c : cases) {
@@ -98,14 +105,14 @@ TEST_F(PreviewLineTest, FollowsTheFormatModeAndChangesOfTheTable)
     writePhraseFile(QStringLiteral("custom_phrase.txt"), kEntries);
     start();
     fillEditor(u"第一\n第二"_s, u"yi"_s, u"5"_s);
-    expectPreview(u"Rime：1.【第一↵第二】　保存后不再有：乙"_s);
+    expectPreview(u"Rime：1）【第一↵第二】　保存后不再有：乙"_s);
     // Indented by mode 2; the text field starts after the first line's indentation.
     QTest::mouseClick(widget<QRadioButton>("rb_format2"), Qt::LeftButton);
-    expectPreview(u"Rime：1.【第一↵\u3000\u3000第二】　保存后不再有：乙"_s);
+    expectPreview(u"Rime：1）【第一↵\u3000\u3000第二】　保存后不再有：乙"_s);
     // Once 乙 is deleted, nothing is replaced.
     clickRow(1);
     window->delete_phrase();
-    expectPreview(u"Rime：1.【第一↵\u3000\u3000第二】"_s);
+    expectPreview(u"Rime：1）【第一↵\u3000\u3000第二】"_s);
 }
 
 TEST_F(PreviewLineTest, FollowsTheKeepEverythingSetting)
@@ -115,12 +122,12 @@ TEST_F(PreviewLineTest, FollowsTheKeepEverythingSetting)
                                       "咱俩\ttrwu\t3\r\n"));
     start();
     fillEditor(QString(), u"trwu"_s, QString());
-    expectPreview(u"Rime：1.咱俩　保存后不再有：诸位 各位朋友"_s);
+    expectPreview(u"Rime：1）咱俩　保存后不再有：诸位 各位朋友"_s);
     // With every entry kept, every text is offered, in Rime's order.
     window->set_keep_all_entries(true);
-    expectPreview(u"Rime：1.各位朋友 2.咱俩 3.诸位 4.大伙儿"_s);
+    expectPreview(u"Rime：1）各位朋友 · 2）咱俩 · 3）诸位 · 4）大伙儿"_s);
     window->set_keep_all_entries(false);
-    expectPreview(u"Rime：1.咱俩　保存后不再有：诸位 各位朋友"_s);
+    expectPreview(u"Rime：1）咱俩　保存后不再有：诸位 各位朋友"_s);
 }
 
 } // namespace

@@ -233,3 +233,33 @@ TEST_F(StartupTest, WindowIsCentredByTruncationWithItsMinimumSize)
     EXPECT_EQ(window->pos(), QPoint((screen.width() - 900) / 2, (screen.height() - 600) / 2));
     EXPECT_FALSE(window->windowIcon().isNull());
 }
+
+TEST_F(StartupTest, TheTextBoxIsNamedAboveItAtTheSmallestSize)
+{
+    start();
+    QPlainTextEdit* box = textBox();
+    auto* label = widget<QLabel>("text_box_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("短语内容"));
+    EXPECT_EQ(label->buddy(), box);
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("短语内容"));
+    // The smallest window, with a warning taking a line of its own under the preview.
+    window->resize(window->minimumSize());
+    codeBox()->setText(QStringLiteral("Zjia"));
+    auto* warnings = widget<QLabel>("code_warnings");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return warnings->isVisible(); }, 2000));
+    QCoreApplication::processEvents();
+    const auto inWindow = [&](const QWidget* part) {
+        return QRect(part->mapTo(window.get(), QPoint(0, 0)), part->size());
+    };
+    const QRect labelRect = inWindow(label);
+    const QRect boxRect = inWindow(box);
+    const QRect buttonsRect = inWindow(widget<QPushButton>("rule_2chars_button"));
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_GE(labelRect.height(), label->sizeHint().height()) << "the label is not squeezed";
+    EXPECT_LE(buttonsRect.bottom(), labelRect.top()) << "below the coding buttons";
+    EXPECT_LE(labelRect.bottom(), boxRect.top()) << "above the box";
+    EXPECT_EQ(labelRect.left(), boxRect.left());
+    EXPECT_GE(boxRect.height(), box->fontMetrics().lineSpacing() * 3) << "room for three lines";
+    EXPECT_LE(boxRect.bottom(), window->centralWidget()->geometry().bottom());
+}

@@ -1,6 +1,7 @@
 // The window's parts on their own: the editor's format buttons and weight auto-fill,
 // the preview line's one update per event, and Rime's status without a Rime.
 
+#include "app/document/phrase_document.h"
 #include "app/editor/code_preview_line.h"
 #include "app/editor/editor_pane.h"
 #include "app/status/rime_status.h"
@@ -123,19 +124,13 @@ TEST_F(EditorPaneTest, TheWeightIsFilledOnceTextAndCodeAreGiven)
 TEST(CodePreviewLineTest, ChangesInOneEventGiveOneUpdate)
 {
     QWidget parent;
-    const PhraseLines table;
-    int asked = 0;
-    auto* line = new CodePreviewLine(
-        [&] {
-            ++asked;
-            CodePreviewLine::Subject subject;
-            subject.table = &table;
-            subject.code = u"jia"_s;
-            subject.format = [](const QString& text) { return text; };
-            return subject;
-        },
-        &parent);
+    PhraseDocument document(QString(), nullptr);
+    auto* editor = new EditorPane(&parent);
+    auto* line = new CodePreviewLine(&document, editor, &parent);
     QSignalSpy updating(line, &CodePreviewLine::updating);
+    // A row loaded into the boxes: three changes of the editor, one of the document.
+    editor->setFields(u"甲"_s, u"jia"_s, u"3"_s);
+    document.setEditIndex(std::nullopt);
     line->schedule();
     line->setMaxCodeLength(4);
     line->setRimeReadsFile(false);
@@ -144,9 +139,32 @@ TEST(CodePreviewLineTest, ChangesInOneEventGiveOneUpdate)
     EXPECT_TRUE(QTest::qWaitFor([&] { return updating.count() > 0; }, 2000));
     QCoreApplication::processEvents();
     EXPECT_EQ(updating.count(), 1);
-    EXPECT_EQ(asked, 1);
     EXPECT_EQ(line->maxCodeLength(), 4);
-    EXPECT_FALSE(parent.findChild<QLabel*>(u"code_preview"_s)->text().isEmpty());
+    EXPECT_EQ(parent.findChild<QLabel*>(u"code_preview"_s)->text(), u"当前方案不加载此文件"_s);
+}
+
+TEST(CodePreviewLineTest, ReadsTheEditorAndTheTableItFollows)
+{
+    QWidget parent;
+    PhraseDocument document(QString(), nullptr);
+    auto* editor = new EditorPane(&parent);
+    auto* line = new CodePreviewLine(&document, editor, &parent);
+    auto* preview = parent.findChild<QLabel*>(u"code_preview"_s);
+    const auto expectPreview = [&](const QString& expected) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->text() == expected; }, 2000))
+            << preview->text().toStdString() << " / " << expected.toStdString();
+    };
+    // The text as a confirm would store it: its lines indented by the editor's format mode.
+    editor->setFormatMode(2);
+    editor->setFields(u"第一\n第二"_s, u"zjia"_s, u"3"_s);
+    expectPreview(u"Rime：不给出（以 z 开头的码用于反查）"_s);
+    line->setReverseLookupKey(QString());
+    expectPreview(u"Rime：1）【第一↵\u3000\u3000第二】"_s);
+    line->setReverseLookupKey(u"o"_s);
+    EXPECT_EQ(line->reverseLookupKey(), u"o"_s);
+    expectPreview(u"Rime：1）【第一↵\u3000\u3000第二】"_s);
+    editor->setCode(u"ojia"_s);
+    expectPreview(u"Rime：不给出（以 o 开头的码用于反查）"_s);
 }
 
 TEST(RimeStatusTest, WithoutARimeNothingIsCheckedAndADeploymentSaysWhy)
