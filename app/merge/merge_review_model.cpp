@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace tovalune {
 
 namespace {
@@ -39,6 +41,7 @@ MergeReviewModel::MergeReviewModel(MergeReview& review, QObject* parent)
 void MergeReviewModel::reload()
 {
     beginResetModel();
+    m_noteKeys.clear();
     m_rows = m_review.isComplete() ? static_cast<int>(m_review.rows().size()) : 0;
     endResetModel();
 }
@@ -46,17 +49,82 @@ void MergeReviewModel::reload()
 void MergeReviewModel::clear()
 {
     beginResetModel();
+    m_noteKeys.clear();
     m_rows = 0;
     endResetModel();
 }
 
-void MergeReviewModel::tickAll(bool ticked)
+void MergeReviewModel::setTicked(const QList<int>& rows, bool ticked)
 {
-    for (int row = 0; row < m_rows; ++row)
+    if (rows.isEmpty())
+        return;
+    int first = m_rows;
+    int last = -1;
+    for (const int row : rows) {
+        if (row < 0 || row >= m_rows)
+            continue;
         m_review.setTicked(row, ticked);
-    if (m_rows > 0)
-        Q_EMIT dataChanged(index(0, StatusColumn), index(m_rows - 1, StatusColumn));
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last >= first)
+        rowsChanged(first, last);
     Q_EMIT reviewChanged();
+}
+
+void MergeReviewModel::rowsChanged(int first, int last)
+{
+    m_noteKeys.clear();
+    // The note says what the tick does.
+    Q_EMIT dataChanged(index(first, 0), index(last, ColumnCount - 1));
+}
+
+QList<MergeReviewModel::StatusCount> MergeReviewModel::statusCounts() const
+{
+    QList<StatusCount> counts;
+    const MergeReview::Counts review = m_rows > 0 ? m_review.counts() : MergeReview::Counts();
+    for (int s = 0; s < kReviewStatusCount; ++s) {
+        const auto status = static_cast<ReviewStatus>(s);
+        counts.append({s, reviewStatusName(status), review.of(status)});
+    }
+    return counts;
+}
+
+bool MergeReviewModel::lessThan(int column, int left, int right) const
+{
+    const ReviewRow& a = m_review.rows()[static_cast<std::size_t>(left)];
+    const ReviewRow& b = m_review.rows()[static_cast<std::size_t>(right)];
+    switch (column) {
+    case StatusColumn:
+        return a.status < b.status;
+    case TextColumn:
+        return text::compareCodePoints(a.text, b.text) < 0;
+    case CodeColumn:
+        return text::compareCodePoints(a.code, b.code) < 0;
+    case WeightColumn: {
+        // Numbers by value, then what Rime reads as 0 without being a number, by its text.
+        const std::optional<int> x = rimeWeight(a.weight);
+        const std::optional<int> y = rimeWeight(b.weight);
+        if (x && y)
+            return *x < *y;
+        if (x.has_value() != y.has_value())
+            return x.has_value();
+        return text::compareCodePoints(a.weight, b.weight) < 0;
+    }
+    case LineColumn:
+        return a.sourceLine < b.sourceLine;
+    case NoteColumn:
+        if (m_noteKeys.size() != static_cast<std::size_t>(m_rows)) {
+            m_noteKeys.clear();
+            m_noteKeys.reserve(static_cast<std::size_t>(m_rows));
+            for (int row = 0; row < m_rows; ++row)
+                m_noteKeys.push_back(note(row));
+        }
+        return text::compareCodePoints(m_noteKeys[static_cast<std::size_t>(left)],
+                                       m_noteKeys[static_cast<std::size_t>(right)]) < 0;
+    default:
+        return false;
+    }
 }
 
 int MergeReviewModel::rowCount(const QModelIndex& parent) const
@@ -73,15 +141,19 @@ QString MergeReviewModel::note(int row) const
 {
     const ReviewRow& r = m_review.rows()[static_cast<std::size_t>(row)];
     QStringList parts;
-    if (!r.reason.isEmpty())
-        parts.append(r.reason);
-    // The warnings the preview line gives for a code and a weight.
+    if (const QString reason = m_review.reason(row); !reason.isEmpty())
+        parts.append(reason);
+    // The warnings the preview line gives for a code and a weight; the reason of a code
+    // starting with the reverse-lookup key says it already.
     if (canBeAdded(r.status)) {
         PreviewInput input;
         input.code = r.code;
         input.weight = r.weight;
-        for (const CodeWarning warning : previewCode(PhraseLines(), {}, input).warnings)
+        for (const CodeWarning warning : previewCode(PhraseLines(), {}, input).warnings) {
+            if (warning == CodeWarning::StartsWithZ && r.status == ReviewStatus::ReverseLookup)
+                continue;
             parts.append(u'⚠' + warningText(warning, std::nullopt));
+        }
     }
     return parts.join(QStringLiteral("；"));
 }
@@ -91,6 +163,8 @@ QVariant MergeReviewModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_rows)
         return {};
     const ReviewRow& r = m_review.rows()[static_cast<std::size_t>(index.row())];
+    if (role == StatusRole)
+        return static_cast<int>(r.status);
     if (role == Qt::CheckStateRole && index.column() == StatusColumn)
         return canBeAdded(r.status) ? QVariant(r.ticked ? Qt::Checked : Qt::Unchecked) : QVariant();
     if (role == Qt::ForegroundRole && index.column() == StatusColumn) {
@@ -99,6 +173,9 @@ QVariant MergeReviewModel::data(const QModelIndex& index, int role) const
             return QBrush(QColor(0x1B, 0x7F, 0x2A));
         case ReviewStatus::SameCode:
             return QBrush(QColor(0xB0, 0x60, 0x00));
+        case ReviewStatus::WubiFirst:
+        case ReviewStatus::ReverseLookup:
+            return QBrush(QColor(0x70, 0x70, 0x70));
         case ReviewStatus::CannotCode:
         case ReviewStatus::Unsupported:
             return QBrush(QColor(0xB0, 0x20, 0x20));
@@ -150,7 +227,7 @@ bool MergeReviewModel::setData(const QModelIndex& index, const QVariant& value, 
     } else {
         return false;
     }
-    Q_EMIT dataChanged(this->index(row, 0), this->index(row, ColumnCount - 1));
+    rowsChanged(row, row);
     Q_EMIT reviewChanged();
     return true;
 }
