@@ -191,7 +191,10 @@ public:
         : m_source(std::move(source))
     {
     }
-    QString getOpenFileName(QWidget*, const QStringList&) override { return m_source; }
+    QString getOpenFileName(QWidget*, const QString&, const QStringList&) override
+    {
+        return m_source;
+    }
     bool reviewMerge(QWidget*, MergeSession& session) override
     {
         // The review has its own case (merge_review); here only adding and saving count.

@@ -359,10 +359,8 @@ void MergeReview::classify(ReviewRow& row, qsizetype rowIndex, bool bulk)
     // offers none of it.
     if (!m_rules.reverseLookupKey.isEmpty() && row.code.startsWith(m_rules.reverseLookupKey)) {
         row.status = ReviewStatus::ReverseLookup;
-        row.reason =
-            QStringLiteral("编码以反查键 %1 开头，打这个码时 Rime 做反查，不会给出这个短语；"
-                           "要添加请改用别的编码")
-                .arg(m_rules.reverseLookupKey);
+        row.reason = QStringLiteral("编码以反查键 %1 开头，Rime 不会给出这个短语（可改用别的编码）")
+                         .arg(m_rules.reverseLookupKey);
         return;
     }
     // Keeping one line per code, an earlier entry of the source on the same code gives way

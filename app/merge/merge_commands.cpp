@@ -2,6 +2,7 @@
 
 #include "app/dialogs/command_feedback.h"
 #include "app/document/phrase_document.h"
+#include "app/merge/merge_review_model.h"
 #include "app/merge/merge_session.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
@@ -73,10 +74,9 @@ void MergeCommands::addMergedEntries(const MergeSession& session)
     if (!changed)
         return;
     showAdded(lines);
-    const QString report =
-        QStringLiteral("合并导入：添加 %1 条，跳过 %2 条，替换 %3 条")
-            .arg(QString::number(static_cast<qsizetype>(lines.size())), QString::number(skipped),
-                 QString::number(review.replacedEntries()));
+    const QString report = QStringLiteral("合并导入：添加 %1 条，跳过 %2 条，替换 %3 条")
+                               .arg(countText(static_cast<qsizetype>(lines.size())),
+                                    countText(skipped), countText(review.replacedEntries()));
     m_feedback->notice(report);
     logging::info(QStringLiteral("%1（%2）").arg(report, session.path()));
 }

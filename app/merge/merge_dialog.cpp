@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tovalune {
 
 namespace {
@@ -118,8 +120,11 @@ MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
     header->resizeSection(MergeReviewModel::StatusColumn, em * 5 + 40);
     header->resizeSection(MergeReviewModel::TextColumn, em * 14);
     header->resizeSection(MergeReviewModel::CodeColumn, em * 5);
-    header->resizeSection(MergeReviewModel::WeightColumn, em * 3);
-    header->resizeSection(MergeReviewModel::LineColumn, em * 3);
+    // Weights of Rime's dictionaries run to nine digits, their lines to six, and the
+    // sort arrow needs its room.
+    const int digit = m_view->fontMetrics().horizontalAdvance(u'0');
+    header->resizeSection(MergeReviewModel::WeightColumn, std::max(em * 3, digit * 9 + 16));
+    header->resizeSection(MergeReviewModel::LineColumn, std::max(em * 3, digit * 6 + 24));
     // Source order until a header is clicked; a third click returns to it.
     header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setSortIndicatorClearable(true);
@@ -133,8 +138,10 @@ MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
     layout->addWidget(m_summaryLabel);
 
     auto* buttons = new QDialogButtonBox(this);
-    auto* tickAll = buttons->addButton(QStringLiteral("全选"), QDialogButtonBox::ActionRole);
-    auto* tickNone = buttons->addButton(QStringLiteral("全不选"), QDialogButtonBox::ActionRole);
+    m_tickAll = buttons->addButton(QStringLiteral("全选"), QDialogButtonBox::ActionRole);
+    m_tickNone = buttons->addButton(QStringLiteral("全不选"), QDialogButtonBox::ActionRole);
+    QPushButton* tickAll = m_tickAll;
+    QPushButton* tickNone = m_tickNone;
     tickAll->setObjectName(QStringLiteral("merge_tick_all"));
     tickNone->setObjectName(QStringLiteral("merge_tick_none"));
     tickAll->setToolTip(QStringLiteral("勾选列表中显示的每一行"));
@@ -170,6 +177,8 @@ void MergeDialog::showReading()
     m_statusBar->hide();
     m_pages->setCurrentWidget(m_progressPage);
     m_addButton->setEnabled(false);
+    m_tickAll->setEnabled(false);
+    m_tickNone->setEnabled(false);
 }
 
 void MergeDialog::showChoices()
@@ -218,6 +227,8 @@ void MergeDialog::updateSummary()
     const auto total = static_cast<qsizetype>(review.rows().size());
     m_statusBar->setCounts(m_model->statusCounts(), total);
     m_statusBar->setVisible(total > 0);
+    m_tickAll->setEnabled(total > 0);
+    m_tickNone->setEnabled(total > 0);
     // The same words for every source: its format, then the encoding its text is in (the
     // strings of a binary file are UTF-16 LE, as the encoding box shows).
     const std::optional<SourceFormat> format = m_session.format();

@@ -53,6 +53,8 @@ private:
     StatusFilterBar* m_statusBar = nullptr;
     QLabel* m_summaryLabel = nullptr;
     QPushButton* m_addButton = nullptr;
+    QPushButton* m_tickAll = nullptr;
+    QPushButton* m_tickNone = nullptr;
 };
 
 } // namespace tovalune

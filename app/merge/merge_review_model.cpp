@@ -32,6 +32,13 @@ QString shortened(const QString& text, qsizetype limit)
 
 } // namespace
 
+QString countText(qsizetype count)
+{
+    // Not the system's locale: the C locale of a bare session leaves the separators out.
+    static const QLocale chinese(QLocale::Chinese, QLocale::China);
+    return chinese.toString(static_cast<qlonglong>(count));
+}
+
 MergeReviewModel::MergeReviewModel(MergeReview& review, QObject* parent)
     : QAbstractTableModel(parent)
     , m_review(review)

@@ -14,6 +14,9 @@ namespace tovalune {
 
 class MergeReview;
 
+// A count with thousands separators, as Chinese text writes them: 1,957.
+QString countText(qsizetype count);
+
 class MergeReviewModel final : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -3,17 +3,9 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QToolButton>
 
 namespace tovalune {
-
-QString countText(qsizetype count)
-{
-    // Not the system's locale: the C locale of a bare session leaves the separators out.
-    static const QLocale chinese(QLocale::Chinese, QLocale::China);
-    return chinese.toString(static_cast<qlonglong>(count));
-}
 
 StatusFilterBar::StatusFilterBar(QWidget* parent)
     : QWidget(parent)

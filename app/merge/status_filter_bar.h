@@ -17,9 +17,6 @@ class QToolButton;
 
 namespace tovalune {
 
-// A count with thousands separators, as Chinese text writes them: 1,957.
-QString countText(qsizetype count);
-
 class StatusFilterBar final : public QWidget {
     Q_OBJECT
 public:

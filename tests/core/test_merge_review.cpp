@@ -186,8 +186,7 @@ TEST(MergeReview, EntriesRimeWouldNotOfferOrAlreadyOffersFirstAreUnticked)
             return "人才";
         return {};
     };
-    const QString notOffered =
-        u"编码以反查键 z 开头，打这个码时 Rime 做反查，不会给出这个短语；要添加请改用别的编码"_s;
+    const QString notOffered = u"编码以反查键 z 开头，Rime 不会给出这个短语（可改用别的编码）"_s;
     const QString wubiFirst = u"五笔码表已把这个词排在第一位，不添加也照样打得出，添加是多余的"_s;
     const struct {
         const char* name;
