@@ -1,7 +1,5 @@
 #include "base/unicode_text.h"
 
-#include <algorithm>
-
 namespace tovalune::text {
 
 namespace {
@@ -158,26 +156,6 @@ qsizetype codePointCount(QStringView s)
     for (qsizetype i = 0; i < s.size(); ++count)
         nextCodePoint(s, i);
     return count;
-}
-
-int compareCodePoints(QStringView a, QStringView b)
-{
-    // Surrogates moved above U+E000–U+FFFF; the first unit that differs then decides.
-    const auto rank = [](char16_t unit) {
-        if (unit >= 0xE000)
-            return unit - 0x800;
-        if (unit >= 0xD800)
-            return unit + 0x2000;
-        return int(unit);
-    };
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x != y)
-            return rank(x) < rank(y) ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 char32_t nextCodePoint(QStringView s, qsizetype& i)

@@ -38,10 +38,6 @@ std::vector<std::string_view> splitAtTab(std::string_view utf8);
 
 qsizetype codePointCount(QStringView s);
 
-// Orders two texts by their code points (negative, zero, positive), which is the order of
-// their UTF-8 bytes: UTF-16's own order puts U+10000 and above before U+E000–U+FFFF.
-int compareCodePoints(QStringView a, QStringView b);
-
 // Reads the code point at position i (a UTF-16 index) and moves i past it. A lone
 // surrogate is returned as itself.
 char32_t nextCodePoint(QStringView s, qsizetype& i);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 using namespace tovalune;
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -69,28 +68,6 @@ TEST(UnicodeText, CodePointCountCountsSurrogatePairsOnce)
 {
     EXPECT_EQ(text::codePointCount(u"中\U00020000a"), 3);
     EXPECT_EQ(text::codePointCount(u""), 0);
-}
-
-// The order of the UTF-8 bytes, which is the order of the code points, for texts where
-// UTF-16's own order differs: characters above U+FFFF against U+E000–U+FFFF.
-TEST(UnicodeText, CompareCodePointsIsTheOrderOfTheUtf8Bytes)
-{
-    const QStringList texts = {u"中"_s,           u"中文"_s,    u"\U00020000"_s, u"\uFF21"_s,
-                               u"\uE000x"_s,      u"a"_s,       u""_s,           u"\U0001F600"_s,
-                               u"中\U00020000"_s, u"中\uFFFD"_s};
-    for (const QString& a : texts) {
-        for (const QString& b : texts) {
-            const QByteArray x = a.toUtf8();
-            const QByteArray y = b.toUtf8();
-            const int expected = x < y ? -1 : x == y ? 0 : 1;
-            const int got = text::compareCodePoints(a, b);
-            EXPECT_EQ(got < 0   ? -1
-                      : got > 0 ? 1
-                                : 0,
-                      expected)
-                << a.toStdString() << " / " << b.toStdString();
-        }
-    }
 }
 
 TEST(PhraseLine, WellFormedMeansThreeFieldsOfTheTrimmedLine)
