@@ -11,6 +11,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <tuple>
 
 namespace tovalune {
 
@@ -48,7 +49,7 @@ MergeReviewModel::MergeReviewModel(MergeReview& review, QObject* parent)
 void MergeReviewModel::reload()
 {
     beginResetModel();
-    m_noteKeys.clear();
+    m_sortKeys.clear();
     m_rows = m_review.isComplete() ? static_cast<int>(m_review.rows().size()) : 0;
     endResetModel();
 }
@@ -56,7 +57,7 @@ void MergeReviewModel::reload()
 void MergeReviewModel::clear()
 {
     beginResetModel();
-    m_noteKeys.clear();
+    m_sortKeys.clear();
     m_rows = 0;
     endResetModel();
 }
@@ -81,7 +82,7 @@ void MergeReviewModel::setTicked(const QList<int>& rows, bool ticked)
 
 void MergeReviewModel::rowsChanged(int first, int last)
 {
-    m_noteKeys.clear();
+    m_sortKeys.clear();
     // The note says what the tick does.
     Q_EMIT dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }
@@ -99,38 +100,49 @@ QList<MergeReviewModel::StatusCount> MergeReviewModel::statusCounts() const
 
 bool MergeReviewModel::lessThan(int column, int left, int right) const
 {
-    const ReviewRow& a = m_review.rows()[static_cast<std::size_t>(left)];
-    const ReviewRow& b = m_review.rows()[static_cast<std::size_t>(right)];
-    switch (column) {
-    case StatusColumn:
-        return a.status < b.status;
-    case TextColumn:
-        return text::compareCodePoints(a.text, b.text) < 0;
-    case CodeColumn:
-        return text::compareCodePoints(a.code, b.code) < 0;
-    case WeightColumn: {
-        // Numbers by value, then what Rime reads as 0 without being a number, by its text.
-        const std::optional<int> x = rimeWeight(a.weight);
-        const std::optional<int> y = rimeWeight(b.weight);
-        if (x && y)
-            return *x < *y;
-        if (x.has_value() != y.has_value())
-            return x.has_value();
-        return text::compareCodePoints(a.weight, b.weight) < 0;
-    }
-    case LineColumn:
-        return a.sourceLine < b.sourceLine;
-    case NoteColumn:
-        if (m_noteKeys.size() != static_cast<std::size_t>(m_rows)) {
-            m_noteKeys.clear();
-            m_noteKeys.reserve(static_cast<std::size_t>(m_rows));
-            for (int row = 0; row < m_rows; ++row)
-                m_noteKeys.push_back(note(row));
+    if (m_sortColumn != column || m_sortKeys.size() != static_cast<std::size_t>(m_rows))
+        makeSortKeys(column);
+    const SortKey& a = m_sortKeys[static_cast<std::size_t>(left)];
+    const SortKey& b = m_sortKeys[static_cast<std::size_t>(right)];
+    return std::tie(a.group, a.number, a.text) < std::tie(b.group, b.number, b.text);
+}
+
+void MergeReviewModel::makeSortKeys(int column) const
+{
+    m_sortColumn = column;
+    m_sortKeys.clear();
+    m_sortKeys.reserve(static_cast<std::size_t>(m_rows));
+    for (int row = 0; row < m_rows; ++row) {
+        const ReviewRow& r = m_review.rows()[static_cast<std::size_t>(row)];
+        SortKey key;
+        switch (column) {
+        case StatusColumn:
+            key.number = static_cast<int>(r.status);
+            break;
+        case TextColumn:
+            key.text = r.text.toStdString();
+            break;
+        case CodeColumn:
+            key.text = r.code.toStdString();
+            break;
+        case WeightColumn:
+            // Numbers by value, then what Rime reads as 0 without being a number, by its
+            // text.
+            if (const std::optional<int> weight = rimeWeight(r.weight))
+                key.number = *weight;
+            else
+                key = {1, 0, r.weight.toStdString()};
+            break;
+        case LineColumn:
+            key.number = r.sourceLine;
+            break;
+        case NoteColumn:
+            key.text = note(row).toStdString();
+            break;
+        default:
+            break;
         }
-        return text::compareCodePoints(m_noteKeys[static_cast<std::size_t>(left)],
-                                       m_noteKeys[static_cast<std::size_t>(right)]) < 0;
-    default:
-        return false;
+        m_sortKeys.push_back(std::move(key));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 
+#include <string>
 #include <vector>
 
 namespace tovalune {
@@ -57,7 +58,7 @@ public:
     // have it now.
     QList<StatusCount> statusCounts() const;
     // Whether row `left` comes before row `right` when sorted by `column`: statuses in
-    // their order, texts and codes by code point, weights and lines by number.
+    // their order, texts, codes and notes by code point, weights and lines by number.
     bool lessThan(int column, int left, int right) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -74,12 +75,20 @@ Q_SIGNALS:
 private:
     QString note(int row) const;
     void rowsChanged(int first, int last);
+    void makeSortKeys(int column) const;
 
     MergeReview& m_review;
     int m_rows = 0;
-    // The notes sorted on, made once for a sort rather than at every comparison; emptied
-    // when a row changes.
-    mutable std::vector<QString> m_noteKeys;
+    // Each row's key in the column sorted on, made once for a sort rather than at every
+    // comparison (a note is made by the preview's rules, a weight read as Rime reads it);
+    // UTF-8 byte order is code point order. Emptied when a row changes.
+    struct SortKey {
+        int group = 0;
+        qint64 number = 0;
+        std::string text;
+    };
+    mutable std::vector<SortKey> m_sortKeys;
+    mutable int m_sortColumn = -1;
 };
 
 } // namespace tovalune
