@@ -54,8 +54,12 @@ public:
     {
         std::fprintf(stderr, "message box: %s\n", qPrintable(text));
     }
-    QString getOpenFileName(QWidget*, const QStringList&) override { return {}; }
-    QString getSaveFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
+    QString getOpenFileName(QWidget*, const QString&, const QStringList&) override { return {}; }
+    QString getSaveFileName(QWidget*, const QString&, const QStringList&, const QString&,
+                            const QString&) override
+    {
+        return {};
+    }
     int chooseItem(QWidget*, const QString&, const QString&, const QStringList&) override
     {
         return -1;

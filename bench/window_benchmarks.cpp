@@ -1,5 +1,7 @@
 // The main window offscreen: refreshing the list, scrolling it, and start-up.
 
+#include "app/merge/merge_dialog.h"
+#include "app/merge/merge_review_model.h"
 #include "app/merge/merge_session.h"
 #include "bench_tables.h"
 
@@ -191,7 +193,10 @@ public:
         : m_source(std::move(source))
     {
     }
-    QString getOpenFileName(QWidget*, const QStringList&) override { return m_source; }
+    QString getOpenFileName(QWidget*, const QString&, const QStringList&) override
+    {
+        return m_source;
+    }
     bool reviewMerge(QWidget*, MergeSession& session) override
     {
         // The review has its own case (merge_review); here only adding and saving count.
@@ -248,8 +253,43 @@ void merge_add(benchmark::State& state)
     countEntries(state, lines + added);
 }
 
+// The review of a 100,000-line source sorted by a column (a click on its header), and
+// back to the source's order: the keys of that column and the order the view shows.
+void merge_review_sort(benchmark::State& state)
+{
+    const auto column = static_cast<int>(state.range(0));
+    QFile source(customPhraseSourcePath(kMergeSourceLines));
+    if (!source.open(QIODevice::ReadOnly))
+        state.SkipWithError("the source cannot be read");
+    MergeSession session(source.fileName(), source.readAll(), readSourceTable(1'000),
+                         ReviewRules());
+    MergeDialog dialog(session);
+    dialog.show();
+    session.runToEnd();
+    QCoreApplication::processEvents();
+    auto* view = dialog.findChild<QTableView*>(QStringLiteral("merge_view"));
+    if (view->model()->rowCount() == 0)
+        state.SkipWithError("the review has no rows");
+    for (auto _ : state) {
+        view->sortByColumn(column, Qt::AscendingOrder);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        view->sortByColumn(-1, Qt::AscendingOrder);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    countEntries(state, view->model()->rowCount());
+}
+
 } // namespace
 
+BENCHMARK(merge_review_sort)
+    ->Arg(MergeReviewModel::StatusColumn)
+    ->Arg(MergeReviewModel::TextColumn)
+    ->Arg(MergeReviewModel::WeightColumn)
+    ->Arg(MergeReviewModel::NoteColumn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(update_listbox)
     ->Arg(1'000)
     ->Arg(10'000)

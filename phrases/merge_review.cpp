@@ -56,6 +56,10 @@ QString reviewStatusName(ReviewStatus status)
         return QStringLiteral("已有");
     case ReviewStatus::SameCode:
         return QStringLiteral("同码已有");
+    case ReviewStatus::WubiFirst:
+        return QStringLiteral("五笔首选");
+    case ReviewStatus::ReverseLookup:
+        return QStringLiteral("反查键开头");
     case ReviewStatus::CannotCode:
         return QStringLiteral("无法编码");
     case ReviewStatus::Unsupported:
@@ -69,7 +73,12 @@ QString reviewStatusName(ReviewStatus status)
 bool canBeAdded(ReviewStatus status)
 {
     return status == ReviewStatus::New || status == ReviewStatus::Existing ||
-           status == ReviewStatus::SameCode;
+           status == ReviewStatus::SameCode || isAdvisedAgainst(status);
+}
+
+bool isAdvisedAgainst(ReviewStatus status)
+{
+    return status == ReviewStatus::WubiFirst || status == ReviewStatus::ReverseLookup;
 }
 
 void assignOrderWeights(QList<IncomingEntry>& entries, int defaultWeight)
@@ -297,6 +306,7 @@ void MergeReview::classify(ReviewRow& row, qsizetype rowIndex, bool bulk)
 {
     if (row.status == ReviewStatus::Unsupported || row.status == ReviewStatus::SwitchedOff)
         return;
+    row.sameCodeInTable = false;
     if (row.code.isEmpty()) {
         row.status = ReviewStatus::CannotCode;
         if (row.reason.isEmpty())
@@ -345,6 +355,14 @@ void MergeReview::classify(ReviewRow& row, qsizetype rowIndex, bool bulk)
                          .arg(m_rows[static_cast<std::size_t>(*earlier)].sourceLine);
         return;
     }
+    // Typing the key starts a reverse lookup: whatever the table holds on such a code, Rime
+    // offers none of it.
+    if (!m_rules.reverseLookupKey.isEmpty() && row.code.startsWith(m_rules.reverseLookupKey)) {
+        row.status = ReviewStatus::ReverseLookup;
+        row.reason = QStringLiteral("编码以反查键 %1 开头，Rime 不会给出这个短语（可改用别的编码）")
+                         .arg(m_rules.reverseLookupKey);
+        return;
+    }
     // Keeping one line per code, an earlier entry of the source on the same code gives way
     // to this one when both are added.
     if (texts.isEmpty() && m_rules.mode == CleanupMode::OnePerCode) {
@@ -372,12 +390,36 @@ void MergeReview::classify(ReviewRow& row, qsizetype rowIndex, bool bulk)
     }
     if (!texts.isEmpty()) {
         row.status = ReviewStatus::SameCode;
-        row.reason = m_rules.mode == CleanupMode::OnePerCode
-                         ? QStringLiteral("此编码已有%1，添加后替换").arg(quotedTexts(texts))
-                         : QStringLiteral("此编码已有%1，两者都保留").arg(quotedTexts(texts));
+        row.sameCodeInTable = true;
+        row.reason = QStringLiteral("此编码已有%1").arg(quotedTexts(texts));
         return;
     }
+    // The custom phrases come before the Wubi table's words, and the word is first there
+    // already.
+    if (m_rules.wubiFirstWord) {
+        const std::string code = row.code.toStdString();
+        const std::string_view first = m_rules.wubiFirstWord(code);
+        if (!first.empty() && first == row.text.toStdString()) {
+            row.status = ReviewStatus::WubiFirst;
+            row.reason = QStringLiteral("五笔码表已把这个词排在第一位，不添加也照样打得出，"
+                                        "添加是多余的");
+            return;
+        }
+    }
     row.status = ReviewStatus::New;
+}
+
+QString MergeReview::reason(qsizetype row) const
+{
+    const ReviewRow& r = m_rows[static_cast<std::size_t>(row)];
+    if (!r.sameCodeInTable)
+        return r.reason;
+    const bool onePerCode = m_rules.mode == CleanupMode::OnePerCode;
+    if (r.ticked)
+        return r.reason +
+               (onePerCode ? QStringLiteral("，添加后替换") : QStringLiteral("，两者都保留"));
+    return r.reason + (onePerCode ? QStringLiteral("；未勾选，不添加（勾选则替换原有的）")
+                                  : QStringLiteral("；未勾选，不添加（勾选则两者都保留）"));
 }
 
 void MergeReview::setTicked(qsizetype row, bool ticked)
@@ -405,10 +447,13 @@ void MergeReview::setCode(qsizetype row, const QString& code)
     r.code = text::trimmed(code).toString();
     r.reason.clear();
     classify(r, row, false);
-    // A row that could not be added and now can is ticked: the user gave it its code.
+    // A row that could not be added and now can is ticked: the user gave it its code. One
+    // that now adds nothing the user wants is not, and the reason says why.
     if (!canBeAdded(r.status))
         r.ticked = false;
-    else if (!canBeAdded(before))
+    else if (r.status != before && isAdvisedAgainst(r.status))
+        r.ticked = false;
+    else if (!canBeAdded(before) || (isAdvisedAgainst(before) && r.status == ReviewStatus::New))
         r.ticked = true;
 }
 

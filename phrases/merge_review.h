@@ -25,20 +25,27 @@
 namespace tovalune {
 
 enum class ReviewStatus {
-    New,         // 新增
-    Existing,    // 已有: the table (or an earlier line of the source) holds text and code
-    SameCode,    // 同码已有: the code holds other texts in the table, or, keeping one line
-                 // per code, in an earlier row of the source
-    CannotCode,  // 无法编码: no code given and no standard code
-    Unsupported, // 不支持: nothing Rime's table can hold
-    SwitchedOff, // 已停用
+    New,           // 新增
+    Existing,      // 已有: the table (or an earlier line of the source) holds text and code
+    SameCode,      // 同码已有: the code holds other texts in the table, or, keeping one line
+                   // per code, in an earlier row of the source
+    WubiFirst,     // 五笔首选: new, but the Wubi table already gives this word first on its
+                   // code, so the entry changes nothing
+    ReverseLookup, // 反查键开头: the code starts with the schema's reverse-lookup key, on
+                   // which Rime offers no phrase
+    CannotCode,    // 无法编码: no code given and no standard code
+    Unsupported,   // 不支持: nothing Rime's table can hold
+    SwitchedOff,   // 已停用
 };
-inline constexpr int kReviewStatusCount = 6;
+inline constexpr int kReviewStatusCount = 8;
 
 QString reviewStatusName(ReviewStatus status);
 
 // Whether a row of this status can be ticked and added.
 bool canBeAdded(ReviewStatus status);
+// Whether a row of this status can be added but is left unticked because adding it would
+// do nothing the user wants (五笔首选, 反查键开头).
+bool isAdvisedAgainst(ReviewStatus status);
 
 struct ReviewRow {
     // As the table would store it: a multi-line phrase formatted as a confirm would.
@@ -46,7 +53,8 @@ struct ReviewRow {
     QString code;
     QString weight;
     ReviewStatus status = ReviewStatus::New;
-    // Why the status, in a few words for the user.
+    // Why the status, in a few words for the user; MergeReview::reason() adds what the
+    // tick does where that depends on it.
     QString reason;
     qsizetype sourceLine = 0;
     bool ticked = false;
@@ -54,6 +62,9 @@ struct ReviewRow {
     bool codeMustBeLetters = false;
     // 不支持 because of the code alone: a code typed in the review can make it addable.
     bool codeUnsupported = false;
+    // 同码已有 because the table holds other texts on the code: what happens to them
+    // depends on the tick.
+    bool sameCodeInTable = false;
 };
 
 struct ReviewRules {
@@ -65,6 +76,12 @@ struct ReviewRules {
     std::function<std::optional<QString>(QStringView text, QString& why)> codeFor;
     // The stored form of a text of several lines (joined with LF).
     std::function<QString(QStringView text)> formatLines;
+    // The schema's reverse-lookup key: Rime offers no phrase on a code that starts with
+    // it. Empty for none.
+    QString reverseLookupKey;
+    // The first word the Wubi table gives a code as UTF-8 (empty when none); may be unset.
+    // Called on the thread that reviews.
+    std::function<std::string_view(std::string_view code)> wubiFirstWord;
 };
 
 // The Rime weight each entry of the "code,order=text" format gets: within one code the
@@ -95,10 +112,14 @@ public:
     int progressPercent() const;
 
     const std::vector<ReviewRow>& rows() const { return m_rows; }
+    // The row's reason as the user reads it: for a row that shares its code with the
+    // table, what adding it would do when it is ticked, and that it is not added when not.
+    QString reason(qsizetype row) const;
     void setTicked(qsizetype row, bool ticked);
     // Whether the user may type a code for the row.
     static bool canEditCode(const ReviewRow& row);
-    // A changed code classifies the row again; a row with a code can then be added.
+    // A changed code classifies the row again; a row with a code can then be added. A row
+    // that becomes one advised against is unticked; one that was and becomes 新增 is ticked.
     void setCode(qsizetype row, const QString& code);
     void setWeight(qsizetype row, const QString& weight);
 

@@ -617,7 +617,7 @@ QString rimeText(ProblemKind kind)
     case ProblemKind::RepeatedEntry:
         return QStringLiteral("只算一条，权重以最后一行为准");
     case ProblemKind::SameAsWubiFirst:
-        return QStringLiteral("照样给出，不改变什么");
+        return QStringLiteral("给出的与没有这一行时相同：这一行是多余的");
     }
     return {};
 }

@@ -34,10 +34,14 @@ public:
     virtual void showMessage(QWidget* parent, MessageKind kind, const QString& text) = 0;
 
     // Modal native file dialogs; an empty result means cancelled. `filters` are Qt name
-    // filters such as "文本文件 (*.txt)".
-    virtual QString getOpenFileName(QWidget* parent, const QStringList& filters) = 0;
-    virtual QString getSaveFileName(QWidget* parent, const QStringList& filters,
-                                    const QString& defaultSuffix) = 0;
+    // filters such as "文本文件 (*.txt)". `title` names the command (empty: the toolkit's
+    // own 打开 or 另存为). `suggestedName`, when given, is the name the save dialog offers;
+    // choosing another file type gives it that type's extension.
+    virtual QString getOpenFileName(QWidget* parent, const QString& title,
+                                    const QStringList& filters) = 0;
+    virtual QString getSaveFileName(QWidget* parent, const QString& title,
+                                    const QStringList& filters, const QString& defaultSuffix,
+                                    const QString& suggestedName) = 0;
 
     // A modal list to pick one of `items` from: the index chosen, or -1 when cancelled.
     virtual int chooseItem(QWidget* parent, const QString& title, const QString& label,

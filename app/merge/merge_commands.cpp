@@ -2,6 +2,7 @@
 
 #include "app/dialogs/command_feedback.h"
 #include "app/document/phrase_document.h"
+#include "app/merge/merge_review_model.h"
 #include "app/merge/merge_session.h"
 #include "base/app_logging.h"
 #include "base/app_paths.h"
@@ -15,6 +16,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <unordered_set>
+
 namespace tovalune {
 
 MergeCommands::MergeCommands(PhraseDocument* document, CommandFeedback* feedback, QObject* parent)
@@ -27,14 +30,15 @@ MergeCommands::MergeCommands(PhraseDocument* document, CommandFeedback* feedback
 void MergeCommands::mergeImport(const ReviewRules& rules)
 {
     const QString path = m_feedback->dialogs().getOpenFileName(
-        m_feedback->dialogParent(),
+        m_feedback->dialogParent(), QStringLiteral("合并导入"),
         {QStringLiteral("短语文件 (*.txt *.yaml *.dat *.plist)"), QStringLiteral("所有文件 (*)")});
     if (path.isEmpty())
         return;
     try {
         if (m_document->path() && paths::isSameFile(path, *m_document->path())) {
-            m_feedback->message(MessageKind::Warning,
-                                QStringLiteral("这个文件就是当前打开的短语表，它的条目都已在表中。"));
+            m_feedback->message(
+                MessageKind::Warning,
+                QStringLiteral("这个文件就是当前打开的短语表，它的条目都已在表中。"));
             return;
         }
         // Refused at once what would never end or fill the memory (a pipe, a device, a
@@ -69,22 +73,40 @@ void MergeCommands::addMergedEntries(const MergeSession& session)
         PhraseDocument::SaveWhen::Now);
     if (!changed)
         return;
+    showAdded(lines);
     const QString report = QStringLiteral("合并导入：添加 %1 条，跳过 %2 条，替换 %3 条")
-                               .arg(QString::number(static_cast<qsizetype>(lines.size())),
-                                    QString::number(skipped),
-                                    QString::number(review.replacedEntries()));
+                               .arg(countText(static_cast<qsizetype>(lines.size())),
+                                    countText(skipped), countText(review.replacedEntries()));
     m_feedback->notice(report);
     logging::info(QStringLiteral("%1（%2）").arg(report, session.path()));
 }
 
+void MergeCommands::showAdded(const std::vector<std::string>& lines)
+{
+    // The save may have moved them (a line stands where the first line of its code stood);
+    // each is looked for once, in one pass over the table.
+    std::unordered_set<std::string_view> wanted(lines.begin(), lines.end());
+    const PhraseLines& table = m_document->lines();
+    std::vector<qsizetype> positions;
+    for (qsizetype i = 0; i < table.size() && !wanted.empty(); ++i) {
+        if (wanted.erase(table[i]) > 0)
+            positions.push_back(i);
+    }
+    if (!positions.empty())
+        Q_EMIT rowsAdded(positions);
+}
+
 void MergeCommands::exportPhrases()
 {
+    // The table's name, marked as an export, so that it is not taken for the table.
+    const std::optional<QString>& table = m_document->path();
+    const QString stem = table ? QFileInfo(*table).completeBaseName() : QStringLiteral("短语");
     const QString path = m_feedback->dialogs().getSaveFileName(
-        m_feedback->dialogParent(),
+        m_feedback->dialogParent(), QStringLiteral("导出为"),
         {QStringLiteral("自定义短语，编码,顺序=短语 (*.txt)"),
          QStringLiteral("微软拼音/五笔 用户自定义短语 (*.dat)"),
          QStringLiteral("macOS 文本替换 (*.plist)"), QStringLiteral("所有文件 (*)")},
-        QStringLiteral("txt"));
+        QStringLiteral("txt"), QStringLiteral("%1-导出.txt").arg(stem));
     if (path.isEmpty())
         return;
     try {

@@ -9,6 +9,9 @@
 
 #include <QObject>
 
+#include <string>
+#include <vector>
+
 namespace tovalune {
 
 class CommandFeedback;
@@ -24,8 +27,13 @@ public:
     void mergeImport(const ReviewRules& rules);
     void exportPhrases();
 
+Q_SIGNALS:
+    // The table positions of the entries just added, ascending, to select and show.
+    void rowsAdded(const std::vector<qsizetype>& positions);
+
 private:
     void addMergedEntries(const MergeSession& session);
+    void showAdded(const std::vector<std::string>& lines);
 
     PhraseDocument* m_document;
     CommandFeedback* m_feedback;

@@ -1,10 +1,11 @@
 #include "app/merge/merge_dialog.h"
 
+#include "app/merge/merge_review_filter.h"
 #include "app/merge/merge_review_model.h"
 #include "app/merge/merge_session.h"
+#include "app/merge/status_filter_bar.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -12,8 +13,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tovalune {
 
@@ -65,25 +69,40 @@ MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
     m_problemLabel->hide();
     layout->addWidget(m_problemLabel);
 
-    m_progressRow = new QWidget(this);
-    auto* progressLayout = new QHBoxLayout(m_progressRow);
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    progressLayout->addWidget(plainLabel(QStringLiteral("正在读取…"), m_progressRow));
-    m_progressBar = new QProgressBar(m_progressRow);
+    m_statusBar = new StatusFilterBar(this);
+    m_statusBar->hide();
+    layout->addWidget(m_statusBar);
+
+    // While the source is read, the progress and 取消 stand where the table will be.
+    m_pages = new QStackedWidget(this);
+    m_progressPage = new QWidget(m_pages);
+    auto* progressLayout = new QVBoxLayout(m_progressPage);
+    progressLayout->addStretch(1);
+    auto* reading = plainLabel(
+        QStringLiteral("正在读取 %1…").arg(QFileInfo(session.path()).fileName()), m_progressPage);
+    reading->setAlignment(Qt::AlignCenter);
+    progressLayout->addWidget(reading);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addStretch(1);
+    m_progressBar = new QProgressBar(m_progressPage);
     m_progressBar->setObjectName(QStringLiteral("merge_progress"));
     m_progressBar->setRange(0, 100);
     m_progressBar->setFormat(QStringLiteral("%p%"));
-    progressLayout->addWidget(m_progressBar, 1);
-    auto* stop = new QPushButton(QStringLiteral("取消"), m_progressRow);
+    m_progressBar->setMinimumWidth(m_progressBar->fontMetrics().horizontalAdvance(u'中') * 20);
+    progressRow->addWidget(m_progressBar);
+    auto* stop = new QPushButton(QStringLiteral("取消"), m_progressPage);
     stop->setObjectName(QStringLiteral("merge_stop_button"));
-    progressLayout->addWidget(stop);
-    m_progressRow->hide();
-    layout->addWidget(m_progressRow);
+    progressRow->addWidget(stop);
+    progressRow->addStretch(1);
+    progressLayout->addLayout(progressRow);
+    progressLayout->addStretch(2);
+    m_pages->addWidget(m_progressPage);
 
     m_model = new MergeReviewModel(session.review(), this);
-    m_view = new QTableView(this);
+    m_filter = new MergeReviewFilter(m_model, this);
+    m_view = new QTableView(m_pages);
     m_view->setObjectName(QStringLiteral("merge_view"));
-    m_view->setModel(m_model);
+    m_view->setModel(m_filter);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
@@ -101,9 +120,17 @@ MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
     header->resizeSection(MergeReviewModel::StatusColumn, em * 5 + 40);
     header->resizeSection(MergeReviewModel::TextColumn, em * 14);
     header->resizeSection(MergeReviewModel::CodeColumn, em * 5);
-    header->resizeSection(MergeReviewModel::WeightColumn, em * 3);
-    header->resizeSection(MergeReviewModel::LineColumn, em * 3);
-    layout->addWidget(m_view, 1);
+    // Weights of Rime's dictionaries run to nine digits, their lines to six, and the
+    // sort arrow needs its room.
+    const int digit = m_view->fontMetrics().horizontalAdvance(u'0');
+    header->resizeSection(MergeReviewModel::WeightColumn, std::max(em * 3, digit * 9 + 16));
+    header->resizeSection(MergeReviewModel::LineColumn, std::max(em * 3, digit * 6 + 24));
+    // Source order until a header is clicked; a third click returns to it.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setSortIndicatorClearable(true);
+    m_view->setSortingEnabled(true);
+    m_pages->addWidget(m_view);
+    layout->addWidget(m_pages, 1);
 
     m_summaryLabel = plainLabel(QString(), this);
     m_summaryLabel->setObjectName(QStringLiteral("merge_summary"));
@@ -111,8 +138,14 @@ MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
     layout->addWidget(m_summaryLabel);
 
     auto* buttons = new QDialogButtonBox(this);
-    auto* tickAll = buttons->addButton(QStringLiteral("全选"), QDialogButtonBox::ActionRole);
-    auto* tickNone = buttons->addButton(QStringLiteral("全不选"), QDialogButtonBox::ActionRole);
+    m_tickAll = buttons->addButton(QStringLiteral("全选"), QDialogButtonBox::ActionRole);
+    m_tickNone = buttons->addButton(QStringLiteral("全不选"), QDialogButtonBox::ActionRole);
+    QPushButton* tickAll = m_tickAll;
+    QPushButton* tickNone = m_tickNone;
+    tickAll->setObjectName(QStringLiteral("merge_tick_all"));
+    tickNone->setObjectName(QStringLiteral("merge_tick_none"));
+    tickAll->setToolTip(QStringLiteral("勾选列表中显示的每一行"));
+    tickNone->setToolTip(QStringLiteral("取消勾选列表中显示的每一行"));
     m_addButton = buttons->addButton(QStringLiteral("添加所选"), QDialogButtonBox::AcceptRole);
     m_addButton->setObjectName(QStringLiteral("merge_add_button"));
     buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
@@ -120,8 +153,9 @@ MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(tickAll, &QPushButton::clicked, this, [this] { m_model->tickAll(true); });
-    connect(tickNone, &QPushButton::clicked, this, [this] { m_model->tickAll(false); });
+    connect(tickAll, &QPushButton::clicked, this, [this] { tickShown(true); });
+    connect(tickNone, &QPushButton::clicked, this, [this] { tickShown(false); });
+    connect(m_statusBar, &StatusFilterBar::statusChosen, m_filter, &MergeReviewFilter::setStatus);
     connect(stop, &QPushButton::clicked, &m_session, &MergeSession::cancel);
     connect(m_model, &MergeReviewModel::reviewChanged, this, &MergeDialog::updateSummary);
     connect(&m_session, &MergeSession::progressChanged, this, &MergeDialog::onProgress);
@@ -132,8 +166,19 @@ MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
 
     resize(900, 560);
     m_addButton->setEnabled(false);
-    m_startedAt = QDateTime::currentMSecsSinceEpoch();
     m_session.start();
+    showReading();
+}
+
+void MergeDialog::showReading()
+{
+    m_progressBar->setValue(0);
+    m_problemLabel->hide();
+    m_statusBar->hide();
+    m_pages->setCurrentWidget(m_progressPage);
+    m_addButton->setEnabled(false);
+    m_tickAll->setEnabled(false);
+    m_tickNone->setEnabled(false);
 }
 
 void MergeDialog::showChoices()
@@ -153,16 +198,11 @@ void MergeDialog::onProgress(int percent)
     // The encoding and the format in use, as soon as the reading knows them.
     showChoices();
     m_progressBar->setValue(percent);
-    m_addButton->setEnabled(false);
-    // A short source is read before anyone would notice a progress bar.
-    if (m_session.isRunning() &&
-        QDateTime::currentMSecsSinceEpoch() - m_startedAt >= kProgressDelayMs)
-        m_progressRow->show();
 }
 
 void MergeDialog::onFinished()
 {
-    m_progressRow->hide();
+    m_pages->setCurrentWidget(m_view);
     m_model->reload();
     showChoices();
     QString problem = m_session.problem();
@@ -184,21 +224,22 @@ void MergeDialog::updateSummary()
     }
     const MergeReview& review = m_session.review();
     const MergeReview::Counts counts = review.counts();
-    QStringList parts;
-    for (int s = 0; s < kReviewStatusCount; ++s) {
-        const auto status = static_cast<ReviewStatus>(s);
-        if (counts.of(status) > 0)
-            parts.append(
-                QStringLiteral("%1 %2").arg(reviewStatusName(status)).arg(counts.of(status)));
-    }
-    const bool binary = m_session.format() == SourceFormat::MicrosoftPhrases;
-    QString summary = QStringLiteral("读取为 %1，共 %2 条：%3。已勾选 %4 条。")
-                          .arg(binary ? sourceFormatName(SourceFormat::MicrosoftPhrases)
-                                      : text::encodingName(m_session.encoding()))
-                          .arg(review.rows().size())
-                          .arg(parts.isEmpty() ? QStringLiteral("文件中没有短语")
-                                               : parts.join(QStringLiteral("，")))
-                          .arg(counts.ticked);
+    const auto total = static_cast<qsizetype>(review.rows().size());
+    m_statusBar->setCounts(m_model->statusCounts(), total);
+    m_statusBar->setVisible(total > 0);
+    m_tickAll->setEnabled(total > 0);
+    m_tickNone->setEnabled(total > 0);
+    // The same words for every source: its format, then the encoding its text is in (the
+    // strings of a binary file are UTF-16 LE, as the encoding box shows).
+    const std::optional<SourceFormat> format = m_session.format();
+    const bool binary = format == SourceFormat::MicrosoftPhrases;
+    const QString read =
+        QStringLiteral("读取为 %1，%2")
+            .arg(format ? sourceFormatName(*format) : QString(),
+                 text::encodingName(binary ? text::TextEncoding::Utf16LE : m_session.encoding()));
+    QString summary = total == 0 ? QStringLiteral("%1：文件中没有短语。").arg(read)
+                                 : QStringLiteral("%1，共 %2 条，已勾选 %3 条。")
+                                       .arg(read, countText(total), countText(counts.ticked));
     if (counts.of(ReviewStatus::SameCode) > 0) {
         summary += review.mode() == CleanupMode::OnePerCode
                        ? QStringLiteral("\n同码已有：保存时每个编码只留一条，勾选的新词会替换表中"
@@ -213,15 +254,20 @@ void MergeDialog::updateSummary()
 void MergeDialog::chooseEncoding(int index)
 {
     m_model->clear();
-    m_startedAt = QDateTime::currentMSecsSinceEpoch();
     m_session.setEncoding(static_cast<text::TextEncoding>(m_encodingBox->itemData(index).toInt()));
+    showReading();
 }
 
 void MergeDialog::chooseFormat(int index)
 {
     m_model->clear();
-    m_startedAt = QDateTime::currentMSecsSinceEpoch();
     m_session.setFormat(static_cast<SourceFormat>(m_formatBox->itemData(index).toInt()));
+    showReading();
+}
+
+void MergeDialog::tickShown(bool ticked)
+{
+    m_model->setTicked(m_filter->shownRows(), ticked);
 }
 
 } // namespace tovalune

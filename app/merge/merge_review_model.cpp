@@ -10,6 +10,9 @@
 #include <QColor>
 #include <QLocale>
 
+#include <algorithm>
+#include <tuple>
+
 namespace tovalune {
 
 namespace {
@@ -30,6 +33,13 @@ QString shortened(const QString& text, qsizetype limit)
 
 } // namespace
 
+QString countText(qsizetype count)
+{
+    // Not the system's locale: the C locale of a bare session leaves the separators out.
+    static const QLocale chinese(QLocale::Chinese, QLocale::China);
+    return chinese.toString(static_cast<qlonglong>(count));
+}
+
 MergeReviewModel::MergeReviewModel(MergeReview& review, QObject* parent)
     : QAbstractTableModel(parent)
     , m_review(review)
@@ -39,6 +49,7 @@ MergeReviewModel::MergeReviewModel(MergeReview& review, QObject* parent)
 void MergeReviewModel::reload()
 {
     beginResetModel();
+    m_sortKeys.clear();
     m_rows = m_review.isComplete() ? static_cast<int>(m_review.rows().size()) : 0;
     endResetModel();
 }
@@ -46,17 +57,93 @@ void MergeReviewModel::reload()
 void MergeReviewModel::clear()
 {
     beginResetModel();
+    m_sortKeys.clear();
     m_rows = 0;
     endResetModel();
 }
 
-void MergeReviewModel::tickAll(bool ticked)
+void MergeReviewModel::setTicked(const QList<int>& rows, bool ticked)
 {
-    for (int row = 0; row < m_rows; ++row)
+    if (rows.isEmpty())
+        return;
+    int first = m_rows;
+    int last = -1;
+    for (const int row : rows) {
+        if (row < 0 || row >= m_rows)
+            continue;
         m_review.setTicked(row, ticked);
-    if (m_rows > 0)
-        Q_EMIT dataChanged(index(0, StatusColumn), index(m_rows - 1, StatusColumn));
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last >= first)
+        rowsChanged(first, last);
     Q_EMIT reviewChanged();
+}
+
+void MergeReviewModel::rowsChanged(int first, int last)
+{
+    m_sortKeys.clear();
+    // The note says what the tick does.
+    Q_EMIT dataChanged(index(first, 0), index(last, ColumnCount - 1));
+}
+
+QList<MergeReviewModel::StatusCount> MergeReviewModel::statusCounts() const
+{
+    QList<StatusCount> counts;
+    const MergeReview::Counts review = m_rows > 0 ? m_review.counts() : MergeReview::Counts();
+    for (int s = 0; s < kReviewStatusCount; ++s) {
+        const auto status = static_cast<ReviewStatus>(s);
+        counts.append({s, reviewStatusName(status), review.of(status)});
+    }
+    return counts;
+}
+
+bool MergeReviewModel::lessThan(int column, int left, int right) const
+{
+    if (m_sortColumn != column || m_sortKeys.size() != static_cast<std::size_t>(m_rows))
+        makeSortKeys(column);
+    const SortKey& a = m_sortKeys[static_cast<std::size_t>(left)];
+    const SortKey& b = m_sortKeys[static_cast<std::size_t>(right)];
+    return std::tie(a.group, a.number, a.text) < std::tie(b.group, b.number, b.text);
+}
+
+void MergeReviewModel::makeSortKeys(int column) const
+{
+    m_sortColumn = column;
+    m_sortKeys.clear();
+    m_sortKeys.reserve(static_cast<std::size_t>(m_rows));
+    for (int row = 0; row < m_rows; ++row) {
+        const ReviewRow& r = m_review.rows()[static_cast<std::size_t>(row)];
+        SortKey key;
+        switch (column) {
+        case StatusColumn:
+            key.number = static_cast<int>(r.status);
+            break;
+        case TextColumn:
+            key.text = r.text.toStdString();
+            break;
+        case CodeColumn:
+            key.text = r.code.toStdString();
+            break;
+        case WeightColumn:
+            // Numbers by value, then what Rime reads as 0 without being a number, by its
+            // text.
+            if (const std::optional<int> weight = rimeWeight(r.weight))
+                key.number = *weight;
+            else
+                key = {1, 0, r.weight.toStdString()};
+            break;
+        case LineColumn:
+            key.number = r.sourceLine;
+            break;
+        case NoteColumn:
+            key.text = note(row).toStdString();
+            break;
+        default:
+            break;
+        }
+        m_sortKeys.push_back(std::move(key));
+    }
 }
 
 int MergeReviewModel::rowCount(const QModelIndex& parent) const
@@ -73,15 +160,19 @@ QString MergeReviewModel::note(int row) const
 {
     const ReviewRow& r = m_review.rows()[static_cast<std::size_t>(row)];
     QStringList parts;
-    if (!r.reason.isEmpty())
-        parts.append(r.reason);
-    // The warnings the preview line gives for a code and a weight.
+    if (const QString reason = m_review.reason(row); !reason.isEmpty())
+        parts.append(reason);
+    // The warnings the preview line gives for a code and a weight; the reason of a code
+    // starting with the reverse-lookup key says it already.
     if (canBeAdded(r.status)) {
         PreviewInput input;
         input.code = r.code;
         input.weight = r.weight;
-        for (const CodeWarning warning : previewCode(PhraseLines(), {}, input).warnings)
+        for (const CodeWarning warning : previewCode(PhraseLines(), {}, input).warnings) {
+            if (warning == CodeWarning::StartsWithZ && r.status == ReviewStatus::ReverseLookup)
+                continue;
             parts.append(u'⚠' + warningText(warning, std::nullopt));
+        }
     }
     return parts.join(QStringLiteral("；"));
 }
@@ -91,6 +182,8 @@ QVariant MergeReviewModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_rows)
         return {};
     const ReviewRow& r = m_review.rows()[static_cast<std::size_t>(index.row())];
+    if (role == StatusRole)
+        return static_cast<int>(r.status);
     if (role == Qt::CheckStateRole && index.column() == StatusColumn)
         return canBeAdded(r.status) ? QVariant(r.ticked ? Qt::Checked : Qt::Unchecked) : QVariant();
     if (role == Qt::ForegroundRole && index.column() == StatusColumn) {
@@ -99,6 +192,9 @@ QVariant MergeReviewModel::data(const QModelIndex& index, int role) const
             return QBrush(QColor(0x1B, 0x7F, 0x2A));
         case ReviewStatus::SameCode:
             return QBrush(QColor(0xB0, 0x60, 0x00));
+        case ReviewStatus::WubiFirst:
+        case ReviewStatus::ReverseLookup:
+            return QBrush(QColor(0x70, 0x70, 0x70));
         case ReviewStatus::CannotCode:
         case ReviewStatus::Unsupported:
             return QBrush(QColor(0xB0, 0x20, 0x20));
@@ -150,7 +246,7 @@ bool MergeReviewModel::setData(const QModelIndex& index, const QVariant& value, 
     } else {
         return false;
     }
-    Q_EMIT dataChanged(this->index(row, 0), this->index(row, ColumnCount - 1));
+    rowsChanged(row, row);
     Q_EMIT reviewChanged();
     return true;
 }

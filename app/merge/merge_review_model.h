@@ -2,13 +2,21 @@
 
 // The rows of a merge review for a table view: status (with the tick), text, code,
 // weight, the source line and a note. Code and weight can be edited; a changed code is
-// classified again.
+// classified again. The statuses the rows hold, with their counts, and an order for each
+// column serve the view's filter and sorting.
 
 #include <QAbstractTableModel>
+#include <QList>
+
+#include <string>
+#include <vector>
 
 namespace tovalune {
 
 class MergeReview;
+
+// A count with thousands separators, as Chinese text writes them: 1,957.
+QString countText(qsizetype count);
 
 class MergeReviewModel final : public QAbstractTableModel {
     Q_OBJECT
@@ -22,6 +30,16 @@ public:
         NoteColumn,
         ColumnCount
     };
+    enum Role {
+        // The row's status as an int, the key of statusCounts().
+        StatusRole = Qt::UserRole + 1,
+    };
+
+    struct StatusCount {
+        int status = 0;
+        QString name;
+        qsizetype count = 0;
+    };
 
     explicit MergeReviewModel(MergeReview& review, QObject* parent = nullptr);
 
@@ -33,8 +51,15 @@ public:
     void reload();
     // No rows while the source is read again.
     void clear();
-    // Ticks or unticks every row that can be added.
-    void tickAll(bool ticked);
+    // Ticks or unticks those of `rows` that can be added.
+    void setTicked(const QList<int>& rows, bool ticked);
+
+    // Every status a row can have, in the order the review names them, with how many rows
+    // have it now.
+    QList<StatusCount> statusCounts() const;
+    // Whether row `left` comes before row `right` when sorted by `column`: statuses in
+    // their order, texts, codes and notes by code point, weights and lines by number.
+    bool lessThan(int column, int left, int right) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -49,9 +74,21 @@ Q_SIGNALS:
 
 private:
     QString note(int row) const;
+    void rowsChanged(int first, int last);
+    void makeSortKeys(int column) const;
 
     MergeReview& m_review;
     int m_rows = 0;
+    // Each row's key in the column sorted on, made once for a sort rather than at every
+    // comparison (a note is made by the preview's rules, a weight read as Rime reads it);
+    // UTF-8 byte order is code point order. Emptied when a row changes.
+    struct SortKey {
+        int group = 0;
+        qint64 number = 0;
+        std::string text;
+    };
+    mutable std::vector<SortKey> m_sortKeys;
+    mutable int m_sortColumn = -1;
 };
 
 } // namespace tovalune

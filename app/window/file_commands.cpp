@@ -90,8 +90,8 @@ FileChangedAnswer FileCommands::askFileChanged(const QString& path)
 
 void FileCommands::importPhrases()
 {
-    const QString path =
-        m_feedback->dialogs().getOpenFileName(m_feedback->dialogParent(), phraseFileFilters());
+    const QString path = m_feedback->dialogs().getOpenFileName(m_feedback->dialogParent(),
+                                                               QString(), phraseFileFilters());
     if (path.isEmpty())
         return;
     importFile(path);
@@ -133,8 +133,9 @@ void FileCommands::save()
 
 void FileCommands::saveAs()
 {
-    const QString path = m_feedback->dialogs().getSaveFileName(
-        m_feedback->dialogParent(), phraseFileFilters(), QStringLiteral("txt"));
+    const QString path = m_feedback->dialogs().getSaveFileName(m_feedback->dialogParent(),
+                                                               QString(), phraseFileFilters(),
+                                                               QStringLiteral("txt"), QString());
     // Whatever happens, the table this command cleans up is reported now or never.
     const auto forgetBaseline = qScopeGuard([this] { m_document->dropCleanupBaseline(); });
     if (path.isEmpty())

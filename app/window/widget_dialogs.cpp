@@ -7,6 +7,7 @@
 #include "app/merge/sync_session.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -37,27 +38,41 @@ void WidgetDialogs::showMessage(QWidget* parent, MessageKind kind, const QString
     box.exec();
 }
 
-QString WidgetDialogs::getOpenFileName(QWidget* parent, const QStringList& filters)
+QString WidgetDialogs::getOpenFileName(QWidget* parent, const QString& title,
+                                       const QStringList& filters)
 {
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), filters.join(u";;"));
+    return QFileDialog::getOpenFileName(parent, title, QString(), filters.join(u";;"));
 }
 
-QString WidgetDialogs::getSaveFileName(QWidget* parent, const QStringList& filters,
-                                       const QString& defaultSuffix)
+QString WidgetDialogs::getSaveFileName(QWidget* parent, const QString& title,
+                                       const QStringList& filters, const QString& defaultSuffix,
+                                       const QString& suggestedName)
 {
     // A dialog object rather than the static helper, which has no default suffix.
     QFileDialog dialog(parent);
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(defaultSuffix);
-    // A name typed without an extension gets the one of the chosen file type.
+    if (!suggestedName.isEmpty())
+        dialog.selectFile(suggestedName);
+    // A name typed without an extension gets the one of the chosen file type; the name
+    // offered takes that type's extension.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, defaultSuffix](const QString& filter) {
+                     [&dialog, defaultSuffix, suggestedName](const QString& filter) {
                          static const QRegularExpression extension(QStringLiteral("\\*\\.(\\w+)"));
                          const QRegularExpressionMatch match = extension.match(filter);
                          dialog.setDefaultSuffix(match.hasMatch() ? match.captured(1)
                                                                   : defaultSuffix);
+                         if (suggestedName.isEmpty() || !match.hasMatch())
+                             return;
+                         const QStringList typed = dialog.selectedFiles();
+                         if (typed.isEmpty())
+                             return;
+                         const QFileInfo name(typed.constFirst());
+                         dialog.selectFile(name.completeBaseName() + u'.' + match.captured(1));
                      });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};

@@ -8,9 +8,10 @@ namespace tovalune {
 class WidgetDialogs final : public UserDialogs {
 public:
     void showMessage(QWidget* parent, MessageKind kind, const QString& text) override;
-    QString getOpenFileName(QWidget* parent, const QStringList& filters) override;
-    QString getSaveFileName(QWidget* parent, const QStringList& filters,
-                            const QString& defaultSuffix) override;
+    QString getOpenFileName(QWidget* parent, const QString& title,
+                            const QStringList& filters) override;
+    QString getSaveFileName(QWidget* parent, const QString& title, const QStringList& filters,
+                            const QString& defaultSuffix, const QString& suggestedName) override;
     int chooseItem(QWidget* parent, const QString& title, const QString& label,
                    const QStringList& items) override;
 

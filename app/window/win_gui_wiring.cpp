@@ -69,6 +69,7 @@ void WinGUI::init_commands()
 
     connect(m_edit, &EditCommands::rowSelected, this, &WinGUI::select_row);
     connect(m_edit, &EditCommands::rowsAdded, m_numberedList, &NumberedList::selectPositions);
+    connect(m_merge, &MergeCommands::rowsAdded, m_numberedList, &NumberedList::selectPositions);
     connect(m_edit, &EditCommands::outcome, m_countLabel, &CountLabel::showOutcome);
     connect(m_rimeCommands, &RimeCommands::openRequested, m_files, &FileCommands::importFile);
     connect(m_cleanupNotices, &CleanupNotices::checkRequested, this, &WinGUI::check_phrase_table);
@@ -181,6 +182,10 @@ ReviewRules WinGUI::merge_rules() const
     };
     const int mode = format_mode();
     rules.formatLines = [mode](QStringView text) { return format_text(text, mode); };
+    // What the check says of a line in the table it says of an incoming entry.
+    CheckOptions check = phrase_check_options();
+    rules.reverseLookupKey = QString::fromStdString(check.reverseLookupKey);
+    rules.wubiFirstWord = std::move(check.wubiFirstWord);
     return rules;
 }
 

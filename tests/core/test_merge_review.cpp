@@ -68,7 +68,7 @@ void expectRows(const MergeReview& review, const std::vector<RowCase>& expected)
         EXPECT_EQ(row.code, expected[i].code);
         EXPECT_EQ(row.weight, expected[i].weight);
         EXPECT_EQ(row.status, expected[i].status);
-        EXPECT_EQ(row.reason, expected[i].reason);
+        EXPECT_EQ(review.reason(static_cast<qsizetype>(i)), expected[i].reason);
         EXPECT_EQ(row.ticked, expected[i].ticked);
     }
 }
@@ -89,8 +89,12 @@ const QString kCustomSource = u"; 其他输入法的自定义短语\n"
 
 TEST(MergeReview, StatusOfEachRowInEitherCleanUp)
 {
-    const QString sameCodeReplaced = u"此编码已有「人民」「人们」，添加后替换"_s;
-    const QString sameCodeKept = u"此编码已有「人民」「人们」，两者都保留"_s;
+    // Unticked, the entry is not added and the table keeps its texts, whatever the
+    // clean-up.
+    const QString sameCodeReplaced =
+        u"此编码已有「人民」「人们」；未勾选，不添加（勾选则替换原有的）"_s;
+    const QString sameCodeKept =
+        u"此编码已有「人民」「人们」；未勾选，不添加（勾选则两者都保留）"_s;
     for (const CleanupMode mode : {CleanupMode::OnePerCode, CleanupMode::KeepAllEntries}) {
         SCOPED_TRACE(mode == CleanupMode::OnePerCode ? "one per code" : "keep all");
         const bool keepAll = mode == CleanupMode::KeepAllEntries;
@@ -115,13 +119,16 @@ TEST(MergeReview, StatusOfEachRowInEitherCleanUp)
                  u"文本含有制表符或换行，短语表的一行放不下"_s, false},
                 // A "text<TAB>code" line is an entry only when every entry is kept.
                 {u"丁"_s, u"bt"_s, u"3"_s, keepAll ? ReviewStatus::SameCode : ReviewStatus::New,
-                 keepAll ? u"此编码已有「丙」，两者都保留"_s : QString(), !keepAll},
+                 keepAll ? u"此编码已有「丙」；未勾选，不添加（勾选则两者都保留）"_s : QString(),
+                 !keepAll},
             });
-        // 人才 ticked on rm would replace both texts the table holds there.
+        // 人才 ticked on rm would replace both texts the table holds there, and says so.
         MergeReview ticked = reviewed(kCustomSource, SourceFormat::CustomPhrase, mode);
         EXPECT_EQ(ticked.replacedEntries(), 0);
         ticked.setTicked(1, true);
         EXPECT_EQ(ticked.replacedEntries(), keepAll ? 0 : 2);
+        EXPECT_EQ(ticked.reason(1), keepAll ? u"此编码已有「人民」「人们」，两者都保留"_s
+                                            : u"此编码已有「人民」「人们」，添加后替换"_s);
         const MergeReview::Counts counts = review.counts();
         EXPECT_EQ(counts.of(ReviewStatus::Unsupported), 3);
         EXPECT_EQ(counts.of(ReviewStatus::SwitchedOff), 1);
@@ -163,6 +170,71 @@ TEST(MergeReview, WordListGetsStandardCodesAndEditsReclassify)
     review.setCode(0, QString());
     EXPECT_EQ(review.rows()[0].status, ReviewStatus::CannotCode);
     EXPECT_FALSE(review.rows()[0].ticked);
+}
+
+// Entries that would change nothing the user types: a code starting with the schema's
+// reverse-lookup key, and a word the Wubi table already gives first on its code. They can
+// be ticked, but are not by default, and the reason says why.
+TEST(MergeReview, EntriesRimeWouldNotOfferOrAlreadyOffersFirstAreUnticked)
+{
+    ReviewRules withSchema = rules(CleanupMode::OnePerCode);
+    withSchema.reverseLookupKey = u"z"_s;
+    withSchema.wubiFirstWord = [](std::string_view code) -> std::string_view {
+        if (code == "khlg")
+            return "中国";
+        if (code == "rm")
+            return "人才";
+        return {};
+    };
+    const QString notOffered = u"编码以反查键 z 开头，Rime 不会给出这个短语（可改用别的编码）"_s;
+    const QString wubiFirst = u"五笔码表已把这个词排在第一位，不添加也照样打得出，添加是多余的"_s;
+    const struct {
+        const char* name;
+        QString source;
+        SourceFormat format;
+        std::vector<RowCase> rows;
+    } cases[] = {
+        {"word list",
+         u"中国\n新词\n"_s,
+         SourceFormat::WordList,
+         {{u"中国"_s, u"khlg"_s, u"3"_s, ReviewStatus::WubiFirst, wubiFirst, false},
+          {u"新词"_s, u"uyyn"_s, u"3"_s, ReviewStatus::New, {}, true}}},
+        {"dictionary",
+         u"中国\tkhlg\t5\n回家\tzhj\t1\n人才\trm\t2\n中国\tzg\t1\n"_s,
+         SourceFormat::RimeTable,
+         {{u"中国"_s, u"khlg"_s, u"5"_s, ReviewStatus::WubiFirst, wubiFirst, false},
+          {u"回家"_s, u"zhj"_s, u"1"_s, ReviewStatus::ReverseLookup, notOffered, false},
+          // The table's own texts on rm come first now: adding it changes what is typed.
+          {u"人才"_s, u"rm"_s, u"2"_s, ReviewStatus::SameCode,
+           u"此编码已有「人民」「人们」；未勾选，不添加（勾选则替换原有的）"_s, false},
+          // An entry the table holds is that, whatever its code.
+          {u"中国"_s, u"zg"_s, u"1"_s, ReviewStatus::Existing, u"短语表中已有"_s, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeReview review(fixtureTable(), withSchema);
+        review.start(c.source, c.format);
+        while (!review.step(1)) {
+        }
+        expectRows(review, c.rows);
+    }
+
+    MergeReview review(fixtureTable(), withSchema);
+    review.start(u"中国\n新词\n"_s, SourceFormat::WordList);
+    while (!review.step(1)) {
+    }
+    // Given a code on the key, a ticked row is unticked; given another, it is ticked again.
+    review.setCode(1, u"zyyn"_s);
+    EXPECT_EQ(review.rows()[1].status, ReviewStatus::ReverseLookup);
+    EXPECT_FALSE(review.rows()[1].ticked);
+    review.setCode(1, u"uyyn"_s);
+    EXPECT_EQ(review.rows()[1].status, ReviewStatus::New);
+    EXPECT_TRUE(review.rows()[1].ticked);
+    // The user may add the redundant word all the same.
+    review.setTicked(0, true);
+    EXPECT_EQ(review.linesToAdd(),
+              (std::vector<std::string>{"中国\tkhlg\t3\n", "新词\tuyyn\t3\n"}));
+    EXPECT_EQ(review.counts().of(ReviewStatus::WubiFirst), 1);
 }
 
 TEST(MergeReview, EntriesOfOneCodeInTheSourceInEitherCleanUp)

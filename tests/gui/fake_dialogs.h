@@ -32,6 +32,9 @@ public:
     int saveFileCalls = 0;
     QStringList lastFilters;
     QString lastDefaultSuffix;
+    // The last file dialog's title (empty: the toolkit's own) and the name it offered.
+    QString lastFileDialogTitle;
+    QString lastSuggestedName;
     // Runs while a message box is "open", to look at the window at that moment.
     std::function<void(const Message&)> onMessage;
     // Runs while the save dialog is "open".
@@ -51,19 +54,22 @@ public:
             onMessage(messages.back());
     }
 
-    QString getOpenFileName(QWidget*, const QStringList& filters) override
+    QString getOpenFileName(QWidget*, const QString& title, const QStringList& filters) override
     {
         ++openFileCalls;
+        lastFileDialogTitle = title;
         lastFilters = filters;
         return takeFrom(openFileAnswers);
     }
 
-    QString getSaveFileName(QWidget*, const QStringList& filters,
-                            const QString& defaultSuffix) override
+    QString getSaveFileName(QWidget*, const QString& title, const QStringList& filters,
+                            const QString& defaultSuffix, const QString& suggestedName) override
     {
         ++saveFileCalls;
+        lastFileDialogTitle = title;
         lastFilters = filters;
         lastDefaultSuffix = defaultSuffix;
+        lastSuggestedName = suggestedName;
         if (onSaveDialog)
             onSaveDialog();
         return takeFrom(saveFileAnswers);

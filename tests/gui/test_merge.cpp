@@ -5,6 +5,7 @@
 #include "app/merge/merge_dialog.h"
 #include "app/merge/merge_review_model.h"
 #include "app/merge/merge_session.h"
+#include "app/merge/status_filter_bar.h"
 #include "base/source_file.h"
 #include "base/text_decoding.h"
 #include "phrases/microsoft_phrases.h"
@@ -13,10 +14,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QProgressBar>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStringEncoder>
 #include <QThread>
+#include <QToolButton>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -59,6 +63,28 @@ class MergeTest : public WindowTest {
 protected:
     QAction* undoAction() const { return widget<QAction>("undo_action"); }
 };
+
+// The column `column` of every row the review dialog's table shows, top to bottom.
+QStringList shownColumn(const QTableView* view, int column)
+{
+    QStringList cells;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        cells.append(view->model()->index(row, column).data().toString());
+    return cells;
+}
+
+void clickHeader(QTableView* view, int column)
+{
+    QHeaderView* header = view->horizontalHeader();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
+
+QToolButton* statusButton(const QDialog& dialog, std::optional<ReviewStatus> status)
+{
+    return dialog.findChild<QToolButton*>(
+        status ? u"merge_status_%1"_s.arg(static_cast<int>(*status)) : u"merge_status_all"_s);
+}
 
 TEST_F(MergeTest, AddsTheTickedEntriesAsOneSavedUndoableStep)
 {
@@ -478,6 +504,221 @@ TEST_F(MergeTest, ReviewDialogOverTextReplacements)
     EXPECT_FALSE(large.isComplete());
     EXPECT_FALSE(longRead.findChild<QPushButton*>(u"merge_add_button"_s)->isEnabled());
     EXPECT_EQ(window->phrase_lines().size(), 2);
+}
+
+// The review of a source of every status: a click on a header sorts by that column
+// (weights as numbers), a part of the count line shows that status alone, 全选 and 全不选
+// act on the rows shown, and a shared code's note says what the tick does.
+TEST_F(MergeTest, ReviewSortsFiltersAndTicksTheRowsShown)
+{
+    startWith(kTable);
+    ReviewRules rules;
+    rules.reverseLookupKey = u"z"_s;
+    MergeSession session(dir.path(u"dict.txt"_s),
+                         "人们\trm\t10\n甲\tjia\t9\n乙\tyi\t2\n中国\tkhlg\t1\n丙\tzbing\t3\n",
+                         window->phrase_lines(), rules);
+    MergeDialog dialog(session);
+    dialog.show();
+    auto* view = dialog.findChild<QTableView*>(u"merge_view"_s);
+    auto* summary = dialog.findChild<QLabel*>(u"merge_summary"_s);
+    ASSERT_TRUE(view && summary);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 10000);
+    using C = MergeReviewModel::Column;
+    EXPECT_EQ(shownColumn(view, C::TextColumn),
+              (QStringList{u"人们"_s, u"甲"_s, u"乙"_s, u"中国"_s, u"丙"_s}));
+
+    const struct {
+        int column;
+        QStringList texts;
+    } sorts[] = {
+        // 1, 2, 3, 9, 10: as numbers, not as text.
+        {C::WeightColumn, {u"中国"_s, u"乙"_s, u"丙"_s, u"甲"_s, u"人们"_s}},
+        {C::WeightColumn, {u"人们"_s, u"甲"_s, u"丙"_s, u"乙"_s, u"中国"_s}},
+        // 新增 first, in source order, then 已有, 同码已有, 反查键开头.
+        {C::StatusColumn, {u"甲"_s, u"乙"_s, u"中国"_s, u"人们"_s, u"丙"_s}},
+        {C::TextColumn, {u"丙"_s, u"中国"_s, u"乙"_s, u"人们"_s, u"甲"_s}},
+        {C::CodeColumn, {u"甲"_s, u"中国"_s, u"人们"_s, u"乙"_s, u"丙"_s}},
+    };
+    for (const auto& sort : sorts) {
+        SCOPED_TRACE(sort.column);
+        clickHeader(view, sort.column);
+        EXPECT_EQ(shownColumn(view, C::TextColumn), sort.texts);
+    }
+
+    // The count line names the statuses there are, and shows one of them at a click.
+    EXPECT_EQ(statusButton(dialog, std::nullopt)->text(), u"全部 5"_s);
+    EXPECT_EQ(statusButton(dialog, ReviewStatus::New)->text(), u"新增 2"_s);
+    EXPECT_EQ(statusButton(dialog, ReviewStatus::ReverseLookup)->text(), u"反查键开头 1"_s);
+    EXPECT_FALSE(statusButton(dialog, ReviewStatus::CannotCode)->isVisible());
+    QTest::mouseClick(statusButton(dialog, ReviewStatus::SameCode), Qt::LeftButton);
+    EXPECT_EQ(shownColumn(view, C::TextColumn), QStringList{u"人们"_s});
+
+    // Ticked or not, the note says what becomes of the table's texts on the code.
+    const QModelIndex sameCode = view->model()->index(0, C::StatusColumn);
+    const QModelIndex note = view->model()->index(0, C::NoteColumn);
+    EXPECT_EQ(note.data().toString(), u"此编码已有「人民」；未勾选，不添加（勾选则替换原有的）"_s);
+    ASSERT_TRUE(view->model()->setData(sameCode, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(note.data().toString(), u"此编码已有「人民」，添加后替换"_s);
+    EXPECT_TRUE(summary->text().contains(u"已勾选 3 条"_s)) << summary->text().toStdString();
+
+    // 全不选 on the 新增 rows alone, 全选 on the row on the reverse-lookup key alone.
+    QTest::mouseClick(statusButton(dialog, ReviewStatus::New), Qt::LeftButton);
+    EXPECT_EQ(shownColumn(view, C::TextColumn), (QStringList{u"甲"_s, u"乙"_s}));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"merge_tick_none"_s), Qt::LeftButton);
+    QTest::mouseClick(statusButton(dialog, ReviewStatus::ReverseLookup), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"merge_tick_all"_s), Qt::LeftButton);
+    std::vector<bool> ticks;
+    for (const ReviewRow& row : session.review().rows())
+        ticks.push_back(row.ticked);
+    EXPECT_EQ(ticks, (std::vector<bool>{true, false, false, false, true}));
+    QTest::mouseClick(statusButton(dialog, std::nullopt), Qt::LeftButton);
+    EXPECT_EQ(view->model()->rowCount(), 5);
+
+    // An edited row stays where it is until the user sorts again.
+    clickHeader(view, C::CodeColumn);
+    const QStringList byCode = shownColumn(view, C::TextColumn);
+    const int jia = static_cast<int>(byCode.indexOf(u"甲"_s));
+    ASSERT_TRUE(view->model()->setData(view->model()->index(jia, C::CodeColumn), u"zzzz"_s));
+    EXPECT_EQ(shownColumn(view, C::TextColumn), byCode);
+    EXPECT_EQ(view->model()->index(jia, C::StatusColumn).data().toString(), u"反查键开头"_s);
+}
+
+// Progress and 取消 stand in the table's place from the first moment of a reading, also
+// of one in another format; counts carry thousands separators.
+TEST_F(MergeTest, ReviewShowsProgressAtOnceAndCountsWithSeparators)
+{
+    startWith(kTable);
+    QByteArray words;
+    for (int i = 0; i < 1500; ++i)
+        words += u"词%1\n"_s.arg(i).toUtf8();
+    ReviewRules rules;
+    rules.codeFor = [](QStringView text, QString&) -> std::optional<QString> {
+        return u"c"_s + text.mid(1).toString().replace(u'0', u'a');
+    };
+    MergeSession session(dir.path(u"words.txt"_s), words, window->phrase_lines(), rules);
+    MergeDialog dialog(session);
+    dialog.show();
+    auto* progress = dialog.findChild<QProgressBar*>(u"merge_progress"_s);
+    auto* stop = dialog.findChild<QPushButton*>(u"merge_stop_button"_s);
+    auto* view = dialog.findChild<QTableView*>(u"merge_view"_s);
+    // No event has been handled yet: whatever the reading has done, the window has not
+    // been told.
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(stop->isVisible());
+    EXPECT_FALSE(view->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 10000);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(statusButton(dialog, std::nullopt)->text(), u"全部 1,500"_s);
+    EXPECT_EQ(statusButton(dialog, ReviewStatus::New)->text(), u"新增 1,500"_s);
+    const QString summary = dialog.findChild<QLabel*>(u"merge_summary"_s)->text();
+    EXPECT_TRUE(summary.startsWith(u"读取为 词语列表（每行一个词，用标准码），UTF-8，共 1,500 "
+                                   "条，已勾选 1,500 条。"_s))
+        << summary.toStdString();
+
+    auto* formats = dialog.findChild<QComboBox*>(u"merge_format_box"_s);
+    Q_EMIT formats->activated(formats->findData(static_cast<int>(SourceFormat::CustomPhrase)));
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(view->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 10000);
+}
+
+// The source's format is named in the same words whatever it is: the format, then the
+// encoding of its text.
+TEST_F(MergeTest, ReviewNamesEveryFormatAlike)
+{
+    startWith(kTable);
+    const struct {
+        QString file;
+        QByteArray bytes;
+        const char16_t* read;
+    } cases[] = {
+        {u"r.plist"_s, textReplacements(replacement(u"jt"_s, u"今天"_s)),
+         u"读取为 macOS 文本替换（.plist），UTF-8，共 1 条"},
+        {u"p.dat"_s, renderMicrosoftPhrases({"合并\thb\t3\n"}, 0).bytes,
+         u"读取为 微软拼音/五笔 用户自定义短语（.dat），UTF-16 LE，共 1 条"},
+        {u"s.txt"_s, utf16Source(u"nh,1=你好\r\n"_s),
+         u"读取为 自定义短语（编码,顺序=短语），UTF-16 LE，共 1 条"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        MergeSession session(dir.path(c.file), c.bytes, window->phrase_lines(), ReviewRules());
+        MergeDialog dialog(session);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.isComplete(); }, 10000));
+        const QString summary = dialog.findChild<QLabel*>(u"merge_summary"_s)->text();
+        EXPECT_TRUE(summary.startsWith(QString::fromUtf16(c.read))) << summary.toStdString();
+    }
+}
+
+// Through the window: a word the Wubi table already gives first on its standard code and
+// an entry on the reverse-lookup key are not ticked; what is added is selected and shown
+// in the list, as added codes are.
+TEST_F(MergeTest, LeavesRedundantEntriesOutAndShowsWhatItAdded)
+{
+    dir.write(u"wubi86.txt"_s, smallWubiTable() + "中文\tkhyy\n");
+    QByteArray entries;
+    for (int i = 0; i < 300; ++i)
+        entries += u"词%1\tc%1\t1\r\n"_s.arg(i).toUtf8();
+    startWith(entries);
+    // The Wubi table's words are read once the window is up.
+    QCoreApplication::processEvents();
+    const struct {
+        const char* name;
+        QString file;
+        QByteArray bytes;
+        std::vector<ReviewStatus> statuses;
+        QByteArray added;
+    } cases[] = {
+        {"word list",
+         u"words.txt"_s,
+         "中文\n你好\n",
+         {ReviewStatus::WubiFirst, ReviewStatus::New},
+         "你好\twqvb\t3\r\n"},
+        {"dictionary",
+         u"d.dict.yaml"_s,
+         "---\nname: d\n...\n回家\tzhj\t1\n世界\talwj\t1\n中文\tkhyy\t1\n",
+         {ReviewStatus::ReverseLookup, ReviewStatus::New, ReviewStatus::WubiFirst},
+         "世界\talwj\t1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = savedBytes();
+        dialogs->openFileAnswers.push_back(dir.write(c.file, c.bytes));
+        dialogs->onMergeReview = [&](MergeSession& session) {
+            std::vector<ReviewStatus> statuses;
+            for (const ReviewRow& row : session.review().rows())
+                statuses.push_back(row.status);
+            EXPECT_EQ(statuses, c.statuses);
+            return true;
+        };
+        phraseList()->scrollToTop();
+        window->merge_import();
+        ASSERT_EQ(savedBytes(), before + c.added);
+        const int added = static_cast<int>(window->phrase_lines().size()) - 1;
+        std::vector<int> selected;
+        for (const QModelIndex& index : phraseList()->selectionModel()->selectedRows())
+            selected.push_back(index.row());
+        EXPECT_EQ(selected, std::vector<int>{added});
+        const QRect shown = phraseList()->visualRect(phraseList()->model()->index(added, 0));
+        EXPECT_TRUE(phraseList()->viewport()->rect().intersects(shown)) << "scrolled into view";
+    }
+}
+
+// The file dialogs of 合并导入… and 导出为… are titled after them, and the export offers a
+// name; 导入 and 另存为 keep the toolkit's own.
+TEST_F(MergeTest, FileDialogsAreTitledAfterTheirCommands)
+{
+    startWith(kTable);
+    window->merge_import();
+    EXPECT_EQ(dialogs->lastFileDialogTitle, u"合并导入"_s);
+    window->export_phrases();
+    EXPECT_EQ(dialogs->lastFileDialogTitle, u"导出为"_s);
+    EXPECT_EQ(dialogs->lastSuggestedName, u"custom_phrase-导出.txt"_s);
+    EXPECT_EQ(dialogs->lastDefaultSuffix, u"txt"_s);
+    widget<QAction>("import_action")->trigger();
+    EXPECT_EQ(dialogs->lastFileDialogTitle, QString());
+    widget<QAction>("save_as_action")->trigger();
+    EXPECT_EQ(dialogs->lastFileDialogTitle, QString());
+    EXPECT_EQ(dialogs->lastSuggestedName, QString());
 }
 
 } // namespace
