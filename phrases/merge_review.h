@@ -108,6 +108,7 @@ public:
     bool step(qsizetype budget);
     bool isComplete() const { return m_stage == Stage::Complete; }
     CleanupMode mode() const { return m_rules.mode; }
+    const QString& reverseLookupKey() const { return m_rules.reverseLookupKey; }
     // 0 to 100.
     int progressPercent() const;
 

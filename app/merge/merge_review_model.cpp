@@ -168,10 +168,12 @@ QString MergeReviewModel::note(int row) const
         PreviewInput input;
         input.code = r.code;
         input.weight = r.weight;
+        input.reverseLookupKey = m_review.reverseLookupKey();
         for (const CodeWarning warning : previewCode(PhraseLines(), {}, input).warnings) {
-            if (warning == CodeWarning::StartsWithZ && r.status == ReviewStatus::ReverseLookup)
+            if (warning == CodeWarning::StartsWithReverseLookupKey &&
+                r.status == ReviewStatus::ReverseLookup)
                 continue;
-            parts.append(u'⚠' + warningText(warning, std::nullopt));
+            parts.append(u'⚠' + warningText(warning, std::nullopt, input.reverseLookupKey));
         }
     }
     return parts.join(QStringLiteral("；"));
