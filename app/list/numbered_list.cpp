@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -249,9 +250,8 @@ void NumberedList::linesAppended(qsizetype first, qsizetype count)
         }
     }
     m_phraseModel->rowsAppended(count, shown);
-    m_lineNumberModel->rowsAppended(m_phraseModel->isFiltered()
-                                        ? static_cast<qsizetype>(shown.size())
-                                        : count);
+    m_lineNumberModel->rowsAppended(
+        m_phraseModel->isFiltered() ? static_cast<qsizetype>(shown.size()) : count);
 }
 
 void NumberedList::lineRemoved()
@@ -296,17 +296,37 @@ void NumberedList::selectPositions(const std::vector<qsizetype>& positions)
         return;
     selectPosition(positions.front(), true);
     const QScopedValueRollback guard(m_programSelects, true);
+    // One selection of runs of neighbouring rows, given at once: a merge adds a hundred
+    // thousand rows, and a selection made row by row grows with each row it holds.
+    QItemSelection phrases;
+    QItemSelection numbers;
     QModelIndex last;
+    const auto addRun = [&](int first, int end) {
+        phrases.select(m_phraseModel->index(first), m_phraseModel->index(end - 1));
+        numbers.select(m_lineNumberModel->index(first), m_lineNumberModel->index(end - 1));
+    };
+    int runStart = -1;
+    int runEnd = -1;
     for (const qsizetype position : positions) {
         const int row = m_phraseModel->rowOfPosition(position);
         if (row < 0)
             continue;
         last = m_phraseModel->index(row);
-        m_phraseView->selectionModel()->select(last, QItemSelectionModel::Select |
-                                                         QItemSelectionModel::Rows);
-        m_gutterView->selectionModel()->select(
-            m_lineNumberModel->index(row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (row == runEnd) {
+            ++runEnd;
+            continue;
+        }
+        if (runStart >= 0)
+            addRun(runStart, runEnd);
+        runStart = row;
+        runEnd = row + 1;
     }
+    if (runStart >= 0)
+        addRun(runStart, runEnd);
+    m_phraseView->selectionModel()->select(phrases,
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_gutterView->selectionModel()->select(numbers,
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     // The last row in view, then the first, so that as many as fit are seen.
     if (last.isValid())
         m_phraseView->scrollTo(last);
