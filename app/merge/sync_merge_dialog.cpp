@@ -89,8 +89,10 @@ SyncMergeDialog::SyncMergeDialog(SyncSession& session, QWidget* parent)
     layout->addWidget(m_summaryLabel);
 
     auto* buttons = new QDialogButtonBox(this);
-    auto* tickAll = buttons->addButton(QStringLiteral("全选"), QDialogButtonBox::ActionRole);
-    auto* tickNone = buttons->addButton(QStringLiteral("全不选"), QDialogButtonBox::ActionRole);
+    auto* tickAll = m_tickAll =
+        buttons->addButton(QStringLiteral("全选"), QDialogButtonBox::ActionRole);
+    auto* tickNone = m_tickNone =
+        buttons->addButton(QStringLiteral("全不选"), QDialogButtonBox::ActionRole);
     tickAll->setObjectName(QStringLiteral("merge_tick_all"));
     tickNone->setObjectName(QStringLiteral("merge_tick_none"));
     tickAll->setToolTip(QStringLiteral("勾选列表中显示的每一行"));
@@ -105,12 +107,14 @@ SyncMergeDialog::SyncMergeDialog(SyncSession& session, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(tickAll, &QPushButton::clicked, this, [this] { tickShown(true); });
     connect(tickNone, &QPushButton::clicked, this, [this] { tickShown(false); });
-    connect(m_statusBar, &StatusFilterBar::statusChosen, m_filter, &MergeReviewFilter::setStatus);
+    connect(m_statusBar, &StatusFilterBar::statusChosen, this, &SyncMergeDialog::showStatus);
     connect(m_model, &SyncReviewModel::ticksChanged, this, &SyncMergeDialog::updateSummary);
     connect(&m_session, &SyncSession::finished, this, &SyncMergeDialog::onFinished);
     connect(this, &QDialog::rejected, &m_session, &SyncSession::cancel);
 
     resize(960, 560);
+    m_tickAll->setEnabled(false);
+    m_tickNone->setEnabled(false);
     m_session.start();
     if (!m_session.isRunning())
         onFinished();
@@ -123,6 +127,7 @@ void SyncMergeDialog::onFinished()
     m_problemLabel->setStyleSheet(QStringLiteral("color: #b02020;"));
     m_problemLabel->setVisible(!m_session.problem().isEmpty());
     updateSummary();
+    showStatus(m_filter->status());
 }
 
 void SyncMergeDialog::updateSummary()
@@ -151,6 +156,19 @@ void SyncMergeDialog::updateSummary()
                 .arg(m_session.source(), countText(changes), countText(m_session.tickedCount()));
     m_summaryLabel->setText(summary);
     m_mergeButton->setEnabled(m_session.tickedCount() > 0);
+}
+
+void SyncMergeDialog::showStatus(std::optional<int> status)
+{
+    if (status != m_filter->status())
+        m_filter->setStatus(status);
+    // The entries both sides have cannot be ticked: with only those shown, 全选 does nothing.
+    const QList<int> shown = m_filter->shownRows();
+    const bool tickable = std::any_of(shown.begin(), shown.end(), [this](int row) {
+        return m_session.rows()[static_cast<std::size_t>(row)].status != SyncStatus::Present;
+    });
+    m_tickAll->setEnabled(tickable);
+    m_tickNone->setEnabled(tickable);
 }
 
 void SyncMergeDialog::tickShown(bool ticked)

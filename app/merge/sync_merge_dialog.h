@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -30,6 +32,7 @@ private:
     void onFinished();
     void updateSummary();
     void tickShown(bool ticked);
+    void showStatus(std::optional<int> status);
 
     SyncSession& m_session;
     SyncReviewModel* m_model = nullptr;
@@ -39,6 +42,8 @@ private:
     QTableView* m_view = nullptr;
     QLabel* m_summaryLabel = nullptr;
     QPushButton* m_mergeButton = nullptr;
+    QPushButton* m_tickAll = nullptr;
+    QPushButton* m_tickNone = nullptr;
 };
 
 } // namespace tovalune

@@ -217,6 +217,8 @@ TEST_F(SyncWindow, TheReviewShowsChangesFirstAndSortsAndFiltersByStatus)
     EXPECT_EQ(statusButton(SyncStatus::Present)->text(), u"已有 297"_s);
     QTest::mouseClick(statusButton(SyncStatus::Present), Qt::LeftButton);
     EXPECT_EQ(column(SyncReviewModel::StatusColumn), QStringList(297, u"已有"_s));
+    EXPECT_FALSE(dialog.findChild<QPushButton*>(u"merge_tick_all"_s)->isEnabled())
+        << "nothing shown can be ticked";
     QTest::mouseClick(statusButton(SyncStatus::Conflict), Qt::LeftButton);
     EXPECT_EQ(column(SyncReviewModel::TextColumn), QStringList{u"词9"_s});
 
