@@ -1,10 +1,10 @@
 #include "app/merge/merge_review_filter.h"
 
-#include "app/merge/merge_review_model.h"
+#include "app/merge/review_table_model.h"
 
 namespace tovalune {
 
-MergeReviewFilter::MergeReviewFilter(MergeReviewModel* review, QObject* parent)
+MergeReviewFilter::MergeReviewFilter(ReviewTableModel* review, QObject* parent)
     : QSortFilterProxyModel(parent)
     , m_review(review)
 {
@@ -34,7 +34,7 @@ bool MergeReviewFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourc
 {
     if (!m_status)
         return true;
-    return m_review->index(sourceRow, 0, sourceParent).data(MergeReviewModel::StatusRole).toInt() ==
+    return m_review->index(sourceRow, 0, sourceParent).data(ReviewTableModel::StatusRole).toInt() ==
            *m_status;
 }
 

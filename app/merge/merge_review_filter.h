@@ -1,6 +1,6 @@
 #pragma once
 
-// The merge review's rows as the user asked to see them: of one status or all, sorted by
+// A review's rows as the user asked to see them: of one status or all, sorted by
 // a column. Rows stay where they are while the user ticks or edits them; a new sort or
 // filter places them again.
 
@@ -10,14 +10,14 @@
 
 namespace tovalune {
 
-class MergeReviewModel;
+class ReviewTableModel;
 
 class MergeReviewFilter final : public QSortFilterProxyModel {
     Q_OBJECT
 public:
-    explicit MergeReviewFilter(MergeReviewModel* review, QObject* parent = nullptr);
+    explicit MergeReviewFilter(ReviewTableModel* review, QObject* parent = nullptr);
 
-    // Only rows of this status (MergeReviewModel::StatusRole), or every row.
+    // Only rows of this status (ReviewTableModel::StatusRole), or every row.
     void setStatus(std::optional<int> status);
     std::optional<int> status() const { return m_status; }
     // The rows of the review shown, in the order shown.
@@ -28,7 +28,7 @@ protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
-    MergeReviewModel* m_review;
+    ReviewTableModel* m_review;
     std::optional<int> m_status;
 };
 

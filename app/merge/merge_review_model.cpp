@@ -41,7 +41,7 @@ QString countText(qsizetype count)
 }
 
 MergeReviewModel::MergeReviewModel(MergeReview& review, QObject* parent)
-    : QAbstractTableModel(parent)
+    : ReviewTableModel(parent)
     , m_review(review)
 {
 }

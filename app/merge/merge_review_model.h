@@ -5,7 +5,8 @@
 // classified again. The statuses the rows hold, with their counts, and an order for each
 // column serve the view's filter and sorting.
 
-#include <QAbstractTableModel>
+#include "app/merge/review_table_model.h"
+
 #include <QList>
 
 #include <string>
@@ -18,7 +19,7 @@ class MergeReview;
 // A count with thousands separators, as Chinese text writes them: 1,957.
 QString countText(qsizetype count);
 
-class MergeReviewModel final : public QAbstractTableModel {
+class MergeReviewModel final : public ReviewTableModel {
     Q_OBJECT
 public:
     enum Column {
@@ -30,17 +31,6 @@ public:
         NoteColumn,
         ColumnCount
     };
-    enum Role {
-        // The row's status as an int, the key of statusCounts().
-        StatusRole = Qt::UserRole + 1,
-    };
-
-    struct StatusCount {
-        int status = 0;
-        QString name;
-        qsizetype count = 0;
-    };
-
     explicit MergeReviewModel(MergeReview& review, QObject* parent = nullptr);
 
     // The most code points a cell and a tool tip show of a text, a code or a note.
@@ -56,10 +46,10 @@ public:
 
     // Every status a row can have, in the order the review names them, with how many rows
     // have it now.
-    QList<StatusCount> statusCounts() const;
+    QList<StatusCount> statusCounts() const override;
     // Whether row `left` comes before row `right` when sorted by `column`: statuses in
     // their order, texts, codes and notes by code point, weights and lines by number.
-    bool lessThan(int column, int left, int right) const;
+    bool lessThan(int column, int left, int right) const override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -1,5 +1,7 @@
 #include "app/merge/status_filter_bar.h"
 
+#include "app/merge/merge_review_model.h"
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,7 +52,7 @@ QToolButton* StatusFilterBar::buttonFor(std::optional<int> status)
     return button;
 }
 
-void StatusFilterBar::setCounts(const QList<MergeReviewModel::StatusCount>& counts, qsizetype total)
+void StatusFilterBar::setCounts(const QList<ReviewTableModel::StatusCount>& counts, qsizetype total)
 {
     m_counts = counts;
     m_total = total;
@@ -70,7 +72,7 @@ void StatusFilterBar::showCounts()
     m_all->setChecked(!m_chosen);
     // Every status gets its button the first time, in the order given, so that the order
     // stays when a count changes from or to none.
-    for (const MergeReviewModel::StatusCount& count : std::as_const(m_counts)) {
+    for (const ReviewTableModel::StatusCount& count : std::as_const(m_counts)) {
         QToolButton* button = buttonFor(count.status);
         button->setText(QStringLiteral("%1 %2").arg(count.name, countText(count.count)));
         button->setChecked(m_chosen == count.status);

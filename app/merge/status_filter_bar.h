@@ -4,7 +4,7 @@
 // 同码已有 18"), each a button that shows only the rows of that status. Statuses no row
 // has are left out, but for the one shown.
 
-#include "app/merge/merge_review_model.h"
+#include "app/merge/review_table_model.h"
 
 #include <QHash>
 #include <QWidget>
@@ -23,7 +23,7 @@ public:
     explicit StatusFilterBar(QWidget* parent = nullptr);
 
     // The statuses in the order to show them, and how many rows there are in all.
-    void setCounts(const QList<MergeReviewModel::StatusCount>& counts, qsizetype total);
+    void setCounts(const QList<ReviewTableModel::StatusCount>& counts, qsizetype total);
     std::optional<int> chosen() const { return m_chosen; }
 
 Q_SIGNALS:
@@ -41,7 +41,7 @@ private:
     // A button and the dot before it, for each status ever shown.
     QHash<int, QToolButton*> m_buttons;
     QHash<int, QWidget*> m_dots;
-    QList<MergeReviewModel::StatusCount> m_counts;
+    QList<ReviewTableModel::StatusCount> m_counts;
     qsizetype m_total = 0;
     std::optional<int> m_chosen;
 };

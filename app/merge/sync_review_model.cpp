@@ -4,10 +4,14 @@
 #include "app/widgets/plain_tool_tip.h"
 #include "app/widgets/row_delegate.h"
 #include "base/unicode_text.h"
+#include "phrases/code_preview.h"
 #include "phrases/phrase_line.h"
 
 #include <QBrush>
 #include <QColor>
+
+#include <array>
+#include <tuple>
 
 namespace tovalune {
 
@@ -42,7 +46,7 @@ Shown fieldsOf(const std::string& line)
 } // namespace
 
 SyncReviewModel::SyncReviewModel(SyncSession& session, QObject* parent)
-    : QAbstractTableModel(parent)
+    : ReviewTableModel(parent)
     , m_session(session)
 {
 }
@@ -51,16 +55,72 @@ void SyncReviewModel::reload()
 {
     beginResetModel();
     m_rows = m_session.isComplete() ? static_cast<int>(m_session.rows().size()) : 0;
+    m_sortKeys.clear();
+    m_sortColumn = -1;
     endResetModel();
 }
 
-void SyncReviewModel::tickAll(bool ticked)
+void SyncReviewModel::setTicked(const QList<int>& rows, bool ticked)
 {
-    for (int row = 0; row < m_rows; ++row)
-        m_session.setTicked(static_cast<std::size_t>(row), ticked);
+    for (const int row : rows) {
+        if (row >= 0 && row < m_rows)
+            m_session.setTicked(static_cast<std::size_t>(row), ticked);
+    }
     if (m_rows > 0)
         Q_EMIT dataChanged(index(0, StatusColumn), index(m_rows - 1, StatusColumn));
     Q_EMIT ticksChanged();
+}
+
+QList<ReviewTableModel::StatusCount> SyncReviewModel::statusCounts() const
+{
+    std::array<qsizetype, 5> counts{};
+    for (int row = 0; row < m_rows; ++row)
+        ++counts[static_cast<std::size_t>(m_session.rows()[static_cast<std::size_t>(row)].status)];
+    QList<StatusCount> result;
+    for (std::size_t s = 0; s < counts.size(); ++s)
+        result.append({static_cast<int>(s), syncStatusName(static_cast<SyncStatus>(s)), counts[s]});
+    return result;
+}
+
+bool SyncReviewModel::lessThan(int column, int left, int right) const
+{
+    if (m_sortColumn != column || m_sortKeys.size() != static_cast<std::size_t>(m_rows))
+        makeSortKeys(column);
+    const SortKey& a = m_sortKeys[static_cast<std::size_t>(left)];
+    const SortKey& b = m_sortKeys[static_cast<std::size_t>(right)];
+    return std::tie(a.group, a.number, a.text) < std::tie(b.group, b.number, b.text);
+}
+
+void SyncReviewModel::makeSortKeys(int column) const
+{
+    m_sortColumn = column;
+    m_sortKeys.clear();
+    m_sortKeys.reserve(static_cast<std::size_t>(m_rows));
+    for (int row = 0; row < m_rows; ++row) {
+        const SyncRow& r = m_session.rows()[static_cast<std::size_t>(row)];
+        SortKey key;
+        if (column == StatusColumn) {
+            key.number = static_cast<int>(r.status);
+        } else if (column == OursColumn) {
+            // Rows with nothing in the column after those with something.
+            const QString ours = data(index(row, OursColumn), Qt::DisplayRole).toString();
+            key = {ours.isEmpty() ? 1 : 0, 0, ours.toStdString()};
+        } else {
+            const Shown there = fieldsOf(r.status == SyncStatus::Deleted ? r.ours : r.theirs);
+            if (column == TextColumn) {
+                key.text = there.text.toStdString();
+            } else if (column == CodeColumn) {
+                key.text = there.code.toStdString();
+            } else if (column == WeightColumn) {
+                // Numbers by value, then what Rime reads as 0 without being a number.
+                if (const std::optional<int> weight = rimeWeight(there.weight))
+                    key.number = *weight;
+                else
+                    key = {1, 0, there.weight.toStdString()};
+            }
+        }
+        m_sortKeys.push_back(std::move(key));
+    }
 }
 
 int SyncReviewModel::rowCount(const QModelIndex& parent) const
@@ -97,6 +157,8 @@ QVariant SyncReviewModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
+    if (role == StatusRole)
+        return static_cast<int>(r.status);
     // A deletion shows the entry it removes here.
     const Shown there = fieldsOf(r.status == SyncStatus::Deleted ? r.ours : r.theirs);
     if (role == Qt::ToolTipRole) {

@@ -67,7 +67,7 @@ SyncCommands::SyncCommands(PhraseDocument* document, const AppSettings* settings
 {
     m_notices->addStateAction(stateKeyChanges(),
                               {QStringLiteral("合并…"), QStringLiteral("sync_changes_merge_button"),
-                               [this] { mergeFromOtherComputer(); }});
+                               [this] { mergeChangedComputer(); }});
     m_notices->addStateAction(stateKeyConflictCopies(),
                               {QStringLiteral("合并…"),
                                QStringLiteral("conflict_copies_merge_button"),
@@ -118,18 +118,46 @@ void SyncCommands::mergeFromOtherComputer()
     if (!located)
         return;
     const QString fileName = QFileInfo(located->table).fileName();
-    const std::vector<rime::SyncedCopy> copies =
-        rime::otherInstallationsCopies(located->setup, fileName);
+    chooseAndMerge(*located, rime::otherInstallationsCopies(located->setup, fileName));
+}
+
+void SyncCommands::mergeChangedComputer()
+{
+    const std::optional<Located> located = locate(true);
+    if (!located)
+        return;
+    // The computers the notice names; when the news is gone by now, all of them.
+    const QString fileName = QFileInfo(located->table).fileName();
+    std::vector<rime::SyncedCopy> copies = rime::otherInstallationsCopies(located->setup, fileName);
+    std::vector<rime::SyncedCopy> changed;
+    for (const rime::SyncedCopy& copy : copies) {
+        const auto seen = m_seen.find(copy.installationId);
+        if (seen != m_seen.end() && seen->second.changes > 0)
+            changed.push_back(copy);
+    }
+    chooseAndMerge(*located, changed.empty() ? std::move(copies) : std::move(changed));
+}
+
+void SyncCommands::chooseAndMerge(const Located& located,
+                                  const std::vector<rime::SyncedCopy>& copies)
+{
+    const QString fileName = QFileInfo(located.table).fileName();
     if (copies.empty()) {
-        const bool folderExists = QFileInfo(located->setup.syncFolder).isDir();
+        const bool folderExists = QFileInfo(located.setup.syncFolder).isDir();
         m_feedback->message(
             MessageKind::Information,
             folderExists
                 ? QStringLiteral("同步文件夹 %1 中还没有其他电脑的 %2。在另一台电脑上用 Rime 的"
                                  "「同步用户数据」或本程序的「同步到同步文件夹」后再试。")
-                      .arg(shown(located->setup.syncFolder), fileName)
+                      .arg(shown(located.setup.syncFolder), fileName)
                 : QStringLiteral("同步文件夹 %1 不存在（installation.yaml 的 sync_dir）。")
-                      .arg(shown(located->setup.syncFolder)));
+                      .arg(shown(located.setup.syncFolder)));
+        return;
+    }
+    // One other computer: nothing to choose.
+    if (copies.size() == 1) {
+        mergeCopy(copies.front().installationId, copies.front().path,
+                  copies.front().installationId);
         return;
     }
     QStringList items;
@@ -153,7 +181,7 @@ void SyncCommands::mergeFromOtherComputer()
     const int chosen = m_feedback->dialogs().chooseItem(
         m_feedback->dialogParent(), QStringLiteral("从其他电脑合并"),
         QStringLiteral("同步文件夹 %1 中其他电脑的短语表（电脑、修改时间、条目数）：")
-            .arg(shown(located->setup.syncFolder)),
+            .arg(shown(located.setup.syncFolder)),
         items);
     if (chosen < 0 || chosen >= static_cast<int>(copies.size()))
         return;

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace tovalune {
 
@@ -34,9 +35,13 @@ public:
                  StatusNotices* notices, QString baseFolder, QString backupFolder,
                  QObject* parent = nullptr);
 
-    // Lists the other installations' copies, reviews the chosen one and applies the ticked
-    // rows as one step; the base is kept only when the merge is applied.
+    // Lists the other installations' copies, reviews the chosen one (the only one without
+    // asking) and applies the ticked rows as one step; the base is kept only when the merge
+    // is applied.
     void mergeFromOtherComputer();
+    // The same for the computers the notice of news names: the review of the one computer
+    // straight away, a choice among them when there are several.
+    void mergeChangedComputer();
     // Merges one of the conflict copies beside the table (chosen when there are several).
     void mergeConflictCopy();
     // Writes the table's file to this installation's folder in the sync folder.
@@ -56,6 +61,7 @@ private:
     // The sync setup of the open table's Rime folder; nothing (said when `explain`) when
     // there is no table, no installation.yaml, or it cannot be read.
     std::optional<Located> locate(bool explain);
+    void chooseAndMerge(const Located& located, const std::vector<rime::SyncedCopy>& copies);
     // Reviews the copy at `path` and applies it; `installationId` set: its base is used
     // and kept. True when the merge was applied.
     bool mergeCopy(const QString& source, const QString& path,

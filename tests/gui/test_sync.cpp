@@ -2,14 +2,21 @@
 // ways, this computer's table sent there after each save, the notices of news in the sync
 // folder and of cloud drives' conflict copies beside the table, and odd input said.
 
+#include "app/merge/sync_merge_dialog.h"
+#include "app/merge/sync_review_model.h"
+#include "app/merge/sync_session.h"
 #include "base/sync_base_store.h"
 #include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUndoStack>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -56,8 +63,8 @@ TEST_F(SyncWindow, MergesAnotherComputersCopyThreeWaysAndKeepsTheBaseOnlyWhenApp
     writeOffice("甲\ta\t1\n乙\tb\t5\n丙\tc\t1\n丁\td\t1\n");
     startWith("甲\ta\t1\n乙\tb\t1\n丙\tc\t1\n");
 
-    // The first merge only adds; an entry that differs is a conflict left unticked.
-    dialogs->itemAnswers = {0};
+    // The first merge only adds; an entry that differs is a conflict left unticked. The
+    // one other computer is reviewed without a choice of computers.
     QStringList firstRows;
     dialogs->onSyncReview = [&](SyncSession& session) {
         firstRows = describe(session);
@@ -65,10 +72,7 @@ TEST_F(SyncWindow, MergesAnotherComputersCopyThreeWaysAndKeepsTheBaseOnlyWhenApp
     };
     const int steps = window->findChild<QUndoStack*>()->count();
     action("merge_other_computer_action")->trigger();
-    ASSERT_EQ(dialogs->lastItems.size(), 1);
-    EXPECT_TRUE(dialogs->lastItems[0].startsWith(u"office"_s))
-        << dialogs->lastItems[0].toStdString();
-    EXPECT_TRUE(dialogs->lastItems[0].endsWith(u"4 条"_s)) << dialogs->lastItems[0].toStdString();
+    EXPECT_EQ(dialogs->chooseItemCalls, 0);
     EXPECT_EQ(firstRows, (QStringList{u"已有|甲\ta\t1|甲\ta\t1|"_s, u"冲突|乙\tb\t5|乙\tb\t1|"_s,
                                       u"已有|丙\tc\t1|丙\tc\t1|"_s, u"新增|丁\td\t1||✓"_s}));
     EXPECT_EQ(phrases(),
@@ -80,7 +84,6 @@ TEST_F(SyncWindow, MergesAnotherComputersCopyThreeWaysAndKeepsTheBaseOnlyWhenApp
     // Office deletes 甲, changes 丙's weight and adds 戊; home changed nothing of those.
     writeOffice("乙\tb\t5\n丙\tc\t9\n丁\td\t1\n戊\te\t1\n");
     const std::optional<QByteArray> baseBefore = officeBase();
-    dialogs->itemAnswers = {0};
     QStringList secondRows;
     dialogs->onSyncReview = [&](SyncSession& session) {
         secondRows = describe(session);
@@ -94,7 +97,6 @@ TEST_F(SyncWindow, MergesAnotherComputersCopyThreeWaysAndKeepsTheBaseOnlyWhenApp
     EXPECT_EQ(officeBase(), baseBefore);
     EXPECT_EQ(phrases().size(), 4u);
 
-    dialogs->itemAnswers = {0};
     dialogs->onSyncReview = [](SyncSession&) { return true; };
     action("merge_other_computer_action")->trigger();
     EXPECT_EQ(phrases(),
@@ -108,26 +110,138 @@ TEST_F(SyncWindow, MergesAnotherComputersCopyThreeWaysAndKeepsTheBaseOnlyWhenApp
     EXPECT_EQ(savedBytes(), kHeader + "甲\ta\t1\r\n乙\tb\t1\r\n丙\tc\t1\r\n丁\td\t1\r\n");
 }
 
-TEST_F(SyncWindow, TheNoticeSaysWhatChangedElsewhereUntilItIsMerged)
+TEST_F(SyncWindow, TheNoticesMergeOpensTheComputerWithNewsAndTheMenuListsThemAll)
 {
     writeOffice("甲\ta\t1\n乙\tb\t1\n丙\tc\t1\n");
     dir.write(u"sync/laptop/custom_phrase.txt"_s, kHeader + "甲\ta\t1\n");
+    ASSERT_TRUE(QDir().mkpath(dir.path(u"sync/desk"_s)));
+    dir.write(u"sync/desk/custom_phrase.txt"_s, kHeader + "甲\ta\t1\n");
     startWith("甲\ta\t1\n");
-    EXPECT_EQ(changesNotice(), u"office 的短语表有 2 处新的变化"_s) << "the laptop has nothing new";
+    EXPECT_EQ(changesNotice(), u"office 的短语表有 2 处新的变化"_s) << "nothing new elsewhere";
+    const auto comeBack = [this] {
+        QEvent activation(QEvent::ActivationChange);
+        window->activateWindow();
+        QTRY_VERIFY(window->isActiveWindow());
+        QApplication::sendEvent(window.get(), &activation);
+    };
 
-    dialogs->itemAnswers = {1}; // laptop, office
-    dialogs->onSyncReview = [](SyncSession&) { return true; };
+    // The notice's 合并… is office's review at once, with no choice of computers.
+    QStringList reviewed;
+    dialogs->onSyncReview = [&](SyncSession& session) {
+        reviewed.append(session.source());
+        return true;
+    };
     QTest::mouseClick(widget<QPushButton>("sync_changes_merge_button"), Qt::LeftButton);
-    EXPECT_EQ(dialogs->syncReviews, 1);
+    EXPECT_EQ(dialogs->chooseItemCalls, 0);
+    EXPECT_EQ(reviewed, QStringList{u"office"_s});
+    EXPECT_EQ(phrases().size(), 3u);
     EXPECT_EQ(changesNotice(), QString()) << "merged: no news";
 
     // Office changes again; coming back to the window finds it.
     writeOffice("甲\ta\t1\n乙\tb\t1\n丙\tc\t1\n丁\td\t1\n");
-    QEvent activation(QEvent::ActivationChange);
-    window->activateWindow();
-    QTRY_VERIFY(window->isActiveWindow());
-    QApplication::sendEvent(window.get(), &activation);
+    comeBack();
     EXPECT_EQ(changesNotice(), u"office 的短语表有 1 处新的变化"_s);
+
+    // News from two computers: the notice's 合并… chooses among those two only.
+    dir.write(u"sync/laptop/custom_phrase.txt"_s, kHeader + "甲\ta\t1\n戊\te\t1\n");
+    comeBack();
+    EXPECT_EQ(changesNotice(), u"laptop 的短语表有 1 处新的变化；office 的短语表有 1 处新的变化"_s);
+    dialogs->itemAnswers = {0};
+    QTest::mouseClick(widget<QPushButton>("sync_changes_merge_button"), Qt::LeftButton);
+    ASSERT_EQ(dialogs->lastItems.size(), 2);
+    EXPECT_TRUE(dialogs->lastItems[0].startsWith(u"laptop"_s))
+        << dialogs->lastItems[0].toStdString();
+    EXPECT_TRUE(dialogs->lastItems[1].startsWith(u"office"_s))
+        << dialogs->lastItems[1].toStdString();
+    EXPECT_EQ(reviewed, (QStringList{u"office"_s, u"laptop"_s}));
+
+    // The menu lists every other computer with its entries, news or not.
+    dialogs->itemAnswers = {};
+    action("merge_other_computer_action")->trigger();
+    ASSERT_EQ(dialogs->lastItems.size(), 3);
+    EXPECT_TRUE(dialogs->lastItems[0].startsWith(u"desk"_s)) << dialogs->lastItems[0].toStdString();
+    EXPECT_TRUE(dialogs->lastItems[0].endsWith(u"1 条"_s)) << dialogs->lastItems[0].toStdString();
+    EXPECT_TRUE(dialogs->lastItems[2].endsWith(u"4 条"_s)) << dialogs->lastItems[2].toStdString();
+    EXPECT_EQ(reviewed.size(), 2) << "cancelled: no review";
+}
+
+// The review dialog itself, offscreen: the few changes among many entries both sides
+// have come first; the line of statuses counts each and shows one alone; any column
+// sorts; 全选 / 全不选 tick what is shown.
+TEST_F(SyncWindow, TheReviewShowsChangesFirstAndSortsAndFiltersByStatus)
+{
+    const auto line = [](int i, int weight) {
+        const QString code = QString(QChar(u'a' + i % 26)) + QChar(u'a' + i / 26 % 26);
+        return u"词%1\t%2\t%3\n"_s.arg(i).arg(code).arg(weight).toUtf8();
+    };
+    // Since the last merge office deleted 词7, changed 词5 and added 新词 among the rest;
+    // both sides changed 词9.
+    QByteArray base, table, copy;
+    for (int i = 0; i < 300; ++i) {
+        base += line(i, 1);
+        table += line(i, i == 9 ? 3 : 1);
+        if (i == 150)
+            copy += "新词\tzz\t10\n";
+        if (i != 7)
+            copy += line(i, i == 5 ? 9 : i == 9 ? 4 : 1);
+    }
+    dir.write(u"sync/office/custom_phrase.txt"_s, copy);
+    SyncSession session(u"office"_s, officeCopy(), base, readCopyTable(table),
+                        CleanupMode::KeepAllEntries);
+    SyncMergeDialog dialog(session);
+    QTRY_VERIFY_WITH_TIMEOUT(session.isComplete(), 20000);
+    auto* view = dialog.findChild<QTableView*>(u"merge_view"_s);
+    ASSERT_TRUE(view);
+    QAbstractItemModel* model = view->model();
+    const auto column = [&](int c) {
+        QStringList cells;
+        for (int row = 0; row < model->rowCount(); ++row)
+            cells.append(model->index(row, c).data().toString());
+        return cells;
+    };
+    const auto statusButton = [&](std::optional<SyncStatus> status) {
+        return dialog.findChild<QToolButton*>(
+            status ? u"merge_status_%1"_s.arg(static_cast<int>(*status)) : u"merge_status_all"_s);
+    };
+
+    const QStringList statuses = column(SyncReviewModel::StatusColumn);
+    ASSERT_EQ(statuses.size(), 301);
+    EXPECT_EQ(statuses.mid(0, 4), (QStringList{u"新增"_s, u"已删除"_s, u"已修改"_s, u"冲突"_s}));
+    EXPECT_EQ(statuses.mid(4), QStringList(297, u"已有"_s)) << "what both have, last";
+    EXPECT_EQ(model->index(0, SyncReviewModel::TextColumn).data().toString(), u"新词"_s);
+    EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), SyncReviewModel::StatusColumn);
+
+    ASSERT_TRUE(statusButton(std::nullopt) && statusButton(SyncStatus::Present));
+    EXPECT_EQ(statusButton(std::nullopt)->text(), u"全部 301"_s);
+    EXPECT_EQ(statusButton(SyncStatus::Added)->text(), u"新增 1"_s);
+    EXPECT_EQ(statusButton(SyncStatus::Present)->text(), u"已有 297"_s);
+    QTest::mouseClick(statusButton(SyncStatus::Present), Qt::LeftButton);
+    EXPECT_EQ(column(SyncReviewModel::StatusColumn), QStringList(297, u"已有"_s));
+    EXPECT_FALSE(dialog.findChild<QPushButton*>(u"merge_tick_all"_s)->isEnabled())
+        << "nothing shown can be ticked";
+    QTest::mouseClick(statusButton(SyncStatus::Conflict), Qt::LeftButton);
+    EXPECT_EQ(column(SyncReviewModel::TextColumn), QStringList{u"词9"_s});
+
+    // 全不选 unticks the rows shown only.
+    EXPECT_EQ(session.tickedCount(), 3);
+    QTest::mouseClick(statusButton(SyncStatus::Modified), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"merge_tick_none"_s), Qt::LeftButton);
+    EXPECT_EQ(session.tickedCount(), 2);
+    EXPECT_EQ(dialog.findChild<QLabel*>(u"merge_summary"_s)->text(),
+              u"office：4 处不同，已勾选 2 条。"_s);
+
+    // Weights by number, texts by code point.
+    QTest::mouseClick(statusButton(std::nullopt), Qt::LeftButton);
+    view->sortByColumn(SyncReviewModel::WeightColumn, Qt::AscendingOrder);
+    EXPECT_EQ(column(SyncReviewModel::WeightColumn).mid(297),
+              (QStringList{u"1"_s, u"4"_s, u"9"_s, u"10"_s}));
+    view->sortByColumn(SyncReviewModel::TextColumn, Qt::AscendingOrder);
+    const QStringList texts = column(SyncReviewModel::TextColumn);
+    ASSERT_EQ(texts.size(), 301);
+    EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
+        return a.toUcs4() < b.toUcs4();
+    }));
+    EXPECT_EQ(texts.front(), u"新词"_s) << "新 U+65B0 before 词 U+8BCD";
 }
 
 TEST_F(SyncWindow, EachSaveSendsTheSameBytesToThisComputersFolderOnly)
