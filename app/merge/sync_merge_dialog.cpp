@@ -42,8 +42,10 @@ SyncMergeDialog::SyncMergeDialog(SyncSession& session, QWidget* parent)
         plainLabel(QStringLiteral("文件：%1").arg(QDir::toNativeSeparators(session.path())), this));
     layout->addWidget(plainLabel(
         session.isFirstMerge()
-            ? QStringLiteral("第一次从这里合并：只添加本机没有的条目，不删除也不修改；两边不同的"
-                             "条目列为冲突，勾选的取那边的。")
+            // Said alike of a computer merged from for the first time and of a conflict
+            // copy, which never has a base.
+            ? QStringLiteral("没有上次合并时的记录，无从知道哪边改过：只添加本机没有的条目，"
+                             "不删除也不修改；两边不同的条目列为冲突，勾选的取那边的。")
             : QStringLiteral("与上次合并时那边的短语表相比：那边新增、删除、修改的条目已勾选；"
                              "两边都改过的列为冲突，勾选的取那边的。"),
         this));

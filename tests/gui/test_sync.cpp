@@ -6,6 +6,7 @@
 #include "app/merge/sync_review_model.h"
 #include "app/merge/sync_session.h"
 #include "base/sync_base_store.h"
+#include "support/scratch_mount.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -269,6 +270,32 @@ TEST_F(SyncWindow, EachSaveSendsTheSameBytesToThisComputersFolderOnly)
     EXPECT_TRUE(dialogs->messages.back().text.contains(u"不存在"_s))
         << dialogs->messages.back().text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.path(u"missing"_s)));
+}
+
+TEST_F(SyncWindow, ASyncFolderThatCannotBeWrittenIsSaidAndTheSaveStands)
+{
+    // A sync folder on a read-only disk (a cloud drive's folder mounted read-only, a
+    // share without write rights).
+    const ScratchMount disk(1 << 20);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason();
+    ASSERT_TRUE(QDir().mkpath(disk.path(u"RimeSync/home"_s)));
+    disk.write(u"RimeSync/home/custom_phrase.txt"_s, kHeader + "旧\tj\t1\r\n");
+    disk.makeReadOnly();
+    dir.write(u"installation.yaml"_s,
+              "installation_id: home\nsync_dir: " + disk.path(u"RimeSync"_s).toUtf8() + "\n");
+    startWith("甲\ta\t1\n");
+    action("sync_after_save_action")->trigger();
+
+    fillEditor(u"乙"_s, u"b"_s, u"1"_s);
+    click("confirm_button");
+    EXPECT_EQ(phrases(), (std::vector<std::string>{"甲\ta\t1\n", "乙\tb\t1\n"}));
+    EXPECT_TRUE(savedBytes().contains("乙\tb\t1\r\n")) << "the save itself stands";
+    const QString notice = window->notices()->stateText(u"sync_failure"_s);
+    EXPECT_TRUE(notice.startsWith(u"保存后同步失败："_s)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(u"只读"_s)) << notice.toStdString();
+    EXPECT_EQ(TempDir::read(disk.path(u"RimeSync/home/custom_phrase.txt"_s)),
+              kHeader + "旧\tj\t1\r\n");
 }
 
 TEST_F(SyncWindow, ConflictCopiesAreNamedMergedAndMovedAsideOnTheUsersWord)
