@@ -4,6 +4,7 @@
 #include "app/merge/merge_review_model.h"
 #include "app/merge/merge_session.h"
 #include "app/merge/status_filter_bar.h"
+#include "app/widgets/plain_label.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,18 +21,6 @@
 #include <algorithm>
 
 namespace tovalune {
-
-namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    // File names and phrases are the user's: shown as they are, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
 
 MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
     : QDialog(parent)

@@ -5,6 +5,7 @@
 #include "app/merge/status_filter_bar.h"
 #include "app/merge/sync_review_model.h"
 #include "app/merge/sync_session.h"
+#include "app/widgets/plain_label.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -18,19 +19,6 @@
 
 namespace tovalune {
 
-namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    // Ids, file names and phrases are the user's: shown as they are, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
-
 SyncMergeDialog::SyncMergeDialog(SyncSession& session, QWidget* parent)
     : QDialog(parent)
     , m_session(session)
@@ -38,8 +26,8 @@ SyncMergeDialog::SyncMergeDialog(SyncSession& session, QWidget* parent)
     setObjectName(QStringLiteral("sync_merge_dialog"));
     setWindowTitle(QStringLiteral("从 %1 合并").arg(session.source()));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        plainLabel(QStringLiteral("文件：%1").arg(QDir::toNativeSeparators(session.path())), this));
+    layout->addWidget(plainLabel(
+        QStringLiteral("文件：%1").arg(QDir::toNativeSeparators(session.path())), this, true));
     layout->addWidget(plainLabel(
         session.isFirstMerge()
             // Said alike of a computer merged from for the first time and of a conflict
@@ -48,9 +36,9 @@ SyncMergeDialog::SyncMergeDialog(SyncSession& session, QWidget* parent)
                              "不删除也不修改；两边不同的条目列为冲突，勾选的取那边的。")
             : QStringLiteral("与上次合并时那边的短语表相比：那边新增、删除、修改的条目已勾选；"
                              "两边都改过的列为冲突，勾选的取那边的。"),
-        this));
+        this, true));
 
-    m_problemLabel = plainLabel(QStringLiteral("正在读取…"), this);
+    m_problemLabel = plainLabel(QStringLiteral("正在读取…"), this, true);
     m_problemLabel->setObjectName(QStringLiteral("merge_problem_label"));
     layout->addWidget(m_problemLabel);
 
@@ -86,7 +74,7 @@ SyncMergeDialog::SyncMergeDialog(SyncSession& session, QWidget* parent)
     m_view->sortByColumn(SyncReviewModel::StatusColumn, Qt::AscendingOrder);
     layout->addWidget(m_view, 1);
 
-    m_summaryLabel = plainLabel(QString(), this);
+    m_summaryLabel = plainLabel(QString(), this, true);
     m_summaryLabel->setObjectName(QStringLiteral("merge_summary"));
     layout->addWidget(m_summaryLabel);
 
