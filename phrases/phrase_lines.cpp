@@ -4,6 +4,7 @@
 #include "base/unicode_text.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace tovalune {
 
@@ -191,6 +192,18 @@ qsizetype positionAfterRebuild(qsizetype oldPosition, const std::vector<qsizetyp
 {
     const auto found = std::find(positions.begin(), positions.end(), oldPosition);
     return found == positions.end() ? -1 : static_cast<qsizetype>(found - positions.begin());
+}
+
+std::vector<qsizetype> positionsOfLines(const PhraseLines& table,
+                                        const std::vector<std::string>& lines)
+{
+    std::unordered_set<std::string_view> wanted(lines.begin(), lines.end());
+    std::vector<qsizetype> positions;
+    for (qsizetype i = 0; i < table.size() && !wanted.empty(); ++i) {
+        if (wanted.erase(table[i]) > 0)
+            positions.push_back(i);
+    }
+    return positions;
 }
 
 } // namespace tovalune

@@ -80,4 +80,10 @@ private:
 // `positions` (old positions in their new order), or -1 when it was dropped.
 qsizetype positionAfterRebuild(qsizetype oldPosition, const std::vector<qsizetype>& positions);
 
+// The positions, in table order, of the first line of `table` equal to each of `lines`
+// (lines not found give none): where lines a command added stand after the save's
+// clean-up may have moved them. One pass over the table.
+std::vector<qsizetype> positionsOfLines(const PhraseLines& table,
+                                        const std::vector<std::string>& lines);
+
 } // namespace tovalune

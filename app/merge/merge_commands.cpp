@@ -16,8 +16,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include <unordered_set>
-
 namespace tovalune {
 
 MergeCommands::MergeCommands(PhraseDocument* document, CommandFeedback* feedback, QObject* parent)
@@ -83,15 +81,8 @@ void MergeCommands::addMergedEntries(const MergeSession& session)
 
 void MergeCommands::showAdded(const std::vector<std::string>& lines)
 {
-    // The save may have moved them (a line stands where the first line of its code stood);
-    // each is looked for once, in one pass over the table.
-    std::unordered_set<std::string_view> wanted(lines.begin(), lines.end());
-    const PhraseLines& table = m_document->lines();
-    std::vector<qsizetype> positions;
-    for (qsizetype i = 0; i < table.size() && !wanted.empty(); ++i) {
-        if (wanted.erase(table[i]) > 0)
-            positions.push_back(i);
-    }
+    // The save may have moved them: a line stands where the first line of its code stood.
+    const std::vector<qsizetype> positions = positionsOfLines(m_document->lines(), lines);
     if (!positions.empty())
         Q_EMIT rowsAdded(positions);
 }

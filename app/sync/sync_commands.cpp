@@ -234,6 +234,14 @@ bool SyncCommands::mergeCopy(const QString& source, const QString& path,
             PhraseDocument::SaveWhen::Now);
         if (!changed)
             return false;
+        std::vector<std::string> brought;
+        for (std::size_t i = 0; i < rows.size() && i < ticks.size(); ++i) {
+            if (ticks[i] && rows[i].status != SyncStatus::Present && !rows[i].theirs.empty())
+                brought.push_back(rows[i].theirs + '\n');
+        }
+        if (const std::vector<qsizetype> positions = positionsOfLines(m_document->lines(), brought);
+            !positions.empty())
+            Q_EMIT rowsBrought(positions);
         if (installationId) {
             m_bases.remember(table, *installationId, session.copyBytes());
             m_seen.erase(*installationId);

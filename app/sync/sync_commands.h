@@ -53,6 +53,11 @@ public:
     static QString stateKeyChanges() { return QStringLiteral("sync_changes"); }
     static QString stateKeyConflictCopies() { return QStringLiteral("conflict_copies"); }
 
+Q_SIGNALS:
+    // After a merge: where the entries it brought (added, changed, conflicts taken from
+    // there) stand in the table, for the list to select and show.
+    void rowsBrought(const std::vector<qsizetype>& positions);
+
 private:
     struct Located {
         rime::SyncSetup setup;

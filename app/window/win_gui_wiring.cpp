@@ -70,6 +70,7 @@ void WinGUI::init_commands()
     connect(m_edit, &EditCommands::rowSelected, this, &WinGUI::select_row);
     connect(m_edit, &EditCommands::rowsAdded, m_numberedList, &NumberedList::selectPositions);
     connect(m_merge, &MergeCommands::rowsAdded, m_numberedList, &NumberedList::selectPositions);
+    connect(m_sync, &SyncCommands::rowsBrought, m_numberedList, &NumberedList::selectPositions);
     connect(m_edit, &EditCommands::outcome, m_countLabel, &CountLabel::showOutcome);
     connect(m_rimeCommands, &RimeCommands::openRequested, m_files, &FileCommands::importFile);
     connect(m_cleanupNotices, &CleanupNotices::checkRequested, this, &WinGUI::check_phrase_table);

@@ -103,6 +103,12 @@ TEST_F(SyncWindow, MergesAnotherComputersCopyThreeWaysAndKeepsTheBaseOnlyWhenApp
     EXPECT_EQ(phrases(),
               (std::vector<std::string>{"乙\tb\t1\n", "丙\tc\t9\n", "丁\td\t1\n", "戊\te\t1\n"}));
     EXPECT_EQ(officeBase(), TempDir::read(officeCopy()));
+    // What the merge brought (丙 changed, 戊 added) is selected in the list.
+    std::vector<int> selected;
+    for (const QModelIndex& index : phraseList()->selectionModel()->selectedRows())
+        selected.push_back(index.row());
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<int>{1, 3}));
 
     // One undo takes the whole merge back, file included.
     action("undo_action")->trigger();
