@@ -35,9 +35,19 @@ qsizetype OneLineCleanup::positionAfter(qsizetype oldPosition) const
 
 CleanTable::CleanTable(const PhraseLines& lines, CleanupMode mode, QByteArray rendering)
     : m_mode(mode)
-    , m_slots(static_cast<std::size_t>(std::max<qsizetype>(64, (lines.size() + 1024) * 3 / 2)))
     , m_rendering(std::move(rendering))
+    , m_lineCount(lines.size())
 {
+}
+
+void CleanTable::index(const PhraseLines& lines)
+{
+    // Built at the first change rather than with the save, which Organize and merges end
+    // with: a table they leave is often saved again whole.
+    if (m_indexed)
+        return;
+    m_indexed = true;
+    Q_ASSERT(lines.size() == m_lineCount);
     qsizetype lineBytes = 0;
     for (qsizetype i = 0; i < lines.size() && m_canSplice; ++i) {
         m_canSplice = splices(lines[i]);
@@ -48,10 +58,10 @@ CleanTable::CleanTable(const PhraseLines& lines, CleanupMode mode, QByteArray re
         m_canSplice = false;
         m_rendering.clear();
     }
-    if (lines.size() > kMostRows) {
-        m_slots.clear();
+    if (lines.size() > kMostRows)
         return;
-    }
+    m_slots.assign(static_cast<std::size_t>(std::max<qsizetype>(64, (lines.size() + 1024) * 3 / 2)),
+                   0);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (const std::optional<std::string_view> key = keyOf(lines[i]))
             insert(detail::hashKey(*key), i);
@@ -170,6 +180,9 @@ bool CleanTable::beforeRemove(const PhraseLines& lines, qsizetype row)
 {
     if (m_pending)
         return false;
+    index(lines);
+    if (m_slots.empty())
+        return false;
     // What is left of a clean table is clean.
     const std::string_view line = lines[row];
     if (const std::optional<std::string_view> key = keyOf(line))
@@ -183,6 +196,9 @@ bool CleanTable::beforeReplace(const PhraseLines& lines, qsizetype row)
 {
     if (m_pending)
         return false;
+    index(lines);
+    if (m_slots.empty())
+        return false;
     m_pending = Pending{row, std::string(lines[row])};
     return true;
 }
@@ -191,8 +207,23 @@ bool CleanTable::beforeAppend(const PhraseLines& lines)
 {
     if (m_pending)
         return false;
+    index(lines);
+    if (m_slots.empty())
+        return false;
     m_pending = Pending{lines.size(), std::nullopt};
     return true;
+}
+
+bool CleanTable::keepsEveryLine(const PhraseLines& lines) const
+{
+    if (!m_pending)
+        return true;
+    const std::string_view line = lines[m_pending->row];
+    const std::optional<std::string_view> key = keyOf(line);
+    if (!key)
+        return m_mode == CleanupMode::KeepAllEntries && isCommentLine(line);
+    // The changed row is passed over: the index may still name it for its old line.
+    return !find(lines, *key, detail::hashKey(*key), m_pending->row);
 }
 
 std::optional<OneLineCleanup> CleanTable::cleanUp(PhraseLines& lines)

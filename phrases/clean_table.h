@@ -46,6 +46,10 @@ public:
     bool beforeReplace(const PhraseLines& lines, qsizetype row);
     bool beforeAppend(const PhraseLines& lines);
 
+    // Whether the save clean-up of `lines`, the table after the changes announced, keeps
+    // every line as it stands (it then removes nothing).
+    bool keepsEveryLine(const PhraseLines& lines) const;
+
     // The save clean-up of `lines`, the table after the changes announced: applies it to
     // `lines` and says what it did. Afterwards the table is clean again and rendering()
     // holds its bytes. Nothing when the index has no room left: the caller then drops
@@ -53,10 +57,12 @@ public:
     std::optional<OneLineCleanup> cleanUp(PhraseLines& lines);
 
     // The bytes writing the table gives, after cleanUp() (or while nothing changed); null
-    // when they are not kept, as for a line that holds other than one LF at its end.
+    // when they are not kept, as after a line that holds other than one LF at its end.
     const QByteArray* rendering() const { return m_canSplice ? &m_rendering : nullptr; }
 
 private:
+    // Indexes the keys of `lines`, the table this describes, once.
+    void index(const PhraseLines& lines);
     std::optional<std::string_view> keyOf(std::string_view line) const;
     // Where `key` (whose hash is `hash`) stands in `lines`, other than at `except`.
     std::optional<qsizetype> find(const PhraseLines& lines, std::string_view key,
@@ -78,11 +84,13 @@ private:
     // half of the key's hash and the row plus one.
     std::vector<std::uint64_t> m_slots;
     std::size_t m_used = 0;
+    bool m_indexed = false;
     QByteArray m_rendering;
     // False once a line holds other than one LF at its end: its rendering is not the line
     // with CR before the LF, so the bytes are rendered whole.
     bool m_canSplice = true;
     qsizetype m_headerBytes = 0;
+    qsizetype m_lineCount = 0;
     // The line changed since the last clean-up: its row and, when it replaced one, the
     // line it replaced.
     struct Pending {

@@ -111,9 +111,11 @@ TEST(CleanTable, OneChangedLineCleansUpAsTheWholeTable)
             const qsizetype changedSize = table.size();
             PhraseLines whole = table;
             const std::vector<qsizetype> kept = cleanUpForSave(whole, mode);
+            const bool keepsEveryLine = clean.keepsEveryLine(table);
             const std::optional<OneLineCleanup> cleanup = clean.cleanUp(table);
             ASSERT_TRUE(cleanup.has_value());
             ASSERT_EQ(table.toStdStrings(), whole.toStdStrings());
+            EXPECT_EQ(keepsEveryLine, kept.size() == static_cast<std::size_t>(changedSize));
             for (qsizetype old = 0; old < changedSize; ++old)
                 EXPECT_EQ(cleanup->positionAfter(old), positionAfterRebuild(old, kept)) << old;
             ASSERT_NE(clean.rendering(), nullptr);
@@ -137,8 +139,9 @@ TEST(CleanTable, LinesThatAreNotOneLineEachAreRenderedWhole)
         ASSERT_TRUE(clean.cleanUp(table).has_value());
         EXPECT_EQ(clean.rendering(), nullptr);
         PhraseLines withOdd{"A\ta\t1\n", "B\tb\t1\n", odd};
-        EXPECT_EQ(CleanTable(withOdd, CleanupMode::OnePerCode, renderPhraseFile(header, withOdd))
-                      .rendering(),
-                  nullptr);
+        CleanTable cleanWithOdd(withOdd, CleanupMode::OnePerCode,
+                                renderPhraseFile(header, withOdd));
+        ASSERT_TRUE(cleanWithOdd.beforeRemove(withOdd, 0));
+        EXPECT_EQ(cleanWithOdd.rendering(), nullptr);
     }
 }
