@@ -377,8 +377,7 @@ int probeUndoMemory(const QString& file)
     std::printf("%lld %d %.2f %lld %.2f\n",
                 static_cast<long long>(after.currentKb - before.currentKb),
                 history ? history->count() : -1, busyNs / 1e6 / kConfirms,
-                static_cast<long long>(after.peakKb - before.peakKb),
-                durableNs / 1e6 / kConfirms);
+                static_cast<long long>(after.peakKb - before.peakKb), durableNs / 1e6 / kConfirms);
     return 0;
 }
 
