@@ -5,6 +5,7 @@
 #include "base/app_logging.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
+#include "phrases/clean_table.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
 
@@ -34,7 +35,10 @@ const PhraseLines& PhraseDocument::Edit::lines() const
 
 void PhraseDocument::Edit::append(std::string_view line)
 {
+    m_document.beforeLineChange(
+        [this](CleanTable& clean) { return clean.beforeAppend(m_document.m_lines); });
     m_document.m_lines.append(line);
+    m_document.afterLineChange();
     ++m_appended;
 }
 
@@ -49,14 +53,20 @@ void PhraseDocument::Edit::announceAppended()
 void PhraseDocument::Edit::replace(qsizetype row, std::string_view line)
 {
     announceAppended();
+    m_document.beforeLineChange(
+        [&](CleanTable& clean) { return clean.beforeReplace(m_document.m_lines, row); });
     m_document.m_lines.replace(row, line);
+    m_document.afterLineChange();
     Q_EMIT m_document.rowChanged(row);
 }
 
 void PhraseDocument::Edit::removeAt(qsizetype row)
 {
     announceAppended();
+    m_document.beforeLineChange(
+        [&](CleanTable& clean) { return clean.beforeRemove(m_document.m_lines, row); });
     m_document.m_lines.removeAt(row);
+    m_document.afterLineChange();
     std::optional<qsizetype>& editIndex = m_document.m_editIndex;
     if (editIndex) {
         if (*editIndex == row)
@@ -206,11 +216,7 @@ PhraseDocument::SaveReport PhraseDocument::writeTable(const QString& path)
             fileKeeps(*before, fileBefore);
         record(QStringLiteral("保存"), *before, wrote, fileBefore, nullptr);
     });
-    if (!m_cleanupBaseline)
-        beginCleanup(QStringLiteral("保存时"));
-    const CleanupMode mode = cleanupMode();
-    rebuild([mode](PhraseLines& lines) { return cleanUpForSave(lines, mode); });
-    Written written = replaceFile(path, renderPhraseFile(m_header, m_lines));
+    Written written = replaceFile(path, cleanUpForWrite(cleanupMode()));
     wrote = true;
     fileHolds(nullptr);
     m_path = path;
@@ -223,6 +229,61 @@ PhraseDocument::SaveReport PhraseDocument::writeTable(const QString& path)
     report.cleanup = std::move(m_cleanupBaseline);
     m_cleanupBaseline.reset();
     return report;
+}
+
+QByteArray PhraseDocument::cleanUpForWrite(CleanupMode mode)
+{
+    CleanTable* clean = knownClean();
+    if (clean && clean->mode() == mode) {
+        // A clean-up that removes nothing reports nothing: no copy of the table for it.
+        const bool reportsNothing = !m_cleanupBaseline && clean->keepsEveryLine(m_lines);
+        if (reportsNothing)
+            m_cleanupBaseline = CleanupBaseline{PhraseLines(), QStringLiteral("保存时")};
+        else if (!m_cleanupBaseline)
+            beginCleanup(QStringLiteral("保存时"));
+        if (const std::optional<OneLineCleanup> cleanup = clean->cleanUp(m_lines)) {
+            if (m_editIndex) {
+                const qsizetype moved = cleanup->positionAfter(*m_editIndex);
+                if (moved < 0)
+                    m_editIndex.reset();
+                else
+                    m_editIndex = moved;
+            }
+            m_cleanGeneration = m_lines.generation();
+            Q_EMIT reset();
+            return clean->rendering() ? *clean->rendering() : renderPhraseFile(m_header, m_lines);
+        }
+        // The index had no room left; the lines are as they were.
+        if (reportsNothing)
+            beginCleanup(QStringLiteral("保存时"));
+    }
+    m_cleanTable.reset();
+    if (!m_cleanupBaseline)
+        beginCleanup(QStringLiteral("保存时"));
+    rebuild([mode](PhraseLines& lines) { return cleanUpForSave(lines, mode); });
+    QByteArray bytes = renderPhraseFile(m_header, m_lines);
+    m_cleanTable = std::make_unique<CleanTable>(m_lines, mode, bytes);
+    m_cleanGeneration = m_lines.generation();
+    return bytes;
+}
+
+CleanTable* PhraseDocument::knownClean()
+{
+    if (m_cleanTable && m_cleanGeneration != m_lines.generation())
+        m_cleanTable.reset();
+    return m_cleanTable.get();
+}
+
+void PhraseDocument::beforeLineChange(const std::function<bool(CleanTable&)>& follow)
+{
+    if (CleanTable* clean = knownClean(); clean && !follow(*clean))
+        m_cleanTable.reset();
+}
+
+void PhraseDocument::afterLineChange()
+{
+    if (m_cleanTable)
+        m_cleanGeneration = m_lines.generation();
 }
 
 PhraseDocument::SaveReport PhraseDocument::saveAs(const QString& path)
