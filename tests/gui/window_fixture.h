@@ -63,7 +63,7 @@ protected:
                 dir.path(QStringLiteral("wubi86.txt")),
                 QStringLiteral(TOVALUNE_SOURCE_DIR "/resources/3232.ico"),
                 dir.path(QStringLiteral("custom_phrase.txt")),
-                QDir(dir.path(QString())),
+                dir.path(QStringLiteral("logs")),
                 rimeEnvironment,
                 dir.path(QStringLiteral("backups"))};
     }
