@@ -108,7 +108,8 @@ QString deployedSchemaFile(const RimeInstall& install, const QString& schemaId)
         if (QFileInfo::exists(sharedBuild))
             return sharedBuild;
     }
-    throw Failure(QStringLiteral("方案 %1 尚未部署（找不到 %2）").arg(schemaId, userBuild));
+    throw Failure(
+        QStringLiteral("方案 %1 尚未部署（找不到 %2）").arg(schemaId, paths::shown(userBuild)));
 }
 
 QStringList schemaCheckInputs(const RimeInstall& install, const QString& schemaId)

@@ -32,6 +32,7 @@ MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
 
     m_fileLabel = plainLabel(QStringLiteral("文件：%1").arg(paths::shown(session.path())), this);
+    m_fileLabel->setObjectName(QStringLiteral("merge_file_label"));
     m_fileLabel->setWordWrap(true);
     layout->addWidget(m_fileLabel);
 

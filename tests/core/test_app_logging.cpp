@@ -191,7 +191,8 @@ TEST_F(LoggingTest, APlantedLinkOrFifoIsNeverWrittenThrough)
         EXPECT_EQ(QFileInfo::exists(target), c.targetExists);
         const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 3) << output.toStdString();
-        EXPECT_TRUE(lines[0].contains(dir.path(logName))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QDir::toNativeSeparators(dir.path(logName))))
+            << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.reason))) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].endsWith(QStringLiteral("日志只写到控制台")));
         EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" - INFO - 词\tci\t3")));
