@@ -3,6 +3,7 @@
 #include "app/document/table_change_command.h"
 #include "app/settings/app_settings.h"
 #include "base/app_logging.h"
+#include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
 #include "phrases/clean_table.h"
@@ -140,7 +141,7 @@ void PhraseDocument::reload()
         return;
     }
     logging::info(QStringLiteral("重新载入文件：%1，共 %2 条短语")
-                      .arg(path, QString::number(m_lines.size())));
+                      .arg(paths::shown(path), QString::number(m_lines.size())));
     Q_EMIT tableRead(path, ReadCause::Reloaded);
 }
 
@@ -325,8 +326,8 @@ void PhraseDocument::save()
     Q_EMIT saved(report);
     // The table before the clean-up was for the report of what it removed.
     report.cleanup.reset();
-    logging::info(
-        QStringLiteral("保存文件：%1，共 %2 条短语").arg(path, QString::number(m_lines.size())));
+    logging::info(QStringLiteral("保存文件：%1，共 %2 条短语")
+                      .arg(paths::shown(path), QString::number(m_lines.size())));
     if (!report.backupFailure.isEmpty())
         Q_EMIT backupFailed(report.backupFailure);
     Q_EMIT fileWritten(path);
@@ -345,7 +346,8 @@ bool PhraseDocument::restore(const QString& backupPath)
     std::shared_ptr<const FileImage> fileBefore = fileImageFor(before);
     // The backup's own bytes: a clean-up now would drop again what the user came back for.
     Written written = replaceFile(target, bytes);
-    logging::info(QStringLiteral("恢复备份：%1 -> %2").arg(backupPath, target));
+    logging::info(
+        QStringLiteral("恢复备份：%1 -> %2").arg(paths::shown(backupPath), paths::shown(target)));
     m_readingReport = std::move(report);
     adopt(target, std::move(lines), written.fingerprint, m_readingReport.isRendering);
     // Undone like any other change of the table: the table and the file before come back.
@@ -387,13 +389,13 @@ bool PhraseDocument::checkUnchanged()
         // The user has seen the change and chose to write over it.
         m_changeAnnounced = false;
         Q_EMIT settled();
-        logging::info(QStringLiteral("覆盖其他程序修改过的文件：%1").arg(path));
+        logging::info(QStringLiteral("覆盖其他程序修改过的文件：%1").arg(paths::shown(path)));
         return true;
     }
     case FileChangedAnswer::Cancel:
         break;
     }
-    logging::info(QStringLiteral("未写入其他程序修改过的文件：%1").arg(path));
+    logging::info(QStringLiteral("未写入其他程序修改过的文件：%1").arg(paths::shown(path)));
     return false;
 }
 
@@ -612,7 +614,7 @@ void PhraseDocument::onWatchedPathChanged()
     if (m_changeAnnounced || m_diskState->fingerprint.matches(path))
         return;
     m_changeAnnounced = true;
-    logging::info(QStringLiteral("文件已被其他程序修改：%1").arg(path));
+    logging::info(QStringLiteral("文件已被其他程序修改：%1").arg(paths::shown(path)));
     Q_EMIT changedOnDisk(path);
 }
 
