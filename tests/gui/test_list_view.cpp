@@ -246,8 +246,8 @@ TEST_F(ListViewTest, ButtonsNeverTakeTheKeyboardFocus)
 {
     start();
     const auto buttons = window->findChildren<QPushButton*>();
-    // With the standard code beside the code box, and 合并… of the sync notices.
-    EXPECT_EQ(buttons.size(), 25);
+    // With the standard code beside the code box, and the 合并… buttons of the sync notices.
+    EXPECT_EQ(buttons.size(), 26);
     for (QPushButton* button : buttons)
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->text().toStdString();
     QStringList labels;
