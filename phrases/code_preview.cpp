@@ -130,6 +130,61 @@ void CodeLookup::prepare(const PhraseLines& lines)
     m_valid = true;
 }
 
+void CodeLookup::rowChanged(const PhraseLines& lines, qsizetype row)
+{
+    if (!m_valid)
+        return;
+    const auto at = std::lower_bound(
+        m_entries.begin(), m_entries.end(), row,
+        [](const Entry& entry, qsizetype position) { return entry.position < position; });
+    const bool had = at != m_entries.end() && at->position == row;
+    const std::optional<std::string_view> code = likelyCode(lines[row]);
+    if (code) {
+        const Entry entry{packedKey(*code), static_cast<quint32>(row),
+                          static_cast<quint32>(code->size())};
+        if (had)
+            *at = entry;
+        else
+            m_entries.insert(at, entry);
+    } else if (had) {
+        m_entries.erase(at);
+    }
+    m_generation = lines.generation();
+}
+
+void CodeLookup::rowsInserted(const PhraseLines& lines, qsizetype first, qsizetype count)
+{
+    if (!m_valid)
+        return;
+    auto at = std::lower_bound(
+        m_entries.begin(), m_entries.end(), first,
+        [](const Entry& entry, qsizetype position) { return entry.position < position; });
+    for (auto later = at; later != m_entries.end(); ++later)
+        later->position += static_cast<quint32>(count);
+    std::vector<Entry> added;
+    for (qsizetype i = first; i < first + count; ++i) {
+        if (const std::optional<std::string_view> code = likelyCode(lines[i]))
+            added.push_back(
+                {packedKey(*code), static_cast<quint32>(i), static_cast<quint32>(code->size())});
+    }
+    m_entries.insert(at, added.begin(), added.end());
+    m_generation = lines.generation();
+}
+
+void CodeLookup::rowRemoved(const PhraseLines& lines, qsizetype row)
+{
+    if (!m_valid)
+        return;
+    auto at = std::lower_bound(
+        m_entries.begin(), m_entries.end(), row,
+        [](const Entry& entry, qsizetype position) { return entry.position < position; });
+    if (at != m_entries.end() && at->position == row)
+        at = m_entries.erase(at);
+    for (auto later = at; later != m_entries.end(); ++later)
+        --later->position;
+    m_generation = lines.generation();
+}
+
 std::vector<qsizetype> CodeLookup::linesWithCode(const PhraseLines& lines, std::string_view code,
                                                  CleanupMode mode)
 {

@@ -94,6 +94,14 @@ public:
     std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view code,
                                          CleanupMode mode = CleanupMode::OnePerCode);
 
+    // The array follows a change of one line, or of lines inserted together, told right
+    // after it (`lines` as they are then); without them the next look-up builds it again.
+    void rowChanged(const PhraseLines& lines, qsizetype row);
+    void rowsInserted(const PhraseLines& lines, qsizetype first, qsizetype count);
+    void rowRemoved(const PhraseLines& lines, qsizetype row);
+    // The lines changed otherwise: the next look-up builds the array again.
+    void forget() { m_valid = false; }
+
 private:
     // The first eight bytes of a line's code field (as its first two TABs cut it, what
     // follows the only TAB of a two-field line, or as the line's fields give it for a line

@@ -251,7 +251,14 @@ QByteArray PhraseDocument::cleanUpForWrite(CleanupMode mode)
                     m_editIndex = moved;
             }
             m_cleanGeneration = m_lines.generation();
-            Q_EMIT reset();
+            // Announced as the line removed, then the line whose place it took: the views
+            // follow the one or two lines instead of the whole table.
+            if (cleanup->dropped)
+                Q_EMIT rowRemoved(*cleanup->dropped);
+            if (cleanup->replaced) {
+                const qsizetype row = *cleanup->replaced;
+                Q_EMIT rowChanged(cleanup->dropped && *cleanup->dropped < row ? row - 1 : row);
+            }
             return clean->rendering() ? *clean->rendering() : renderPhraseFile(m_header, m_lines);
         }
         // The index had no room left; the lines are as they were.

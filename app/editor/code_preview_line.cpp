@@ -32,10 +32,24 @@ CodePreviewLine::CodePreviewLine(const PhraseDocument* document, const EditorPan
 
     connect(editor, &EditorPane::fieldsChanged, this, &CodePreviewLine::schedule);
     // Every change of the table and of the entry loaded for change.
-    connect(document, &PhraseDocument::reset, this, &CodePreviewLine::schedule);
-    connect(document, &PhraseDocument::rowChanged, this, &CodePreviewLine::schedule);
-    connect(document, &PhraseDocument::rowRemoved, this, &CodePreviewLine::schedule);
-    connect(document, &PhraseDocument::rowsInserted, this, &CodePreviewLine::schedule);
+    // The look-up array follows the single-line changes instead of being built again.
+    connect(document, &PhraseDocument::reset, this, [this] {
+        m_codeLookup.forget();
+        schedule();
+    });
+    connect(document, &PhraseDocument::rowChanged, this, [this](qsizetype row) {
+        m_codeLookup.rowChanged(m_document->lines(), row);
+        schedule();
+    });
+    connect(document, &PhraseDocument::rowRemoved, this, [this](qsizetype row) {
+        m_codeLookup.rowRemoved(m_document->lines(), row);
+        schedule();
+    });
+    connect(document, &PhraseDocument::rowsInserted, this,
+            [this](qsizetype first, qsizetype count) {
+                m_codeLookup.rowsInserted(m_document->lines(), first, count);
+                schedule();
+            });
     connect(document, &PhraseDocument::editIndexChanged, this, &CodePreviewLine::schedule);
 }
 

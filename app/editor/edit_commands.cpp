@@ -199,7 +199,7 @@ void EditCommands::confirm()
         if (!changed)
             return;
         if (changing)
-            showChanged(line);
+            showChanged(line, *edited);
         else
             showAdded(text, {line});
     } catch (const std::exception& failure) {
@@ -213,32 +213,26 @@ void EditCommands::clearEditor()
     m_document->setEditIndex(std::nullopt);
 }
 
-void EditCommands::showChanged(const std::string& line)
+void EditCommands::showChanged(const std::string& line, qsizetype row)
 {
     // The save may have moved it (a line stands where the first line of its code stood):
     // the user keeps the place of the entry just changed.
-    const PhraseLines& table = m_document->lines();
-    for (qsizetype i = 0; i < table.size(); ++i) {
-        if (table[i] == line) {
-            Q_EMIT rowSelected(i, true);
-            return;
-        }
-    }
+    if (const qsizetype position = positionOf(line, row); position >= 0)
+        Q_EMIT rowSelected(position, true);
 }
 
 void EditCommands::showAdded(const QString& text, const std::vector<std::string>& lines)
 {
-    // The save may have moved them (a line stands where the first line of its code stood).
-    const PhraseLines& table = m_document->lines();
+    // The save may have moved them (a line stands where the first line of its code stood);
+    // where it did not, they are the last lines.
+    const qsizetype appendedAt = m_document->lines().size() - static_cast<qsizetype>(lines.size());
     std::vector<qsizetype> positions;
     QStringList codes;
-    for (const std::string& line : lines) {
-        for (qsizetype i = 0; i < table.size(); ++i) {
-            if (table[i] == line) {
-                positions.push_back(i);
-                break;
-            }
-        }
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        if (const qsizetype position = positionOf(line, appendedAt + static_cast<qsizetype>(k));
+            position >= 0)
+            positions.push_back(position);
         if (const std::optional<PhraseFields> fields = wellFormedFields(line))
             codes.append(text::fromUtf8(fields->code));
     }
@@ -251,6 +245,20 @@ void EditCommands::showAdded(const QString& text, const std::vector<std::string>
                            .arg(QString::number(positions.size()), rowDisplayText(text),
                                 codes.join(QStringLiteral("、")),
                                 m_document->isSaved() ? QString() : QStringLiteral("，尚未保存")));
+}
+
+qsizetype EditCommands::positionOf(std::string_view line, qsizetype likely) const
+{
+    const PhraseLines& table = m_document->lines();
+    // After the save's clean-up no line stands twice (one per code, or per text and code),
+    // so a line found where it was put is its only place.
+    if (m_document->isSaved() && likely >= 0 && likely < table.size() && table[likely] == line)
+        return likely;
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        if (table[i] == line)
+            return i;
+    }
+    return -1;
 }
 
 std::optional<QString> EditCommands::applyCodingRule(const CodingRule& rule)

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovalune {
@@ -70,12 +71,15 @@ private:
     // replaces.
     void showEditedRow();
     void fillEditorFromRow(qsizetype row, bool withCode);
-    // After a change: the changed entry's row is selected and shown.
-    void showChanged(const std::string& line);
+    // After a change of the entry at `row`: its row is selected and shown.
+    void showChanged(const std::string& line, qsizetype row);
     // After `lines` of `text` were added: their rows are selected, the status bar names
     // them.
     void showAdded(const QString& text, const std::vector<std::string>& lines);
     static QString emptyAfterFormattingMessage();
+    // Where `line` stands in the table (its first place), -1 when nowhere; `likely` is
+    // looked at first.
+    qsizetype positionOf(std::string_view line, qsizetype likely) const;
 
     PhraseDocument* m_document;
     EditorPane* m_editor;

@@ -4,6 +4,8 @@
 // ("共 N 条短语，不重复内容 M 条"), shown when a table is read, saved, or changed by an
 // undo or redo, and a command's outcome ("共 N 条短语 - 修改成功") until then.
 
+#include "phrases/phrase_counter.h"
+
 #include <QLabel>
 
 namespace tovalune {
@@ -22,6 +24,9 @@ public:
 
 private:
     const PhraseDocument* m_document;
+    // Follows the document's single-line changes, so that showing the counts after one
+    // does not count the whole table again.
+    PhraseCounter m_counter;
 };
 
 } // namespace tovalune
