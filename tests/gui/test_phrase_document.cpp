@@ -413,14 +413,16 @@ TEST_F(PhraseDocumentTest, ASaveWithoutAFileAsksForOneAndAFailedWriteSaysWhy)
     EXPECT_EQ(saved.count(), 0);
     EXPECT_FALSE(document.isSaved());
 
-    // The file's folder is gone: the write fails, the table keeps the change and the step
-    // is in the history for an undo.
-    const QString folder = dir.path(u"gone"_s);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString path = dir.write(u"gone/custom_phrase.txt"_s,
+    // A folder now stands at the file's name: the write fails, the table keeps the change
+    // and the step is in the history for an undo. (A removed folder would not do on
+    // Windows, where the file watcher's handle keeps a deleted folder in place until the
+    // handle is closed.)
+    ASSERT_TRUE(QDir().mkpath(dir.path(u"taken"_s)));
+    const QString path = dir.write(u"taken/custom_phrase.txt"_s,
                                    renderPhraseFile(fixedHeaderLines(), {}) + entries(2));
     document.open(path);
-    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + u"/inside"_s));
     Answers overwrite([](const QString&) { return FileChangedAnswer::Overwrite; });
     document.setQuestions(&overwrite);
     ASSERT_TRUE(document.change(u"add"_s, append, SaveWhen::Now));
