@@ -10,6 +10,7 @@ setup="$(mkdir -p "$(dirname "$2")" && cd "$(dirname "$2")" && pwd)/$(basename "
 version="$3"
 publisher="$4"
 [ -f "$package/tovalune.exe" ] || { echo "make-setup: no tovalune.exe in $package" >&2; exit 1; }
+[ -n "$version" ] && [ -n "$publisher" ] || { echo "make-setup: no version or publisher" >&2; exit 1; }
 
 # The list of what the setup puts in the program folder, files before the folder that
 # holds them, in Windows' spelling. The setup leaves it beside the program: an upgrade
