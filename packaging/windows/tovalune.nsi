@@ -46,6 +46,8 @@ BrandingText "Tovalune ${VERSION}"
 !define MUI_ICON "${PACKAGE_DIR}/3232.ico"
 !define MUI_UNICON "${PACKAGE_DIR}/3232.ico"
 !define MUI_ABORTWARNING
+; The description below the list leaves the list the width of the longer names.
+!define MUI_COMPONENTSPAGE_SMALLDESC
 
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_COMPONENTS
