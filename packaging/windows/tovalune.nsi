@@ -171,7 +171,12 @@ SectionEnd
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Function .onInit
+    ; A folder given on the command line (/D=) wins over the install mode's default.
+    StrCpy $0 $INSTDIR
     !insertmacro MULTIUSER_INIT
+    ${If} $0 != ""
+        StrCpy $INSTDIR $0
+    ${EndIf}
     ; An upgrade keeps the desktop shortcut an earlier installation made.
     ${If} ${FileExists} "$DESKTOP\${SHORTCUT_NAME}"
         !insertmacro SelectSection ${SectionDesktop}
