@@ -28,17 +28,31 @@ unset WINEQT_QPA_PLATFORM WINEQT_PLUGIN_PATH WINEQT_QPA_FONTDIR WINEPATH
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -w 2>/dev/null || true
 
-uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovalune'
+user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovalune'
+machine_key="${user_key/HKCU/HKLM}"
 weasel_key='HKCU\Software\Rime\Weasel'
 # The folders of Wine's own user, as the setup and the program see them.
 windows_folder() { "${wine_locale[@]}" "$wine" cmd /c echo "%$1%" | tr -d '\r'; }
 appdata_windows="$(windows_folder APPDATA)"
 local_windows="$(windows_folder LOCALAPPDATA)"
 appdata_unix="$(winepath -u "$appdata_windows")"
-install_windows="$local_windows\\Programs\\Tovalune"
-install_unix="$(winepath -u "$install_windows")"
 data_unix="$appdata_unix/Tovalune"
-shortcut_unix="$appdata_unix/Microsoft/Windows/Start Menu/Programs/Tovalune.lnk"
+# The installation for the current user, and the one for all users.
+user_install_windows="$local_windows\\Programs\\Tovalune"
+user_shortcut_unix="$appdata_unix/Microsoft/Windows/Start Menu/Programs/Tovalune.lnk"
+machine_install_windows="$(windows_folder ProgramFiles)\\Tovalune"
+machine_shortcut_unix="$(winepath -u "$(windows_folder ProgramData)")/Microsoft/Windows/Start Menu/Programs/Tovalune.lnk"
+# the_installation USER|MACHINE: the one the checks below look at.
+the_installation() {
+    if [ "$1" = USER ]; then
+        uninstall_key="$user_key" install_windows="$user_install_windows"
+        shortcut_unix="$user_shortcut_unix"
+    else
+        uninstall_key="$machine_key" install_windows="$machine_install_windows"
+        shortcut_unix="$machine_shortcut_unix"
+    fi
+    install_unix="$(winepath -u "$install_windows")"
+}
 desktop_unix="$(winepath -u "$(windows_folder USERPROFILE)\\Desktop")"
 # The user's profile has Chinese characters and a space; the Rime folder is a synced
 # one that Weasel's RimeUserDir names, outside the profile's default.
@@ -53,8 +67,10 @@ pid=""
 # Leaves the prefix as the other Windows checks expect it: nothing installed, no
 # settings of the installed program, no Rime folder in the registry.
 remove_installation() {
-    "$wine" reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
-    rm -rf "$install_unix" "$data_unix" "$shortcut_unix"
+    "$wine" reg delete "$user_key" /f >/dev/null 2>&1 || true
+    "$wine" reg delete "$machine_key" /f >/dev/null 2>&1 || true
+    rm -rf "$(winepath -u "$user_install_windows")" "$(winepath -u "$machine_install_windows")" \
+        "$user_shortcut_unix" "$machine_shortcut_unix" "$data_unix"
 }
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
@@ -93,11 +109,11 @@ expect_package_installed() {
 }
 # The user's data folder, file by file with checksums.
 data_snapshot() { (cd "$data_unix" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
-# run_setup WHAT: runs the setup silently and says how long it took.
+# run_setup WHAT [OPTION]: runs the setup silently and says how long it took.
 run_setup() {
     local started_ns ended_ns status=0
     started_ns=$(date +%s%N)
-    "${wine_locale[@]}" "$wine" "$setup" /S || status=$?
+    "${wine_locale[@]}" "$wine" "$setup" /S "${@:2}" || status=$?
     ended_ns=$(date +%s%N)
     ((status == 0)) || fail "the setup ($1) ended with status $status"
     printf 'silent %s under Wine: %d.%01d s\n' "$1" $(((ended_ns - started_ns) / 1000000000)) \
@@ -109,10 +125,11 @@ rm -rf "$profile_unix"
 echo "setup program: $(basename "$setup"), $(du -k "$setup" | cut -f1) KB"
 
 # --- A first installation, for the current user.
+the_installation USER
 run_setup "install"
 expect_package_installed "first install"
 [ ! -e "$desktop_unix/Tovalune.lnk" ] || fail "a desktop shortcut was made though not asked for"
-"$wine" reg query "${uninstall_key/HKCU/HKLM}" >/dev/null 2>&1 &&
+"$wine" reg query "$machine_key" >/dev/null 2>&1 &&
     fail "an installation for the current user wrote a machine-wide uninstall entry"
 expect_value DisplayName "Tovalune"
 expect_value DisplayVersion "$version"
@@ -254,22 +271,38 @@ expect_value InstallLocation "$install_windows"
 [ "$(data_snapshot)" = "$data_before" ] || fail "the upgrade changed the user's settings or backups"
 echo "the upgrade replaced the program files and kept config.json and the backups"
 
-# --- A silent uninstall, with the command the entry gives. The uninstaller runs on
-# from a copy in the temporary folder, so the program folder is watched until it goes.
-quiet="$(reg_value QuietUninstallString)"
-uninstaller="${quiet#\"}"
-uninstaller="${uninstaller%%\"*}"
-command_prefix="\"$uninstaller\" "
-read -r -a arguments <<<"${quiet#"$command_prefix"}"
-"${wine_locale[@]}" "$wine" "$uninstaller" "${arguments[@]}" ||
-    fail "the uninstaller ended with an error"
-for _ in $(seq 1 120); do
-    [ -e "$install_unix" ] || break
-    sleep 0.5
-done
-[ ! -e "$install_unix" ] || fail "the program folder is still there: $(ls "$install_unix")"
-[ ! -e "$shortcut_unix" ] || fail "the Start-menu shortcut is still there"
-"$wine" reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall entry is still there"
-[ "$(data_snapshot)" = "$data_before" ] || fail "the uninstall changed the user's settings or backups"
-[ -f "$rime_unix/custom_phrase.txt" ] || fail "the uninstall removed the phrase file"
+# A silent uninstall, with the command the entry gives. The uninstaller runs on from a
+# copy in the temporary folder, so the program folder is watched until it goes.
+uninstall_quietly() {
+    local quiet uninstaller command_prefix arguments
+    quiet="$(reg_value QuietUninstallString)"
+    uninstaller="${quiet#\"}"
+    uninstaller="${uninstaller%%\"*}"
+    command_prefix="\"$uninstaller\" "
+    read -r -a arguments <<<"${quiet#"$command_prefix"}"
+    "${wine_locale[@]}" "$wine" "$uninstaller" "${arguments[@]}" ||
+        fail "the uninstaller ($1) ended with an error"
+    for _ in $(seq 1 120); do
+        [ -e "$install_unix" ] || break
+        sleep 0.5
+    done
+    [ ! -e "$install_unix" ] || fail "the program folder is still there ($1): $(ls "$install_unix")"
+    [ ! -e "$shortcut_unix" ] || fail "the Start-menu shortcut is still there ($1)"
+    "$wine" reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall entry is still there ($1)"
+    [ "$(data_snapshot)" = "$data_before" ] || fail "the uninstall ($1) changed the user's settings or backups"
+    [ -f "$rime_unix/custom_phrase.txt" ] || fail "the uninstall ($1) removed the phrase file"
+}
+uninstall_quietly "current user"
 echo "the silent uninstall removed the program, its shortcut and entry, and kept the user's data"
+
+# --- For all users, as an administrator may choose (Wine's user is one): the machine's
+# program folder, Start menu and uninstall entry, none of the user's.
+the_installation MACHINE
+run_setup "install for all users" /AllUsers
+expect_package_installed "all users"
+"$wine" reg query "$user_key" >/dev/null 2>&1 &&
+    fail "an installation for all users wrote the current user's uninstall entry"
+expect_value InstallLocation "$install_windows"
+expect_value QuietUninstallString "\"$install_windows\\uninstall.exe\" /S /AllUsers"
+uninstall_quietly "all users"
+echo "installed for all users in $install_windows and uninstalled, the user's data kept"
