@@ -58,6 +58,29 @@ QString ownCopyPath(const SyncSetup& setup, const QString& fileName)
     return QDir(setup.syncFolder).filePath(setup.installationId + u'/' + fileName);
 }
 
+bool ownFolderUsedByAnother(const QString& userFolder, const SyncSetup& setup)
+{
+    const QString copy = ownCopyPath(setup, QStringLiteral("installation.yaml"));
+    if (!QFileInfo(copy).isFile())
+        return false;
+    try {
+        const YAML::Node ours = loadYamlFile(installationFile(userFolder));
+        const YAML::Node theirs = loadYamlFile(copy);
+        if (!isMap(ours) || !isMap(theirs))
+            return false;
+        // Both are written once, when Rime is installed; update_time and the rest change.
+        for (const char* key : {"install_time", "distribution_code_name"}) {
+            const std::optional<QString> mine = scalarText(ours[key]);
+            const std::optional<QString> other = scalarText(theirs[key]);
+            if (mine && other && *mine != *other)
+                return true;
+        }
+    } catch (const std::exception&) {
+        // A copy that cannot be read tells nothing of who wrote it.
+    }
+    return false;
+}
+
 std::vector<SyncedCopy> otherInstallationsCopies(const SyncSetup& setup, const QString& fileName)
 {
     std::vector<SyncedCopy> copies;

@@ -35,6 +35,12 @@ std::optional<SyncSetup> readSyncSetup(const QString& userFolder);
 // Where this installation's copy of `fileName` goes in the sync folder.
 QString ownCopyPath(const SyncSetup& setup, const QString& fileName);
 
+// Whether another installation uses this installation's id, so that the two overwrite
+// each other's copies: the installation.yaml that Rime's sync left in this installation's
+// own folder there names another installation (another install_time or front end). False
+// when either file is missing, unreadable or says too little to tell.
+bool ownFolderUsedByAnother(const QString& userFolder, const SyncSetup& setup);
+
 struct SyncedCopy {
     QString installationId;
     QString path;

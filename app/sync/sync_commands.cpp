@@ -72,6 +72,9 @@ SyncCommands::SyncCommands(PhraseDocument* document, const AppSettings* settings
                               {QStringLiteral("合并…"),
                                QStringLiteral("conflict_copies_merge_button"),
                                [this] { mergeConflictCopy(); }});
+    m_notices->addStateAction(stateKeySharedId(),
+                              {QStringLiteral("合并…"), QStringLiteral("shared_id_merge_button"),
+                               [this] { mergeSharedIdCopy(); }});
     connect(m_document, &PhraseDocument::saved, this,
             [this](const PhraseDocument::SaveReport& report) { onSaved(report.path); });
     connect(m_document, &PhraseDocument::tableRead, this, [this] {
@@ -367,6 +370,13 @@ void SyncCommands::sendTable()
     if (!QFileInfo(syncFolder).isDir() && !QFileInfo(QFileInfo(syncFolder).absolutePath()).isDir())
         throw Failure(QStringLiteral("同步文件夹 %1 不存在（installation.yaml 的 sync_dir）")
                           .arg(shown(syncFolder)));
+    // The copy there is the other computer's: overwriting it would drop its phrases from
+    // the sync folder before anyone merged them.
+    if (rime::ownFolderUsedByAnother(QFileInfo(located->table).absolutePath(), setup))
+        throw Failure(
+            QStringLiteral("另一台电脑也使用 installation_id「%1」，它的短语表在 %2 中；"
+                           "为免覆盖，没有写入")
+                .arg(setup.installationId, shown(QDir(syncFolder).filePath(setup.installationId))));
     const QString ownFolder = QDir(syncFolder).filePath(setup.installationId);
     if (!QDir().mkpath(ownFolder))
         throw Failure(QStringLiteral("无法创建文件夹 %1").arg(shown(ownFolder)));
@@ -375,15 +385,50 @@ void SyncCommands::sendTable()
     writeFileAtomically(target, readWholeFile(located->table));
     m_feedback->notice(QStringLiteral("已同步到 %1").arg(shown(target)));
     logging::info(QStringLiteral("已同步到同步文件夹：%1").arg(target));
+    checkSharedId(*located);
 }
 
 void SyncCommands::checkForChanges()
 {
-    if (const std::optional<Located> located = locate(false))
+    if (const std::optional<Located> located = locate(false)) {
         checkOtherComputers(*located);
-    else
+        checkSharedId(*located);
+    } else {
         m_notices->clearState(stateKeyChanges());
+        m_notices->clearState(stateKeySharedId());
+    }
     checkConflictCopies();
+}
+
+void SyncCommands::checkSharedId(const Located& located)
+{
+    if (!rime::ownFolderUsedByAnother(QFileInfo(located.table).absolutePath(), located.setup)) {
+        m_notices->clearState(stateKeySharedId());
+        return;
+    }
+    const QString id = located.setup.installationId;
+    m_notices->setState(
+        stateKeySharedId(),
+        QStringLiteral("另一台电脑也使用 installation_id「%1」：两台电脑在同步文件夹中共用 %2，"
+                       "会互相覆盖短语表。请在其中一台的 installation.yaml 中改用别的名字；"
+                       "若只是这台电脑重装了 Rime，在 Rime 中「同步用户数据」一次即可。"
+                       "那边的短语可以先合并进来。")
+            .arg(id, shown(QDir(located.setup.syncFolder).filePath(id))),
+        {QStringLiteral("shared_id_merge_button")});
+}
+
+void SyncCommands::mergeSharedIdCopy()
+{
+    const std::optional<Located> located = locate(true);
+    if (!located)
+        return;
+    const QString copy = rime::ownCopyPath(located->setup, QFileInfo(located->table).fileName());
+    if (!QFileInfo(copy).isFile()) {
+        m_notices->clearState(stateKeySharedId());
+        return;
+    }
+    // No base: that computer's last merge here is unknown, so nothing is deleted.
+    mergeCopy(QStringLiteral("同名的另一台电脑"), copy, std::nullopt);
 }
 
 void SyncCommands::checkOtherComputers(const Located& located)

@@ -52,6 +52,7 @@ public:
 
     static QString stateKeyChanges() { return QStringLiteral("sync_changes"); }
     static QString stateKeyConflictCopies() { return QStringLiteral("conflict_copies"); }
+    static QString stateKeySharedId() { return QStringLiteral("shared_installation_id"); }
 
 Q_SIGNALS:
     // After a merge: where the entries it brought (added, changed, conflicts taken from
@@ -76,6 +77,10 @@ private:
     void offerToMoveCopy(const QString& path);
     void checkOtherComputers(const Located& located);
     void checkConflictCopies();
+    // Another computer with this computer's id: said, and its copy in the shared folder
+    // offered for merging.
+    void checkSharedId(const Located& located);
+    void mergeSharedIdCopy();
 
     PhraseDocument* m_document;
     const AppSettings* m_settings;

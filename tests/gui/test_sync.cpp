@@ -304,6 +304,63 @@ TEST_F(SyncWindow, ASyncFolderThatCannotBeWrittenIsSaidAndTheSaveStands)
               kHeader + "旧\tj\t1\r\n");
 }
 
+// Two computers both named "home": the copy in the shared folder is the other one's. It
+// is said, never overwritten, and can be merged.
+TEST_F(SyncWindow, AnotherComputerWithTheSameIdIsSaidAndItsCopyKept)
+{
+    dir.write(
+        u"installation.yaml"_s,
+        "installation_id: home\ninstall_time: \"Mon Dec  1 09:00:00 2025\"\nsync_dir: sync\n");
+    ASSERT_TRUE(QDir().mkpath(dir.path(u"sync/home"_s)));
+    dir.write(u"sync/home/installation.yaml"_s,
+              "installation_id: home\ninstall_time: \"Tue Mar  3 20:00:00 2026\"\n");
+    const QByteArray twins = kHeader + "甲\ta\t1\r\n双\ts\t1\r\n";
+    dir.write(u"sync/home/custom_phrase.txt"_s, twins);
+    startWith("甲\ta\t1\n");
+    const QString notice = window->notices()->stateText(u"shared_installation_id"_s);
+    EXPECT_TRUE(notice.contains(u"installation_id「home」"_s)) << notice.toStdString();
+
+    action("sync_after_save_action")->trigger();
+    fillEditor(u"乙"_s, u"b"_s, u"1"_s);
+    click("confirm_button");
+    EXPECT_TRUE(savedBytes().contains("乙\tb\t1\r\n")) << "the save itself stands";
+    EXPECT_TRUE(window->notices()->stateText(u"sync_failure"_s).contains(u"没有写入"_s));
+    EXPECT_EQ(TempDir::read(dir.path(u"sync/home/custom_phrase.txt"_s)), twins);
+
+    dialogs->onSyncReview = [](SyncSession&) { return true; };
+    QTest::mouseClick(widget<QPushButton>("shared_id_merge_button"), Qt::LeftButton);
+    EXPECT_EQ(phrases(), (std::vector<std::string>{"甲\ta\t1\n", "乙\tb\t1\n", "双\ts\t1\n"}));
+
+    // Once this computer's Rime synced (or the other was renamed), all is as usual.
+    dir.write(u"sync/home/installation.yaml"_s, TempDir::read(dir.path(u"installation.yaml"_s)));
+    action("sync_now_action")->trigger();
+    EXPECT_EQ(TempDir::read(dir.path(u"sync/home/custom_phrase.txt"_s)), savedBytes());
+    EXPECT_EQ(window->notices()->stateText(u"shared_installation_id"_s), QString());
+}
+
+// As on Windows: a sync_dir written with the system's separators and Chinese folder
+// names, computers named in Chinese.
+TEST_F(SyncWindow, ChineseNamesAndTheSystemsOwnPathsWorkAlike)
+{
+    const QString cloud = QDir::toNativeSeparators(dir.path(u"云盘/RimeSync"_s));
+    // A plain scalar, as a user writes it (backslashes and all on Windows).
+    dir.write(u"installation.yaml"_s, "installation_id: 家里\nsync_dir: " + cloud.toUtf8() + "\n");
+    ASSERT_TRUE(QDir().mkpath(dir.path(u"云盘/RimeSync/办公室"_s)));
+    dir.write(u"云盘/RimeSync/办公室/custom_phrase.txt"_s, kHeader + "甲\ta\t1\r\n办\tl\t1\r\n");
+    startWith("甲\ta\t1\n");
+    EXPECT_TRUE(changesNotice().startsWith(u"办公室 的短语表有 1 处新的变化"_s))
+        << changesNotice().toStdString();
+
+    dialogs->onSyncReview = [](SyncSession&) { return true; };
+    action("merge_other_computer_action")->trigger();
+    EXPECT_EQ(phrases(), (std::vector<std::string>{"甲\ta\t1\n", "办\tl\t1\n"}));
+    EXPECT_TRUE(SyncBaseStore(dir.path(u"sync_bases"_s)).base(phraseFile(), u"办公室"_s));
+
+    action("sync_now_action")->trigger();
+    EXPECT_EQ(TempDir::read(dir.path(u"云盘/RimeSync/家里/custom_phrase.txt"_s)), savedBytes());
+    EXPECT_EQ(changesNotice(), QString());
+}
+
 TEST_F(SyncWindow, ConflictCopiesAreNamedMergedAndMovedAsideOnTheUsersWord)
 {
     dir.write(u"custom_phrase (1).txt"_s, kHeader + "甲\ta\t1\n乙\tb\t1\n");

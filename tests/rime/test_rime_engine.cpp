@@ -394,7 +394,9 @@ TEST_F(RimeUserFolder, TwoComputersKeepOneTableThroughRimesSyncFolder)
     const QString office = dir.path(u"office"_s);
     ASSERT_TRUE(QDir().mkpath(office));
     const QByteArray syncDir = "sync_dir: \"" + QFile::encodeName(sync) + "\"\n";
-    dir.write(u"office/installation.yaml"_s, "installation_id: office\n" + syncDir);
+    // Rime writes install_time once, at its first start on a computer.
+    dir.write(u"office/installation.yaml"_s,
+              "installation_id: office\ninstall_time: \"Mon Dec  1 09:00:00 2025\"\n" + syncDir);
     dir.write(u"rime/installation.yaml"_s, "installation_id: home\n" + syncDir);
     const QString officeTable = QDir(office).filePath(u"custom_phrase.txt"_s);
     const QString homeTable = QDir(install.userFolder).filePath(u"custom_phrase.txt"_s);
@@ -425,6 +427,17 @@ TEST_F(RimeUserFolder, TwoComputersKeepOneTableThroughRimesSyncFolder)
     mergeOffice();
     EXPECT_EQ(readPhraseFile(homeTable), (PhraseLines{"家里的词\ttvlh\t3\n", "同步甲\ttvla\t3\n",
                                                       "同步丙\ttvlc\t9\n", "同步丁\ttvld\t3\n"}));
+
+    // A third computer also named "office": its Rime's sync takes office's folder there,
+    // which office tells from the installation.yaml Rime copied with the phrase file.
+    const std::optional<rime::SyncSetup> officeSetup = rime::readSyncSetup(office);
+    ASSERT_TRUE(officeSetup);
+    EXPECT_FALSE(rime::ownFolderUsedByAnother(office, *officeSetup));
+    ASSERT_TRUE(QDir().mkpath(dir.path(u"twin"_s)));
+    dir.write(u"twin/installation.yaml"_s,
+              "installation_id: office\ninstall_time: \"Tue Mar  3 20:00:00 2026\"\n" + syncDir);
+    syncUserData(dir.path(u"twin"_s));
+    EXPECT_TRUE(rime::ownFolderUsedByAnother(office, *officeSetup));
 
     enable(homeTable);
     EXPECT_TRUE(candidates(install.userFolder, "tvla").contains(u"同步甲"_s));

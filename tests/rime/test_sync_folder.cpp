@@ -109,6 +109,42 @@ TEST(SyncSetup, WindowsFoldersAreReadAsWindowsWritesThem)
               QDir::toNativeSeparators(u"D:/云盘/RimeSync/办公室电脑/custom_phrase.txt"_s));
 }
 
+// Two computers given the same installation_id share one folder in the sync folder, and
+// Rime's sync of either overwrites the other's copies. The installation.yaml Rime copies
+// there tells which installation wrote last.
+TEST(SyncFolder, AnotherInstallationWithTheSameIdIsToldByItsInstallationFile)
+{
+    const QByteArray weasel = "distribution_code_name: Weasel\ninstall_time: \"Mon Dec  1 "
+                              "09:00:00 2025\"\ninstallation_id: office\nsync_dir: sync\n";
+    const struct {
+        const char* name;
+        QByteArray copy; // installation.yaml in sync/office; empty: none
+        bool usedByAnother;
+    } cases[] = {
+        {"this installation's own, updated since", weasel + "update_time: \"today\"\n", false},
+        {"installed at another time",
+         "distribution_code_name: Weasel\ninstall_time: \"Tue Mar  3 20:00:00 "
+         "2026\"\ninstallation_id: office\n",
+         true},
+        {"another front end", "distribution_code_name: fcitx-rime\ninstallation_id: office\n",
+         true},
+        {"too little to tell", "installation_id: office\n", false},
+        {"not Rime's file", "installation_id: [office\n", false},
+        {"no file", "", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ASSERT_TRUE(QDir().mkpath(dir.path(u"rime/sync/office"_s)));
+        dir.write(u"rime/installation.yaml"_s, weasel);
+        if (!c.copy.isEmpty())
+            dir.write(u"rime/sync/office/installation.yaml"_s, c.copy);
+        const std::optional<rime::SyncSetup> setup = rime::readSyncSetup(dir.path(u"rime"_s));
+        ASSERT_TRUE(setup);
+        EXPECT_EQ(rime::ownFolderUsedByAnother(dir.path(u"rime"_s), *setup), c.usedByAnother)
+            << c.name;
+    }
+}
+
 TEST(SyncFolder, OtherInstallationsCopiesAreTheirFoldersHoldingTheFile)
 {
     TempDir dir;
