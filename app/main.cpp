@@ -2,11 +2,9 @@
 #include "app/window/widget_dialogs.h"
 #include "app/window/win_gui.h"
 #include "base/app_logging.h"
-#include "base/app_paths.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QStyle>
 
 int main(int argc, char* argv[])
 {
@@ -15,13 +13,7 @@ int main(int argc, char* argv[])
     tovalune::installQtTranslations(QLocale::system());
     tovalune::WinGUI window(std::make_unique<tovalune::WidgetDialogs>(),
                             tovalune::WinGUIEnvironment::standard());
-    // Installed for all users, the program cannot keep its settings beside itself; the
-    // user learns where they are kept instead.
-    const QFileInfo settings(window.config_file_path());
-    if (settings.absolutePath() != tovalune::paths::programDirectory()) {
-        const QString where = QDir::toNativeSeparators(settings.absoluteFilePath());
-        tovalune::logging::info(QStringLiteral("设置保存在：%1").arg(where));
-        window.show_notice(QStringLiteral("设置保存在：%1").arg(where));
-    }
+    // Which look Qt chose: "windowsvista" on Windows when its style plugin shipped.
+    tovalune::logging::info(QStringLiteral("界面样式：%1").arg(QApplication::style()->name()));
     return QApplication::exec();
 }

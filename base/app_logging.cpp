@@ -1,5 +1,6 @@
 #include "base/app_logging.h"
 
+#include "base/app_paths.h"
 #include "base/console_text.h"
 #include "base/file_errors.h"
 
@@ -147,37 +148,41 @@ std::unique_ptr<QFile> openLogFile(const QString& path, QString& problem)
         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (descriptor < 0) {
         const int error = errno;
-        problem =
-            consoleOnly(QFileInfo(path).isSymLink()
-                            ? QStringLiteral("日志文件 %1 是符号链接，不写入它").arg(path)
-                            : QStringLiteral("无法打开日志文件 %1：%2")
-                                  .arg(path, describeSystemError(error, FileOperation::Write)));
+        problem = consoleOnly(
+            QFileInfo(path).isSymLink()
+                ? QStringLiteral("日志文件 %1 是符号链接，不写入它").arg(paths::shown(path))
+                : QStringLiteral("无法打开日志文件 %1：%2")
+                      .arg(paths::shown(path), describeSystemError(error, FileOperation::Write)));
         return nullptr;
     }
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        problem = consoleOnly(QStringLiteral("日志文件 %1 不是普通文件，不写入它").arg(path));
+        problem = consoleOnly(
+            QStringLiteral("日志文件 %1 不是普通文件，不写入它").arg(paths::shown(path)));
         return nullptr;
     }
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     if (!file->open(descriptor, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
                     QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
-        problem = consoleOnly(QStringLiteral("无法打开日志文件 %1：%2")
-                                  .arg(path, describeFileError(*file, FileOperation::Write)));
+        problem = consoleOnly(
+            QStringLiteral("无法打开日志文件 %1：%2")
+                .arg(paths::shown(path), describeFileError(*file, FileOperation::Write)));
         return nullptr;
     }
 #else
     // Windows opens through links and junctions: refuse them by the path's attributes.
     const QFileInfo info(path);
     if (info.isSymLink() || info.isJunction()) {
-        problem = consoleOnly(QStringLiteral("日志文件 %1 是符号链接，不写入它").arg(path));
+        problem =
+            consoleOnly(QStringLiteral("日志文件 %1 是符号链接，不写入它").arg(paths::shown(path)));
         return nullptr;
     }
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, kOwnerOnly)) {
-        problem = consoleOnly(QStringLiteral("无法打开日志文件 %1：%2")
-                                  .arg(path, describeFileError(*file, FileOperation::Write)));
+        problem = consoleOnly(
+            QStringLiteral("无法打开日志文件 %1：%2")
+                .arg(paths::shown(path), describeFileError(*file, FileOperation::Write)));
         return nullptr;
     }
 #endif
@@ -193,7 +198,7 @@ QString formatRecord(const QDateTime& time, Level level, const QString& message)
            levelName(level) + QStringLiteral(" - ") + message;
 }
 
-QString setup(const QDir& workingDirectory, const QDate& today)
+QString setup(const QString& logFolder, const QDate& today)
 {
     shutdown();
     LogState& log = state();
@@ -201,14 +206,18 @@ QString setup(const QDir& workingDirectory, const QDate& today)
     // unsaved work.
     reportFileSizeLimitAsError();
 
-    const QString logDirectory = workingDirectory.absoluteFilePath(QStringLiteral("logs"));
+    const QString logDirectory = QDir::cleanPath(QDir().absoluteFilePath(logFolder));
     const QString filePath = logDirectory + QStringLiteral("/tovalune_") +
                              today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
 
     QString problem;
+    // The folder above is the working directory or the user's data folder, which may not
+    // exist yet; only the log folder itself is made private.
     if (!QFileInfo::exists(logDirectory) &&
-        !QDir().mkdir(logDirectory, kOwnerOnly | QFileDevice::ExeOwner)) {
-        problem = consoleOnly(QStringLiteral("无法创建日志文件夹 %1").arg(logDirectory));
+        (!QDir().mkpath(QFileInfo(logDirectory).absolutePath()) ||
+         !QDir().mkdir(logDirectory, kOwnerOnly | QFileDevice::ExeOwner))) {
+        problem =
+            consoleOnly(QStringLiteral("无法创建日志文件夹 %1").arg(paths::shown(logDirectory)));
     } else if (std::unique_ptr<QFile> file = openLogFile(filePath, problem)) {
         const QMutexLocker locker(&log.mutex);
         log.file = std::move(file);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The process-wide log: records "{time} - {level} - {message}" go to the daily log file
-// logs/tovalune_YYYYMMDD.log (UTF-8, appended, CR LF) and to standard error.
+// tovalune_YYYYMMDD.log in the log folder (UTF-8, appended, CR LF) and to standard error.
 
 #include <QDateTime>
 #include <QDir>
@@ -17,11 +17,12 @@ enum class Level { Info, Warning, Error };
 // "2026-12-17 09:05:03,042 - INFO - 程序启动" (milliseconds truncated, no line break).
 QString formatRecord(const QDateTime& time, Level level, const QString& message);
 
-// Creates `logs` below `workingDirectory` when nothing exists there, opens the day's log
-// file for appending and installs the message handler. When the file cannot be opened
-// the log goes to standard error alone, and that is said once there. Returns the log
-// file's path, or an empty string without a file.
-QString setup(const QDir& workingDirectory, const QDate& today);
+// Creates `logFolder` for the user alone when nothing exists there (and the folders
+// missing above it), opens the day's log file in it for appending and installs the
+// message handler. When the file cannot be opened the log goes to standard error alone,
+// and that is said once there. Returns the log file's path, or an empty string without a
+// file.
+QString setup(const QString& logFolder, const QDate& today);
 
 // Closes the log file and restores the previous message handler (used by tests and at
 // exit).

@@ -13,6 +13,8 @@ namespace {
 const QString kSettingsFileName = QStringLiteral("config.json");
 // The data file every layout ships; where it is found tells the layout.
 const QString kWubiTableName = QStringLiteral("wubi86.txt");
+// The setup program leaves its uninstaller beside the executable; the zip has none.
+const QString kUninstallerName = QStringLiteral("uninstall.exe");
 
 } // namespace
 
@@ -21,20 +23,51 @@ QString programDirectory()
     return QDir(QCoreApplication::applicationDirPath()).absolutePath();
 }
 
-QString settingsFilePath()
+namespace {
+
+// The per-user folders, named by the system whose rules apply: the settings of a
+// Windows program roam with the user's profile, as its backups do.
+QString userSettingsFolder(System system)
 {
-    return settingsFilePath(programDirectory());
+    return QStandardPaths::writableLocation(system == System::Windows
+                                                ? QStandardPaths::AppDataLocation
+                                                : QStandardPaths::AppConfigLocation);
 }
 
-QString settingsFilePath(const QString& programDirectory)
+QString userDataFolder()
 {
-    if (!runsInstalled(programDirectory) && QFileInfo(programDirectory).isWritable())
-        return QDir::cleanPath(QDir(programDirectory).absoluteFilePath(kSettingsFileName));
-    // Installed for all users under /usr, the program directory is no place for one
-    // user's settings, even for a user who may write there: the user's own folder.
-    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(userFolder);
-    return QDir::cleanPath(QDir(userFolder).absoluteFilePath(kSettingsFileName));
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString fileIn(const QString& folder, const QString& name)
+{
+    return QDir::cleanPath(QDir(folder).absoluteFilePath(name));
+}
+
+} // namespace
+
+UserFilePlaces userFilePlaces()
+{
+    return userFilePlaces(programDirectory(), QDir::currentPath());
+}
+
+UserFilePlaces userFilePlaces(const QString& programDirectory, const QString& workingDirectory,
+                              System system)
+{
+    UserFilePlaces places;
+    places.layout = layoutOf(programDirectory, system);
+    places.backupFolder = fileIn(userDataFolder(), QStringLiteral("backups"));
+    const bool portable = places.layout == Layout::Portable;
+    if (portable && QFileInfo(programDirectory).isWritable()) {
+        places.settingsFile = fileIn(programDirectory, kSettingsFileName);
+    } else {
+        const QString folder = userSettingsFolder(system);
+        QDir().mkpath(folder);
+        places.settingsFile = fileIn(folder, kSettingsFileName);
+    }
+    places.logFolder =
+        fileIn(portable ? workingDirectory : userDataFolder(), QStringLiteral("logs"));
+    return places;
 }
 
 QString resourceFile(const QString& name)
@@ -56,21 +89,32 @@ QString resourceFile(const QString& programDirectory, const QString& name)
     return name;
 }
 
-bool runsInstalled(const QString& programDirectory)
+Layout layoutOf(const QString& programDirectory, System system)
 {
+    const QDir program(programDirectory);
+    if (system == System::Windows) {
+        return QFileInfo::exists(program.absoluteFilePath(kUninstallerName))
+                   ? Layout::InstalledWindows
+                   : Layout::Portable;
+    }
     // The data files are looked up beside the executable first (resourceFile): found
     // there, the layout is portable whatever else is installed.
-    const QDir program(programDirectory);
     const QDir data(installedDataDirectory(programDirectory));
-    return data.absolutePath() != program.absolutePath() &&
-           !QFileInfo::exists(program.absoluteFilePath(kWubiTableName)) &&
-           QFileInfo::exists(data.absoluteFilePath(kWubiTableName));
+    const bool installed = data.absolutePath() != program.absolutePath() &&
+                           !QFileInfo::exists(program.absoluteFilePath(kWubiTableName)) &&
+                           QFileInfo::exists(data.absoluteFilePath(kWubiTableName));
+    return installed ? Layout::InstalledUnix : Layout::Portable;
 }
 
 QString installedDataDirectory(const QString& programDirectory)
 {
     return QDir::cleanPath(
         QDir(programDirectory).absoluteFilePath(QStringLiteral(TOVALUNE_DATADIR_FROM_BINDIR)));
+}
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
 }
 
 namespace {

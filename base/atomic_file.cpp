@@ -1,6 +1,7 @@
 #include "base/atomic_file.h"
 
 #include "base/app_logging.h"
+#include "base/app_paths.h"
 #include "base/failure.h"
 #include "base/file_errors.h"
 #include "base/large_buffer.h"
@@ -156,10 +157,12 @@ QStringList removeInterruptedWriteLeftovers(const QString& target)
         if (!writer || isSaving(*writer))
             continue;
         if (QFile::remove(path)) {
-            logging::info(QStringLiteral("已删除上次保存中断时留下的副本：%1").arg(path));
+            logging::info(
+                QStringLiteral("已删除上次保存中断时留下的副本：%1").arg(paths::shown(path)));
             removed.append(path);
         } else {
-            logging::error(QStringLiteral("无法删除上次保存中断时留下的副本：%1").arg(path));
+            logging::error(
+                QStringLiteral("无法删除上次保存中断时留下的副本：%1").arg(paths::shown(path)));
         }
     }
 #else
@@ -218,7 +221,7 @@ bool isInterruptedWriteLeftover(const QString& fileName, const QString& candidat
 QByteArray readWholeFile(const QString& path)
 {
     if (QFileInfo(path).isDir())
-        throw Failure(QStringLiteral("%1 是一个文件夹，不是文件").arg(path));
+        throw Failure(QStringLiteral("%1 是一个文件夹，不是文件").arg(paths::shown(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(describeFileError(file, FileOperation::Read));
@@ -255,7 +258,7 @@ AtomicWriteReport writeFileAtomically(const QString& path, const QByteArray& byt
     AtomicWriteReport report;
     const QFileInfo info(path);
     if (info.isDir())
-        throw Failure(QStringLiteral("%1 是一个文件夹，不是文件").arg(path));
+        throw Failure(QStringLiteral("%1 是一个文件夹，不是文件").arg(paths::shown(path)));
     // Users keep their Rime folder in dotfile repositories: replace the link's target,
     // not the link.
     QString target = path;

@@ -1,5 +1,6 @@
 #include "base/private_folder.h"
 
+#include "base/app_paths.h"
 #include "base/failure.h"
 #include "base/file_errors.h"
 
@@ -20,7 +21,7 @@ namespace {
 void makeFolders(const QString& folder, const QString& what)
 {
     const auto refuse = [&](const QString& reason) {
-        throw Failure(QStringLiteral("无法创建%1 %2：%3").arg(what, folder, reason));
+        throw Failure(QStringLiteral("无法创建%1 %2：%3").arg(what, paths::shown(folder), reason));
     };
 #ifdef Q_OS_UNIX
     // QDir::mkpath keeps the system's reason to itself: make each missing folder here.

@@ -1,5 +1,6 @@
 #include "base/source_file.h"
 
+#include "base/app_paths.h"
 #include "base/failure.h"
 
 #include <QFile>
@@ -33,7 +34,8 @@ QString tooLarge(qint64 size, qint64 limit)
 
 QString notARegularFile(const QString& path, const QString& kind)
 {
-    return QStringLiteral("%1 是%2，不是普通文件；合并导入只读普通文件").arg(path, kind);
+    return QStringLiteral("%1 是%2，不是普通文件；合并导入只读普通文件")
+        .arg(paths::shown(path), kind);
 }
 
 // Why a file could not be opened or read, in the user's words, the system's own text
@@ -53,7 +55,7 @@ QString readFailure(const QString& path, QFileDevice::FileError error, const QSt
         reason = QStringLiteral("无法读取文件");
         break;
     }
-    return QStringLiteral("%1：%2（系统：%3）").arg(path, reason, systemText);
+    return QStringLiteral("%1：%2（系统：%3）").arg(paths::shown(path), reason, systemText);
 }
 
 #ifdef Q_OS_UNIX

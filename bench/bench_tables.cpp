@@ -105,7 +105,8 @@ WinGUIEnvironment windowEnvironment(const QString& folder, const QString& startu
     QDir().mkpath(folder);
     const QDir dir(folder);
     return {dir.filePath(QStringLiteral("config.json")), wubiTablePath(),
-            QStringLiteral(TOVALUNE_SOURCE_DIR "/resources/3232.ico"), startupFile, dir};
+            QStringLiteral(TOVALUNE_SOURCE_DIR "/resources/3232.ico"), startupFile,
+            dir.filePath(QStringLiteral("logs"))};
 }
 
 std::unique_ptr<UserDialogs> silentDialogs()

@@ -12,7 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -255,29 +257,43 @@ void measureColdStartup()
 }
 
 // The undo history of single-entry changes of a large table: its memory should follow the
-// size of the changes, not of the table.
-void measureUndoHistory()
+// size of the changes, not of the table; and the time one confirm keeps the window busy,
+// and until the file holds it.
+void measureUndoHistory(qsizetype lines)
 {
-    const QString file = phraseFilePath(kMemoryLines);
+    const QString file = phraseFilePath(lines);
     const ProbeResult result = runProbe(QStringLiteral("--probe-undo-memory"), file);
-    if (!result.ok || result.fields.size() < 4) {
-        std::printf("Undo history: the measurement failed\n");
-        addGoal("undo: 100 single-entry confirms at 1,000,000 entries all kept", -1, 100, "%.0f");
+    const bool full = lines == kMemoryLines;
+    if (!result.ok || result.fields.size() < 5) {
+        std::printf("Undo history at %lld entries: the measurement failed\n",
+                    static_cast<long long>(lines));
+        if (full)
+            addGoal("undo: 100 single-entry confirms at 1,000,000 entries all kept", -1, 100,
+                    "%.0f");
         return;
     }
     const double fileMb = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
     const double growthMb = result.fields[0].toDouble() / 1024.0;
     const double steps = result.fields[1].toDouble();
-    const double msPerConfirm = result.fields[2].toDouble();
+    const double msBusy = result.fields[2].toDouble();
     const double peakGrowthMb = result.fields[3].toDouble() / 1024.0;
-    std::printf("Undo history, 100 single-entry confirms at 1,000,000 entries: resident %+.1f MiB "
-                "(%.2f x file), peak %+.1f MiB, %.0f steps to undo, %.0f ms per confirm\n",
-                growthMb, growthMb / fileMb, peakGrowthMb, steps, msPerConfirm);
+    const double msDurable = result.fields[4].toDouble();
+    std::printf("100 single-entry confirms at %lld entries: resident %+.1f MiB (%.2f x file), "
+                "peak %+.1f MiB, %.0f steps to undo, per confirm %.1f ms busy, %.1f ms until "
+                "the file holds it\n",
+                static_cast<long long>(lines), growthMb, growthMb / fileMb, peakGrowthMb, steps,
+                msBusy, msDurable);
+    if (!full) {
+        addGoal("confirm at 100,000 entries: window busy <= 16 ms (one frame)", msBusy, 16,
+                "%.1f ms");
+        return;
+    }
     // Each confirm saves, so a kept step is one the user can take back from the file too.
     g_goals.push_back({"undo: 100 single-entry confirms at 1,000,000 entries all kept",
                        std::to_string(static_cast<int>(steps)) + " steps", true, steps >= 100});
     addGoal("undo: resident growth after them <= 0.5 x file size", growthMb / fileMb, 0.5,
             "%.2f x");
+    addGoal("confirm at 1,000,000 entries: window busy <= 50 ms", msBusy, 50, "%.1f ms");
 }
 
 void printGoals()
@@ -316,8 +332,13 @@ int probeCoreMemory(const QString& file)
 
 int probeUndoMemory(const QString& file)
 {
+    // The window saves: it works on a copy, so the generated table stays as generated.
     const QString folder = workPath(QStringLiteral("undo_memory"));
-    WinGUI window(silentDialogs(), windowEnvironment(folder, file));
+    QDir().mkpath(folder);
+    const QString copy = QDir(folder).filePath(QStringLiteral("custom_phrase.txt"));
+    QFile::remove(copy);
+    QFile::copy(file, copy);
+    WinGUI window(silentDialogs(), windowEnvironment(folder, copy));
     QCoreApplication::processEvents();
     // The generated table has blank and comment lines all through it: the first save drops
     // them, a change of the whole table. Saved first, the confirms are single entries.
@@ -327,23 +348,36 @@ int probeUndoMemory(const QString& file)
     auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text_box"));
     auto* code = window.findChild<QLineEdit*>(QStringLiteral("code_box"));
     auto* weight = window.findChild<QLineEdit*>(QStringLiteral("weight_box"));
+    // When the file holds a confirm: its write is announced.
     QElapsedTimer timer;
-    timer.start();
+    qint64 writtenAt = -1;
+    QObject::connect(window.document(), &PhraseDocument::fileWritten, &window,
+                     [&] { writtenAt = timer.nsecsElapsed(); });
+    double busyNs = 0;
+    double durableNs = 0;
     constexpr int kConfirms = 100;
     for (int i = 0; i < kConfirms; ++i) {
         // Codes of their own, so that each confirm adds one entry and the clean-up keeps it.
         text->setPlainText(QStringLiteral("撤销%1").arg(i));
         code->setText(QStringLiteral("zzzq%1").arg(i));
         weight->setText(QStringLiteral("5"));
+        writtenAt = -1;
+        timer.start();
         window.confirm_edit();
         QCoreApplication::processEvents();
+        busyNs += double(timer.nsecsElapsed());
+        QElapsedTimer patience;
+        patience.start();
+        while (writtenAt < 0 && patience.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        durableNs += double(writtenAt);
     }
-    const double msPerConfirm = double(timer.nsecsElapsed()) / 1e6 / kConfirms;
     const ResidentSet after = residentSet();
     const auto* history = window.findChild<QUndoStack*>();
-    std::printf("%lld %d %.1f %lld\n", static_cast<long long>(after.currentKb - before.currentKb),
-                history ? history->count() : -1, msPerConfirm,
-                static_cast<long long>(after.peakKb - before.peakKb));
+    std::printf("%lld %d %.2f %lld %.2f\n",
+                static_cast<long long>(after.currentKb - before.currentKb),
+                history ? history->count() : -1, busyNs / 1e6 / kConfirms,
+                static_cast<long long>(after.peakKb - before.peakKb), durableNs / 1e6 / kConfirms);
     return 0;
 }
 
@@ -420,7 +454,8 @@ int main(int argc, char* argv[])
         measureMemory("Memory, window with the real Wubi table",
                       QStringLiteral("--probe-window-memory"));
         measureMemory("Memory, reading rule alone", QStringLiteral("--probe-core-memory"));
-        measureUndoHistory();
+        measureUndoHistory(100'000);
+        measureUndoHistory(kMemoryLines);
     }
     printGoals();
     return 0;

@@ -1,5 +1,6 @@
 #include "rime/phrase_patch.h"
 
+#include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
 #include "base/unicode_text.h"
@@ -36,7 +37,7 @@ bool hasComments(const QByteArray& text)
 
 [[noreturn]] void structureFailure(const QString& path, const QString& detail)
 {
-    throw Failure(QStringLiteral("%1 的结构无法合并：%2").arg(path, detail));
+    throw Failure(QStringLiteral("%1 的结构无法合并：%2").arg(paths::shown(path), detail));
 }
 
 // Appends the translator to the list the patch already replaces or extends, if any.
@@ -171,8 +172,8 @@ EnablePlan planEnable(const RimeInstall& install, const QString& schemaId,
         try {
             existing = readWholeFile(plan.customFile);
         } catch (const std::exception& failure) {
-            throw Failure(
-                QStringLiteral("无法读取 %1：%2").arg(plan.customFile, describeFailure(failure)));
+            throw Failure(QStringLiteral("无法读取 %1：%2")
+                              .arg(paths::shown(plan.customFile), describeFailure(failure)));
         }
     }
     plan.merged = mergePhrasePatch(existing, patch, plan.customFile);
@@ -189,8 +190,8 @@ EnableResult enablePhraseFile(const RimeInstall& install, const QString& schemaI
         try {
             result.backupFile = backup(result.customFile);
         } catch (const std::exception& failure) {
-            throw Failure(
-                QStringLiteral("无法备份 %1：%2").arg(result.customFile, describeFailure(failure)));
+            throw Failure(QStringLiteral("无法备份 %1：%2")
+                              .arg(paths::shown(result.customFile), describeFailure(failure)));
         }
     }
     result.commentsLost = plan.merged.commentsLost;
@@ -198,8 +199,8 @@ EnableResult enablePhraseFile(const RimeInstall& install, const QString& schemaI
     try {
         writeFileAtomically(result.customFile, plan.merged.text);
     } catch (const std::exception& failure) {
-        throw Failure(
-            QStringLiteral("无法写入 %1：%2").arg(result.customFile, describeFailure(failure)));
+        throw Failure(QStringLiteral("无法写入 %1：%2")
+                          .arg(paths::shown(result.customFile), describeFailure(failure)));
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "rime/rime_install.h"
 
+#include "base/app_paths.h"
 #include "base/failure.h"
 
 namespace tovalune::rime {
@@ -135,7 +136,7 @@ DeployCommand deployCommand(const RimePlatform& platform, const RimeInstall& ins
             throw Failure(QStringLiteral("没有找到 Rime 前端（小狼毫未安装）"));
         const QString deployer = joinWindows(*root, QStringLiteral("WeaselDeployer.exe"));
         if (!platform.exists(deployer))
-            throw Failure(QStringLiteral("没有找到 %1").arg(deployer));
+            throw Failure(QStringLiteral("没有找到 %1").arg(paths::shown(deployer)));
         return {deployer, {QStringLiteral("/deploy")}};
     }
     case FrontEnd::Squirrel: {

@@ -1,5 +1,6 @@
 #include "rime/rime_yaml.h"
 
+#include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
 
@@ -17,7 +18,8 @@ void refuseTooLargeYaml(qint64 size, const QString& pathForMessages)
     if (size <= kMaxYamlBytes)
         return;
     throw Failure(QStringLiteral("%1 有 %2 MB，远大于 Rime 的配置文件，没有读取")
-                      .arg(pathForMessages, QString::number(double(size) / (1024 * 1024), 'f', 1)));
+                      .arg(paths::shown(pathForMessages),
+                           QString::number(double(size) / (1024 * 1024), 'f', 1)));
 }
 
 YAML::Node parseYaml(const QByteArray& bytes, const QString& pathForMessages)
@@ -34,20 +36,22 @@ YAML::Node parseYaml(const QByteArray& bytes, const QString& pathForMessages)
                                                            .arg(failure.mark.line + 1)
                                                            .arg(failure.mark.column + 1)
                                                            .arg(detail);
-        throw Failure(QStringLiteral("%1 不是有效的 YAML：%2").arg(pathForMessages, place));
+        throw Failure(
+            QStringLiteral("%1 不是有效的 YAML：%2").arg(paths::shown(pathForMessages), place));
     }
 }
 
 YAML::Node loadYamlFile(const QString& path)
 {
     if (!QFileInfo::exists(path))
-        throw Failure(QStringLiteral("找不到 %1").arg(path));
+        throw Failure(QStringLiteral("找不到 %1").arg(paths::shown(path)));
     refuseTooLargeYaml(QFileInfo(path).size(), path);
     QByteArray bytes;
     try {
         bytes = readWholeFile(path);
     } catch (const std::exception& failure) {
-        throw Failure(QStringLiteral("无法读取 %1：%2").arg(path, describeFailure(failure)));
+        throw Failure(
+            QStringLiteral("无法读取 %1：%2").arg(paths::shown(path), describeFailure(failure)));
     }
     return parseYaml(bytes, path);
 }

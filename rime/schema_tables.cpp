@@ -1,5 +1,6 @@
 #include "rime/schema_tables.h"
 
+#include "base/app_paths.h"
 #include "base/failure.h"
 #include "base/unicode_text.h"
 #include "rime/rime_user_state.h"
@@ -107,7 +108,8 @@ QString deployedSchemaFile(const RimeInstall& install, const QString& schemaId)
         if (QFileInfo::exists(sharedBuild))
             return sharedBuild;
     }
-    throw Failure(QStringLiteral("方案 %1 尚未部署（找不到 %2）").arg(schemaId, userBuild));
+    throw Failure(
+        QStringLiteral("方案 %1 尚未部署（找不到 %2）").arg(schemaId, paths::shown(userBuild)));
 }
 
 QStringList schemaCheckInputs(const RimeInstall& install, const QString& schemaId)
@@ -154,8 +156,8 @@ SchemaCheck checkSelectedSchema(const RimeInstall& install, const QString& phras
         // Rime starts with the first schema of the list until the user picks one.
         const QStringList list = deployedSchemaList(install);
         if (list.isEmpty())
-            throw Failure(
-                QStringLiteral("%1 中没有选定的方案").arg(userStateFile(install.userFolder)));
+            throw Failure(QStringLiteral("%1 中没有选定的方案")
+                              .arg(paths::shown(userStateFile(install.userFolder))));
         schemaId = list.constFirst();
     }
     const YAML::Node schema = loadYamlFile(deployedSchemaFile(install, schemaId));

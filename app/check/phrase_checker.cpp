@@ -5,6 +5,7 @@
 #include "app/dialogs/command_feedback.h"
 #include "app/settings/app_settings.h"
 #include "base/app_logging.h"
+#include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
 #include "phrases/phrase_file.h"
@@ -326,8 +327,9 @@ void PhraseChecker::showUnrecognizedLines()
                 heading = QStringLiteral("保存时未能识别的行（行号为备份 %1 中的行号）")
                               .arg(QFileInfo(*m_unrecognized->backup).fileName());
             } catch (const std::exception& failure) {
-                logging::error(QStringLiteral("读取备份失败：%1：%2")
-                                   .arg(*m_unrecognized->backup, describeFailure(failure)));
+                logging::error(
+                    QStringLiteral("读取备份失败：%1：%2")
+                        .arg(paths::shown(*m_unrecognized->backup), describeFailure(failure)));
             }
         }
         if (!numbered)

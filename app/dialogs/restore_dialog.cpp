@@ -1,5 +1,7 @@
 #include "app/dialogs/restore_dialog.h"
 
+#include "base/app_paths.h"
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,7 +21,7 @@ RestoreDialog::RestoreDialog(const QString& file, const QList<BackupChoice>& bac
     auto* intro =
         new QLabel(QStringLiteral("%1 的备份，最新的在前。恢复后，它会成为当前的短语表并立即保存；"
                                   "现在的文件也会先备份。")
-                       .arg(file),
+                       .arg(paths::shown(file)),
                    this);
     // The path is the user's: shown as it is, never as markup.
     intro->setTextFormat(Qt::PlainText);

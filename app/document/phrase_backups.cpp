@@ -2,6 +2,7 @@
 
 #include "app/settings/app_settings.h"
 #include "base/app_logging.h"
+#include "base/app_paths.h"
 #include "base/failure.h"
 #include "phrases/entry_comparison.h"
 #include "phrases/phrase_file.h"
@@ -30,10 +31,11 @@ std::optional<QString> PhraseBackups::backUpBeforeWrite(const QString& path, QSt
         return store().backupBeforeWrite(path);
     } catch (const std::exception& failure) {
         const QString error = describeFailure(failure);
-        logging::error(QStringLiteral("备份文件失败：%1：%2").arg(path, error));
+        logging::error(QStringLiteral("备份文件失败：%1：%2").arg(paths::shown(path), error));
         if (!m_failureShown) {
             m_failureShown = true;
-            failureNotice = QStringLiteral("无法备份 %1：%2（保存照常进行）").arg(path, error);
+            failureNotice =
+                QStringLiteral("无法备份 %1：%2（保存照常进行）").arg(paths::shown(path), error);
         }
         return std::nullopt;
     }
@@ -52,8 +54,8 @@ PhraseBackups::Listed PhraseBackups::list(const QString& file, const PhraseLines
                 {entry.time, difference.entries, difference.added, difference.removed});
             listed.paths.append(entry.path);
         } catch (const std::exception& failure) {
-            logging::error(
-                QStringLiteral("读取备份失败：%1：%2").arg(entry.path, describeFailure(failure)));
+            logging::error(QStringLiteral("读取备份失败：%1：%2")
+                               .arg(paths::shown(entry.path), describeFailure(failure)));
         }
     }
     return listed;

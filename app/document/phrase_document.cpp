@@ -3,8 +3,10 @@
 #include "app/document/table_change_command.h"
 #include "app/settings/app_settings.h"
 #include "base/app_logging.h"
+#include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
+#include "phrases/clean_table.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
 
@@ -34,7 +36,10 @@ const PhraseLines& PhraseDocument::Edit::lines() const
 
 void PhraseDocument::Edit::append(std::string_view line)
 {
+    m_document.beforeLineChange(
+        [this](CleanTable& clean) { return clean.beforeAppend(m_document.m_lines); });
     m_document.m_lines.append(line);
+    m_document.afterLineChange();
     ++m_appended;
 }
 
@@ -49,14 +54,20 @@ void PhraseDocument::Edit::announceAppended()
 void PhraseDocument::Edit::replace(qsizetype row, std::string_view line)
 {
     announceAppended();
+    m_document.beforeLineChange(
+        [&](CleanTable& clean) { return clean.beforeReplace(m_document.m_lines, row); });
     m_document.m_lines.replace(row, line);
+    m_document.afterLineChange();
     Q_EMIT m_document.rowChanged(row);
 }
 
 void PhraseDocument::Edit::removeAt(qsizetype row)
 {
     announceAppended();
+    m_document.beforeLineChange(
+        [&](CleanTable& clean) { return clean.beforeRemove(m_document.m_lines, row); });
     m_document.m_lines.removeAt(row);
+    m_document.afterLineChange();
     std::optional<qsizetype>& editIndex = m_document.m_editIndex;
     if (editIndex) {
         if (*editIndex == row)
@@ -130,7 +141,7 @@ void PhraseDocument::reload()
         return;
     }
     logging::info(QStringLiteral("重新载入文件：%1，共 %2 条短语")
-                      .arg(path, QString::number(m_lines.size())));
+                      .arg(paths::shown(path), QString::number(m_lines.size())));
     Q_EMIT tableRead(path, ReadCause::Reloaded);
 }
 
@@ -206,11 +217,7 @@ PhraseDocument::SaveReport PhraseDocument::writeTable(const QString& path)
             fileKeeps(*before, fileBefore);
         record(QStringLiteral("保存"), *before, wrote, fileBefore, nullptr);
     });
-    if (!m_cleanupBaseline)
-        beginCleanup(QStringLiteral("保存时"));
-    const CleanupMode mode = cleanupMode();
-    rebuild([mode](PhraseLines& lines) { return cleanUpForSave(lines, mode); });
-    Written written = replaceFile(path, renderPhraseFile(m_header, m_lines));
+    Written written = replaceFile(path, cleanUpForWrite(cleanupMode()));
     wrote = true;
     fileHolds(nullptr);
     m_path = path;
@@ -223,6 +230,61 @@ PhraseDocument::SaveReport PhraseDocument::writeTable(const QString& path)
     report.cleanup = std::move(m_cleanupBaseline);
     m_cleanupBaseline.reset();
     return report;
+}
+
+QByteArray PhraseDocument::cleanUpForWrite(CleanupMode mode)
+{
+    CleanTable* clean = knownClean();
+    if (clean && clean->mode() == mode) {
+        // A clean-up that removes nothing reports nothing: no copy of the table for it.
+        const bool reportsNothing = !m_cleanupBaseline && clean->keepsEveryLine(m_lines);
+        if (reportsNothing)
+            m_cleanupBaseline = CleanupBaseline{PhraseLines(), QStringLiteral("保存时")};
+        else if (!m_cleanupBaseline)
+            beginCleanup(QStringLiteral("保存时"));
+        if (const std::optional<OneLineCleanup> cleanup = clean->cleanUp(m_lines)) {
+            if (m_editIndex) {
+                const qsizetype moved = cleanup->positionAfter(*m_editIndex);
+                if (moved < 0)
+                    m_editIndex.reset();
+                else
+                    m_editIndex = moved;
+            }
+            m_cleanGeneration = m_lines.generation();
+            Q_EMIT reset();
+            return clean->rendering() ? *clean->rendering() : renderPhraseFile(m_header, m_lines);
+        }
+        // The index had no room left; the lines are as they were.
+        if (reportsNothing)
+            beginCleanup(QStringLiteral("保存时"));
+    }
+    m_cleanTable.reset();
+    if (!m_cleanupBaseline)
+        beginCleanup(QStringLiteral("保存时"));
+    rebuild([mode](PhraseLines& lines) { return cleanUpForSave(lines, mode); });
+    QByteArray bytes = renderPhraseFile(m_header, m_lines);
+    m_cleanTable = std::make_unique<CleanTable>(m_lines, mode, bytes);
+    m_cleanGeneration = m_lines.generation();
+    return bytes;
+}
+
+CleanTable* PhraseDocument::knownClean()
+{
+    if (m_cleanTable && m_cleanGeneration != m_lines.generation())
+        m_cleanTable.reset();
+    return m_cleanTable.get();
+}
+
+void PhraseDocument::beforeLineChange(const std::function<bool(CleanTable&)>& follow)
+{
+    if (CleanTable* clean = knownClean(); clean && !follow(*clean))
+        m_cleanTable.reset();
+}
+
+void PhraseDocument::afterLineChange()
+{
+    if (m_cleanTable)
+        m_cleanGeneration = m_lines.generation();
 }
 
 PhraseDocument::SaveReport PhraseDocument::saveAs(const QString& path)
@@ -264,8 +326,8 @@ void PhraseDocument::save()
     Q_EMIT saved(report);
     // The table before the clean-up was for the report of what it removed.
     report.cleanup.reset();
-    logging::info(
-        QStringLiteral("保存文件：%1，共 %2 条短语").arg(path, QString::number(m_lines.size())));
+    logging::info(QStringLiteral("保存文件：%1，共 %2 条短语")
+                      .arg(paths::shown(path), QString::number(m_lines.size())));
     if (!report.backupFailure.isEmpty())
         Q_EMIT backupFailed(report.backupFailure);
     Q_EMIT fileWritten(path);
@@ -284,7 +346,8 @@ bool PhraseDocument::restore(const QString& backupPath)
     std::shared_ptr<const FileImage> fileBefore = fileImageFor(before);
     // The backup's own bytes: a clean-up now would drop again what the user came back for.
     Written written = replaceFile(target, bytes);
-    logging::info(QStringLiteral("恢复备份：%1 -> %2").arg(backupPath, target));
+    logging::info(
+        QStringLiteral("恢复备份：%1 -> %2").arg(paths::shown(backupPath), paths::shown(target)));
     m_readingReport = std::move(report);
     adopt(target, std::move(lines), written.fingerprint, m_readingReport.isRendering);
     // Undone like any other change of the table: the table and the file before come back.
@@ -326,13 +389,13 @@ bool PhraseDocument::checkUnchanged()
         // The user has seen the change and chose to write over it.
         m_changeAnnounced = false;
         Q_EMIT settled();
-        logging::info(QStringLiteral("覆盖其他程序修改过的文件：%1").arg(path));
+        logging::info(QStringLiteral("覆盖其他程序修改过的文件：%1").arg(paths::shown(path)));
         return true;
     }
     case FileChangedAnswer::Cancel:
         break;
     }
-    logging::info(QStringLiteral("未写入其他程序修改过的文件：%1").arg(path));
+    logging::info(QStringLiteral("未写入其他程序修改过的文件：%1").arg(paths::shown(path)));
     return false;
 }
 
@@ -551,7 +614,7 @@ void PhraseDocument::onWatchedPathChanged()
     if (m_changeAnnounced || m_diskState->fingerprint.matches(path))
         return;
     m_changeAnnounced = true;
-    logging::info(QStringLiteral("文件已被其他程序修改：%1").arg(path));
+    logging::info(QStringLiteral("文件已被其他程序修改：%1").arg(paths::shown(path)));
     Q_EMIT changedOnDisk(path);
 }
 

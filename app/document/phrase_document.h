@@ -34,6 +34,7 @@ class QUndoStack;
 namespace tovalune {
 
 class AppSettings;
+class CleanTable;
 
 struct TableChange;
 struct FileImage;
@@ -57,6 +58,8 @@ public:
 
     // The table before a clean-up that has not reached a file yet, and the command's word
     // for it ("保存时", "整理时"): what the report of removed entries compares against.
+    // Empty when the save's clean-up of one changed line removed nothing: no copy of the
+    // table is taken for a report that says nothing.
     struct CleanupBaseline {
         PhraseLines before;
         QString during;
@@ -223,6 +226,16 @@ private:
     FileChangedAnswer askFileChanged(const QString& path);
     // The save clean-up and the write, without the announcements.
     SaveReport writeTable(const QString& path);
+    // The save clean-up in `mode` and the bytes to write: of the changed line alone when
+    // the table was clean before it, else of the whole table.
+    QByteArray cleanUpForWrite(CleanupMode mode);
+    // What is known of the clean-up of the table as it is now, or null (and dropped) when
+    // nothing is.
+    CleanTable* knownClean();
+    // Before one line of the table changes: the clean-up knowledge follows the change
+    // (`follow` gives false when it cannot) or is dropped.
+    void beforeLineChange(const std::function<bool(CleanTable&)>& follow);
+    void afterLineChange();
     void record(const QString& name, const PhraseLines& before, bool saved,
                 std::shared_ptr<const FileImage> fileBefore,
                 std::shared_ptr<const FileImage> fileAfter);
@@ -261,6 +274,10 @@ private:
     // m_renderedGeneration, else m_fileImage. Undo writes it back byte for byte.
     std::optional<quint64> m_renderedGeneration;
     std::shared_ptr<const FileImage> m_fileImage;
+    // Since the last save the table is clean but for the changes this followed, while the
+    // table's generation is m_cleanGeneration.
+    std::unique_ptr<CleanTable> m_cleanTable;
+    quint64 m_cleanGeneration = 0;
     // change() calls under way: a save inside one belongs to its step.
     int m_changeDepth = 0;
     bool m_applyingHistory = false;

@@ -76,7 +76,7 @@ void MergeCommands::addMergedEntries(const MergeSession& session)
                                .arg(countText(static_cast<qsizetype>(lines.size())),
                                     countText(skipped), countText(review.replacedEntries()));
     m_feedback->notice(report);
-    logging::info(QStringLiteral("%1（%2）").arg(report, session.path()));
+    logging::info(QStringLiteral("%1（%2）").arg(report, paths::shown(session.path())));
 }
 
 void MergeCommands::showAdded(const std::vector<std::string>& lines)
@@ -121,8 +121,8 @@ void MergeCommands::exportPhrases()
         }
         writeFileAtomically(path, file.bytes);
         const QString count = QString::number(file.entries);
-        m_feedback->notice(QStringLiteral("已导出 %1 条短语到 %2").arg(count, path));
-        logging::info(QStringLiteral("导出文件：%1，共 %2 条短语").arg(path, count));
+        m_feedback->notice(QStringLiteral("已导出 %1 条短语到 %2").arg(count, paths::shown(path)));
+        logging::info(QStringLiteral("导出文件：%1，共 %2 条短语").arg(paths::shown(path), count));
         if (file.leftOut.isEmpty())
             return;
         constexpr qsizetype kListed = 20;
@@ -133,7 +133,8 @@ void MergeCommands::exportPhrases()
         m_feedback->message(
             MessageKind::Warning,
             QStringLiteral("已导出 %1 条短语到 %2。\n这种格式放不下以下 %3 条，没有导出：\n%4")
-                .arg(count, path, QString::number(file.leftOut.size()), shown.join(u'\n')));
+                .arg(count, paths::shown(path), QString::number(file.leftOut.size()),
+                     shown.join(u'\n')));
     } catch (const std::exception& failure) {
         m_feedback->failure(QStringLiteral("导出文件时出错：%1").arg(describeFailure(failure)));
     }

@@ -5,6 +5,7 @@
 #include "app/merge/merge_session.h"
 #include "app/merge/status_filter_bar.h"
 #include "app/widgets/plain_label.h"
+#include "base/app_paths.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -30,7 +31,8 @@ MergeDialog::MergeDialog(MergeSession& session, QWidget* parent)
     setWindowTitle(QStringLiteral("合并导入"));
     auto* layout = new QVBoxLayout(this);
 
-    m_fileLabel = plainLabel(QStringLiteral("文件：%1").arg(session.path()), this);
+    m_fileLabel = plainLabel(QStringLiteral("文件：%1").arg(paths::shown(session.path())), this);
+    m_fileLabel->setObjectName(QStringLiteral("merge_file_label"));
     m_fileLabel->setWordWrap(true);
     layout->addWidget(m_fileLabel);
 

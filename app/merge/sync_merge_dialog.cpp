@@ -6,6 +6,7 @@
 #include "app/merge/sync_review_model.h"
 #include "app/merge/sync_session.h"
 #include "app/widgets/plain_label.h"
+#include "base/app_paths.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -26,8 +27,8 @@ SyncMergeDialog::SyncMergeDialog(SyncSession& session, QWidget* parent)
     setObjectName(QStringLiteral("sync_merge_dialog"));
     setWindowTitle(QStringLiteral("从 %1 合并").arg(session.source()));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(plainLabel(
-        QStringLiteral("文件：%1").arg(QDir::toNativeSeparators(session.path())), this, true));
+    layout->addWidget(
+        plainLabel(QStringLiteral("文件：%1").arg(paths::shown(session.path())), this, true));
     layout->addWidget(plainLabel(
         session.isFirstMerge()
             // Said alike of a computer merged from for the first time and of a conflict

@@ -5,6 +5,7 @@
 #include "app/status/status_notices.h"
 #include "app/widgets/row_delegate.h"
 #include "base/app_logging.h"
+#include "base/app_paths.h"
 #include "base/unicode_text.h"
 #include "phrases/entry_comparison.h"
 #include "phrases/phrase_check.h"
@@ -116,8 +117,9 @@ void CleanupNotices::reportRemoved(const std::optional<PhraseDocument::CleanupBa
                                                      backup ? QStringLiteral("（已备份）")
                                                             : QStringLiteral("（未备份）")),
                         actions);
-    logging::info(QStringLiteral("%1%2，备份：%3")
-                      .arg(baseline.during, details, backup.value_or(QStringLiteral("无"))));
+    logging::info(
+        QStringLiteral("%1%2，备份：%3")
+            .arg(baseline.during, details, backup ? paths::shown(*backup) : QStringLiteral("无")));
 }
 
 void CleanupNotices::warnAboutLosses(const QString& path)

@@ -4,6 +4,7 @@
 #include "app/document/phrase_document.h"
 #include "app/status/rime_status.h"
 #include "base/app_logging.h"
+#include "base/app_paths.h"
 #include "base/failure.h"
 #include "rime/phrase_patch.h"
 #include "rime/rime_install.h"
@@ -39,7 +40,8 @@ void RimeCommands::openRimePhraseTable()
             throw Failure(QStringLiteral("没有找到 Rime"));
         const rime::RimeInstall install = m_rime->install();
         if (!QFileInfo(install.userFolder).isDir())
-            throw Failure(QStringLiteral("找不到 Rime 用户文件夹 %1").arg(install.userFolder));
+            throw Failure(
+                QStringLiteral("找不到 Rime 用户文件夹 %1").arg(paths::shown(install.userFolder)));
         // One entry per file, naming every schema that loads it.
         std::map<QString, QStringList> schemasOfFile;
         QStringList files;
@@ -84,8 +86,7 @@ void RimeCommands::enableCurrentFileInSchema()
                 : QStringLiteral("要让当前方案加载 %1，将新建 %2，然后重新部署。");
         if (!m_feedback->dialogs().confirmChange(
                 m_feedback->dialogParent(), QStringLiteral("启用短语表"),
-                question.arg(QFileInfo(*file).fileName(),
-                             QDir::toNativeSeparators(plan.customFile)),
+                question.arg(QFileInfo(*file).fileName(), paths::shown(plan.customFile)),
                 QString::fromUtf8(plan.merged.text)))
             return;
         // The schema's old configuration goes where the phrase files' copies go, and is
@@ -97,12 +98,14 @@ void RimeCommands::enableCurrentFileInSchema()
                     .backupBeforeWrite(path)
                     .value_or(QString());
             });
-        logging::info(QStringLiteral("启用短语表：%1，写入 %2").arg(*file, result.customFile));
+        logging::info(QStringLiteral("启用短语表：%1，写入 %2")
+                          .arg(paths::shown(*file), paths::shown(result.customFile)));
         m_rime->holdCheckUntilDeployed();
         if (result.commentsLost)
-            m_feedback->message(MessageKind::Warning,
-                                QStringLiteral("%1 中的注释没有保留，原文件已备份为 %2")
-                                    .arg(result.customFile, result.backupFile));
+            m_feedback->message(
+                MessageKind::Warning,
+                QStringLiteral("%1 中的注释没有保留，原文件已备份为 %2")
+                    .arg(paths::shown(result.customFile), paths::shown(result.backupFile)));
     } catch (const std::exception& failure) {
         m_feedback->failure(QStringLiteral("启用短语表时出错：%1").arg(describeFailure(failure)),
                             false);

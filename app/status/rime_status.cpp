@@ -131,7 +131,7 @@ RimeStatus::CheckResult RimeStatus::checkSchema(const std::optional<QString>& ph
                 result.skipsFile = true;
                 m_notices->setState(kRimeCheckState,
                                     QStringLiteral("Rime 不读取此文件（Rime 用户文件夹：%1）")
-                                        .arg(QDir::toNativeSeparators(installed.userFolder)),
+                                        .arg(paths::shown(installed.userFolder)),
                                     {QStringLiteral("open_rime_table_button")});
             }
             return result;

@@ -6,6 +6,7 @@
 #include "app/settings/app_settings.h"
 #include "app/status/status_notices.h"
 #include "base/app_logging.h"
+#include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/failure.h"
 #include "base/source_file.h"
@@ -23,10 +24,7 @@ namespace tovalune {
 
 namespace {
 
-QString shown(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
+using paths::shown;
 
 qsizetype changesIn(const std::vector<SyncRow>& rows)
 {
@@ -254,7 +252,7 @@ bool SyncCommands::mergeCopy(const QString& source, const QString& path,
                 .arg(name, QString::number(added), QString::number(deleted),
                      QString::number(modified), QString::number(conflicts));
         m_feedback->notice(report);
-        logging::info(QStringLiteral("%1（%2）").arg(report, path));
+        logging::info(QStringLiteral("%1（%2）").arg(report, shown(path)));
         checkForChanges();
         return true;
     } catch (const std::exception& failure) {
@@ -316,7 +314,8 @@ void SyncCommands::offerToMoveCopy(const QString& path)
                 throw Failure(QStringLiteral("已复制到 %1，但无法从原处移走").arg(shown(target)));
         }
         m_feedback->notice(QStringLiteral("已把 %1 移到 %2").arg(name, shown(target)));
-        logging::info(QStringLiteral("冲突副本已移到备份文件夹：%1 → %2").arg(path, target));
+        logging::info(
+            QStringLiteral("冲突副本已移到备份文件夹：%1 → %2").arg(shown(path), shown(target)));
     } catch (const std::exception& failure) {
         m_feedback->failure(
             QStringLiteral("无法移动 %1：%2").arg(shown(path), describeFailure(failure)));
@@ -384,7 +383,7 @@ void SyncCommands::sendTable()
     // The same bytes as the saved file, as Rime's own sync copies them.
     writeFileAtomically(target, readWholeFile(located->table));
     m_feedback->notice(QStringLiteral("已同步到 %1").arg(shown(target)));
-    logging::info(QStringLiteral("已同步到同步文件夹：%1").arg(target));
+    logging::info(QStringLiteral("已同步到同步文件夹：%1").arg(shown(target)));
     checkSharedId(*located);
 }
 
@@ -457,8 +456,8 @@ void SyncCommands::checkOtherComputers(const Located& located)
                 }
             } catch (const std::exception& failure) {
                 // Said when the user merges it; the notice is for news.
-                logging::error(
-                    QStringLiteral("无法读取 %1：%2").arg(copy.path, describeFailure(failure)));
+                logging::error(QStringLiteral("无法读取 %1：%2")
+                                   .arg(shown(copy.path), describeFailure(failure)));
             }
         }
         if (seen.changes > 0)

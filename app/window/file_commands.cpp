@@ -24,6 +24,14 @@ const QStringList& phraseFileFilters()
     return filters;
 }
 
+QString shownPaths(const QStringList& paths)
+{
+    QStringList shown;
+    for (const QString& path : paths)
+        shown.append(paths::shown(path));
+    return shown.join(QStringLiteral("、"));
+}
+
 } // namespace
 
 FileCommands::FileCommands(PhraseDocument* document, AppSettings* settings,
@@ -35,15 +43,15 @@ FileCommands::FileCommands(PhraseDocument* document, AppSettings* settings,
 {
     document->setQuestions(this);
     showChangesOnDisk(notices);
-    connect(
-        document, &PhraseDocument::saved, this, [this](const PhraseDocument::SaveReport& report) {
-            // Rare, and said after the clean-up's report so that it is seen.
-            if (!report.removedLeftovers.isEmpty())
-                m_feedback->notice(QStringLiteral("已删除上次保存中断时留下的副本：%1")
-                                       .arg(report.removedLeftovers.join(QStringLiteral("、"))));
-            m_feedback->mark(true);
-            m_settings->setLastFile(report.path);
-        });
+    connect(document, &PhraseDocument::saved, this,
+            [this](const PhraseDocument::SaveReport& report) {
+                // Rare, and said after the clean-up's report so that it is seen.
+                if (!report.removedLeftovers.isEmpty())
+                    m_feedback->notice(QStringLiteral("已删除上次保存中断时留下的副本：%1")
+                                           .arg(shownPaths(report.removedLeftovers)));
+                m_feedback->mark(true);
+                m_settings->setLastFile(report.path);
+            });
     connect(document, &PhraseDocument::saveFailed, this, [this](const QString& reason) {
         showSaveFailure(reason);
         saveAs();
@@ -55,7 +63,7 @@ FileCommands::FileCommands(PhraseDocument* document, AppSettings* settings,
     connect(document, &PhraseDocument::tableRead, this,
             [this](const QString& path, PhraseDocument::ReadCause cause) {
                 if (cause == PhraseDocument::ReadCause::Reloaded)
-                    m_feedback->notice(QStringLiteral("已重新载入 %1").arg(path));
+                    m_feedback->notice(QStringLiteral("已重新载入 %1").arg(paths::shown(path)));
                 if (cause == PhraseDocument::ReadCause::Restored) {
                     m_feedback->mark(true);
                     m_settings->setLastFile(path);
@@ -72,7 +80,7 @@ void FileCommands::showChangesOnDisk(StatusNotices* notices)
         notices->setState(kFileChangedState,
                           QStringLiteral("文件已被其他程序修改：%1。点“重新载入”读入新内容；"
                                          "保存前会先询问")
-                              .arg(path),
+                              .arg(paths::shown(path)),
                           {QStringLiteral("reload_button")});
     });
     connect(m_document, &PhraseDocument::settled, notices,
@@ -82,7 +90,8 @@ void FileCommands::showChangesOnDisk(StatusNotices* notices)
 FileChangedAnswer FileCommands::askFileChanged(const QString& path)
 {
     const FileChangedAnswer answer = m_feedback->dialogs().askFileChanged(
-        m_feedback->dialogParent(), QStringLiteral("文件已被其他程序修改：%1").arg(path));
+        m_feedback->dialogParent(),
+        QStringLiteral("文件已被其他程序修改：%1").arg(paths::shown(path)));
     if (answer == FileChangedAnswer::Cancel)
         m_feedback->mark(false);
     return answer;
@@ -103,7 +112,7 @@ void FileCommands::importFile(const QString& path)
         m_document->open(path);
         m_feedback->message(MessageKind::Information, QStringLiteral("短语导入成功！"));
         logging::info(QStringLiteral("导入文件：%1，共 %2 条短语")
-                          .arg(path, QString::number(m_document->lines().size())));
+                          .arg(paths::shown(path), QString::number(m_document->lines().size())));
     } catch (const std::exception& failure) {
         m_feedback->failure(QStringLiteral("导入文件时出错：%1").arg(describeFailure(failure)),
                             false);
@@ -161,7 +170,7 @@ void FileCommands::chooseBackup()
         const QString file = *current;
         const PhraseBackups::Listed listed = m_document->backups().list(file, m_document->lines());
         if (listed.choices.isEmpty()) {
-            m_feedback->notice(QStringLiteral("%1 还没有备份").arg(file));
+            m_feedback->notice(QStringLiteral("%1 还没有备份").arg(paths::shown(file)));
             return;
         }
         const std::optional<qsizetype> chosen =

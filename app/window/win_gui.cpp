@@ -37,7 +37,7 @@ namespace {
 QString windowTitleFor(const QString& path)
 {
     // A word joiner inside the mark keeps it from matching and draws nothing.
-    QString shown = path;
+    QString shown = paths::shown(path);
     shown.replace(QStringLiteral("[*]"), QStringLiteral("[\u2060*]"));
     return QStringLiteral("Tovalune - ") + shown;
 }
@@ -48,14 +48,19 @@ WinGUIEnvironment WinGUIEnvironment::standard()
 {
     auto platform = std::make_shared<const rime::SystemRimePlatform>();
     const QString phraseFile = QDir::toNativeSeparators(rime::defaultPhraseFile(*platform));
-    return {paths::settingsFilePath(),
+    const paths::UserFilePlaces places = paths::userFilePlaces();
+    // A portable program that cannot write its own folder keeps its settings in the
+    // user's; an installed one always does. Either way the user learns where.
+    const bool settingsAway =
+        QFileInfo(places.settingsFile).absolutePath() != paths::programDirectory();
+    return {places.settingsFile,
             paths::resourceFile(QStringLiteral("wubi86.txt")),
             paths::resourceFile(QStringLiteral("3232.ico")),
             phraseFile,
-            QDir::current(),
+            places.logFolder,
             {platform},
-            QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                .filePath(QStringLiteral("backups"))};
+            places.backupFolder,
+            settingsAway};
 }
 
 WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environment, QWidget* parent)
@@ -63,7 +68,7 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     , m_dialogs(std::move(dialogs))
     , m_environment(std::move(environment))
 {
-    setup_logging();
+    const QString logFile = setup_logging();
     m_settings = new AppSettings(m_environment.configFile, this);
     m_document = new PhraseDocument(m_environment.backupFolder, m_settings, this);
     m_feedback = new CommandFeedback(*m_dialogs, this, this);
@@ -87,6 +92,8 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     QTimer::singleShot(0, this, &WinGUI::load_code_words);
     if (QFileInfo::exists(startupFile) || QFileInfo(startupFile).isSymLink())
         auto_load(startupFile);
+    if (m_environment.sayWhereFilesAre)
+        say_where_files_are(logFile);
     show();
     raise();
     activateWindow();
@@ -97,9 +104,19 @@ WinGUI::~WinGUI()
     logging::shutdown();
 }
 
-void WinGUI::setup_logging()
+QString WinGUI::setup_logging()
 {
-    logging::setup(m_environment.workingDirectory, QDate::currentDate());
+    return logging::setup(m_environment.logFolder, QDate::currentDate());
+}
+
+void WinGUI::say_where_files_are(const QString& logFile)
+{
+    QString text = QStringLiteral("设置保存在：%1").arg(paths::shown(config_file_path()));
+    if (!logFile.isEmpty())
+        text +=
+            QStringLiteral("；日志保存在：%1").arg(paths::shown(QFileInfo(logFile).absolutePath()));
+    logging::info(text);
+    show_notice(text);
 }
 
 void WinGUI::write_stdout(const QString& line)

@@ -62,10 +62,14 @@ struct WinGUIEnvironment {
     QString wubiTableFile;
     QString iconFile;
     QString defaultPhraseFile;
-    QDir workingDirectory;
+    // Where the day's log file goes.
+    QString logFolder;
     RimeEnvironment rime = {};
     // Where copies of the phrase file are kept before it is replaced; empty: no copies.
     QString backupFolder = {};
+    // Whether the settings are kept away from the program, where the user would not look
+    // for them: the window says at start-up where they and the log are.
+    bool sayWhereFilesAre = false;
 
     static WinGUIEnvironment standard();
 };
@@ -154,8 +158,12 @@ public:
     void set_schema_max_code_length(std::optional<int> length);
 
 private:
-    // Start-up, settings and logging.
-    void setup_logging();
+    // Start-up, settings and logging. setup_logging returns the log file's path, empty
+    // when the log goes to the console alone.
+    QString setup_logging();
+    // "设置保存在：…", with the log's folder when there is a log file: in the log and the
+    // status bar.
+    void say_where_files_are(const QString& logFile);
     QString get_last_file_path();
     void load_format_mode();
     // Each key of config.json whose value cannot be used, once at start-up: on standard

@@ -20,6 +20,7 @@
 #include "app/window/main_menus.h"
 #include "app/window/win_gui.h"
 #include "base/app_logging.h"
+#include "base/app_paths.h"
 #include "base/unicode_text.h"
 #include "editor/format_text.h"
 #include "phrases/merge_review.h"
@@ -149,7 +150,9 @@ void WinGUI::show_history_move(const HistoryMove& move)
                              .arg(move.undone ? QStringLiteral("已撤销") : QStringLiteral("已重做"),
                                   move.name, QString::number(move.lines));
     const std::optional<QString>& file = m_document->path();
-    logging::info(move.saved && file ? QStringLiteral("%1，已保存：%2").arg(said, *file) : said);
+    logging::info(move.saved && file
+                      ? QStringLiteral("%1，已保存：%2").arg(said, paths::shown(*file))
+                      : said);
     show_notice(said);
     if (move.saved)
         show_status(true);

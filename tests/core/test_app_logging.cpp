@@ -27,6 +27,7 @@ protected:
     ~LoggingTest() override { logging::shutdown(); }
 
     QDir workingDirectory() const { return QDir(m_dir.path(QString())); }
+    QString logFolder() const { return m_dir.path(QStringLiteral("logs")); }
 
     TempDir m_dir;
 };
@@ -63,9 +64,20 @@ TEST(LoggingFormat, RecordText)
     }
 }
 
+// An installed program logs into the user's data folder, which does not exist before its
+// first run.
+TEST_F(LoggingTest, CreatesTheFoldersMissingAboveTheLogFolder)
+{
+    const QString folder = m_dir.path(QStringLiteral("share/Tovalune/logs"));
+    const QString path = logging::setup(folder, QDate(2026, 1, 2));
+    logging::shutdown();
+    EXPECT_EQ(path, QDir(folder).filePath(QStringLiteral("tovalune_20260102.log")));
+    EXPECT_TRUE(TempDir::read(path).contains("程序启动"));
+}
+
 TEST_F(LoggingTest, CreatesTheDailyFileAndAppendsAcrossRuns)
 {
-    const QString path = logging::setup(workingDirectory(), QDate(2026, 1, 2));
+    const QString path = logging::setup(logFolder(), QDate(2026, 1, 2));
     EXPECT_EQ(QFileInfo(path).absoluteFilePath(),
               workingDirectory().absoluteFilePath(QStringLiteral("logs/tovalune_20260102.log")));
     EXPECT_TRUE(QFileInfo(m_dir.path(QStringLiteral("logs"))).isDir());
@@ -77,7 +89,7 @@ TEST_F(LoggingTest, CreatesTheDailyFileAndAppendsAcrossRuns)
     logging::shutdown();
     logging::info(QStringLiteral("after shutdown"));
 
-    ASSERT_EQ(logging::setup(workingDirectory(), QDate(2026, 1, 2)), path);
+    ASSERT_EQ(logging::setup(logFolder(), QDate(2026, 1, 2)), path);
     logging::shutdown();
 
     const QByteArray bytes = TempDir::read(path);
@@ -102,7 +114,7 @@ TEST_F(LoggingTest, CreatesTheDailyFileAndAppendsAcrossRuns)
 TEST_F(LoggingTest, RecordsAlsoGoToStandardError)
 {
     ::testing::internal::CaptureStderr();
-    logging::setup(workingDirectory(), QDate(2026, 1, 2));
+    logging::setup(logFolder(), QDate(2026, 1, 2));
     logging::error(QStringLiteral("出错了"));
     logging::shutdown();
     const QString output = QString::fromStdString(::testing::internal::GetCapturedStderr());
@@ -119,7 +131,7 @@ TEST_F(LoggingTest, AFileNamedLogsLeavesTheConsoleAlone)
     m_dir.write(QStringLiteral("logs"), blocker);
 
     ::testing::internal::CaptureStderr();
-    const QString path = logging::setup(workingDirectory(), QDate(2026, 1, 2));
+    const QString path = logging::setup(logFolder(), QDate(2026, 1, 2));
     logging::info(QStringLiteral("继续运行"));
     logging::shutdown();
     const QString output = QString::fromStdString(::testing::internal::GetCapturedStderr());
@@ -168,7 +180,8 @@ TEST_F(LoggingTest, APlantedLinkOrFifoIsNeverWrittenThrough)
         c.plant(dir.path(logName), target);
 
         ::testing::internal::CaptureStderr();
-        const QString path = logging::setup(working, QDate(2026, 12, 17));
+        const QString path =
+            logging::setup(working.filePath(QStringLiteral("logs")), QDate(2026, 12, 17));
         logging::info(QStringLiteral("词\tci\t3"));
         logging::shutdown();
         const QString output = QString::fromStdString(::testing::internal::GetCapturedStderr());
@@ -178,7 +191,8 @@ TEST_F(LoggingTest, APlantedLinkOrFifoIsNeverWrittenThrough)
         EXPECT_EQ(QFileInfo::exists(target), c.targetExists);
         const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 3) << output.toStdString();
-        EXPECT_TRUE(lines[0].contains(dir.path(logName))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QDir::toNativeSeparators(dir.path(logName))))
+            << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.reason))) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].endsWith(QStringLiteral("日志只写到控制台")));
         EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" - INFO - 词\tci\t3")));

@@ -100,7 +100,7 @@ TEST(PathsResourceFile, FoundBesideTheProgramOrInItsDataDirectory)
 TEST(PathsSettingsFile, ProgramDirectoryWhenWritable)
 {
     TempDir program;
-    EXPECT_EQ(paths::settingsFilePath(program.path(QString())),
+    EXPECT_EQ(paths::userFilePlaces(program.path(QString()), program.path(QString())).settingsFile,
               QDir::cleanPath(program.path(QStringLiteral("config.json"))));
 }
 
@@ -139,8 +139,9 @@ TEST(PathsSettingsFile, AnInstalledLayoutAlwaysUsesTheUserConfigFolder)
             prefix.write(QStringLiteral("share/tovalune/wubi86.txt"), "x");
         ASSERT_TRUE(QFileInfo(bin).isWritable());
 
-        EXPECT_EQ(paths::runsInstalled(bin), c.installed);
-        EXPECT_EQ(paths::settingsFilePath(bin),
+        EXPECT_EQ(paths::layoutOf(bin, paths::System::Unix),
+                  c.installed ? paths::Layout::InstalledUnix : paths::Layout::Portable);
+        EXPECT_EQ(paths::userFilePlaces(bin, bin, paths::System::Unix).settingsFile,
                   QDir::cleanPath(QDir(c.installed ? userFolder : bin)
                                       .absoluteFilePath(QStringLiteral("config.json"))));
     }
@@ -157,10 +158,130 @@ TEST(PathsSettingsFile, UserConfigFolderOtherwise)
     const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     ASSERT_TRUE(userFolder.startsWith(config.path(QString())));
 
-    const QString path = paths::settingsFilePath(programDirectory);
+    const QString path =
+        paths::userFilePlaces(programDirectory, program.path(QString()), paths::System::Unix)
+            .settingsFile;
 
     EXPECT_EQ(path, QDir::cleanPath(QDir(userFolder).filePath(QStringLiteral("config.json"))));
     EXPECT_TRUE(QFileInfo(userFolder).isDir());
+}
+
+// Each way the program reaches a computer, under the rules of the system it is made
+// for, with where its settings, logs and backups go. The Windows rules are checked here
+// too: they look only at the files in the program folder.
+TEST(PathsUserFiles, EachLayoutKeepsTheUserFilesInItsPlaces)
+{
+    enum class Where { Program, Working, UserConfig, UserData };
+    const QStringList zip = {QStringLiteral("tovalune.exe"), QStringLiteral("wubi86.txt"),
+                             QStringLiteral("3232.ico"), QStringLiteral("Qt6Core.dll")};
+    struct Case {
+        const char* name;
+        paths::System system;
+        QStringList besideProgram;
+        bool dataInShare; // wubi86.txt in share/tovalune
+        bool readOnly;
+        paths::Layout layout;
+        Where settings;
+        Where logs;
+    };
+    const Case cases[] = {
+        {"build tree",
+         paths::System::Unix,
+         {QStringLiteral("tovalune"), QStringLiteral("wubi86.txt")},
+         false,
+         false,
+         paths::Layout::Portable,
+         Where::Program,
+         Where::Working},
+        {"unpacked zip", paths::System::Windows, zip, false, false, paths::Layout::Portable,
+         Where::Program, Where::Working},
+        {"zip in a read-only folder", paths::System::Windows, zip, false, true,
+         paths::Layout::Portable, Where::UserData, Where::Working},
+        {"build tree in a read-only folder",
+         paths::System::Unix,
+         {QStringLiteral("wubi86.txt")},
+         false,
+         true,
+         paths::Layout::Portable,
+         Where::UserConfig,
+         Where::Working},
+        {"Unix install",
+         paths::System::Unix,
+         {QStringLiteral("tovalune")},
+         true,
+         false,
+         paths::Layout::InstalledUnix,
+         Where::UserConfig,
+         Where::UserData},
+        {"Windows install", paths::System::Windows,
+         zip + QStringList{QStringLiteral("uninstall.exe")}, false, false,
+         paths::Layout::InstalledWindows, Where::UserData, Where::UserData},
+        // An uninstaller is a Windows matter: on Unix the data files tell.
+        {"uninstall.exe in a Unix build tree",
+         paths::System::Unix,
+         {QStringLiteral("wubi86.txt"), QStringLiteral("uninstall.exe")},
+         false,
+         false,
+         paths::Layout::Portable,
+         Where::Program,
+         Where::Working},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir prefix;
+        TempDir work;
+        TempDir home;
+        const ScopedEnvironment config("XDG_CONFIG_HOME", home.path(QStringLiteral("config")));
+        const ScopedEnvironment data("XDG_DATA_HOME", home.path(QStringLiteral("data")));
+        const QString userConfig =
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        const QString userData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        ASSERT_TRUE(userConfig.startsWith(home.path(QStringLiteral("config"))));
+        ASSERT_TRUE(userData.startsWith(home.path(QStringLiteral("data"))));
+
+        QString bin = prefix.path(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        for (const QString& name : c.besideProgram)
+            prefix.write(QStringLiteral("bin/") + name, "x");
+        if (c.dataInShare) {
+            ASSERT_TRUE(QDir().mkpath(paths::installedDataDirectory(bin)));
+            prefix.write(QStringLiteral("share/tovalune/wubi86.txt"), "x");
+        }
+        const QFileDevice::Permissions writable = QFile::permissions(bin);
+        if (c.readOnly) {
+            ASSERT_TRUE(QFile::setPermissions(bin, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            // Root may write anywhere: a folder that is not there stands in.
+            if (QFileInfo(bin).isWritable())
+                bin = prefix.path(QStringLiteral("not-there"));
+        }
+
+        const paths::UserFilePlaces places =
+            paths::userFilePlaces(bin, work.path(QString()), c.system);
+        const auto folder = [&](Where where) {
+            switch (where) {
+            case Where::Program:
+                return bin;
+            case Where::Working:
+                return work.path(QString());
+            case Where::UserConfig:
+                return userConfig;
+            case Where::UserData:
+                return userData;
+            }
+            return QString();
+        };
+        EXPECT_EQ(places.layout, c.layout);
+        EXPECT_EQ(
+            places.settingsFile,
+            QDir::cleanPath(QDir(folder(c.settings)).filePath(QStringLiteral("config.json"))));
+        EXPECT_EQ(places.logFolder,
+                  QDir::cleanPath(QDir(folder(c.logs)).filePath(QStringLiteral("logs"))));
+        EXPECT_EQ(places.backupFolder,
+                  QDir::cleanPath(QDir(userData).filePath(QStringLiteral("backups"))));
+        // A settings folder of the user's is made, ready for the first save.
+        EXPECT_TRUE(QFileInfo(QFileInfo(places.settingsFile).absolutePath()).isDir());
+        QFile::setPermissions(prefix.path(QStringLiteral("bin")), writable);
+    }
 }
 #endif
 

@@ -137,7 +137,7 @@ protected:
 // leave one).
 TEST_F(AtomicWriteTest, ASaveLeavesEveryFileAPersonMadeBesideIt)
 {
-    logging::setup(QDir(m_dir.path(QString())), QDate(2026, 12, 17));
+    logging::setup(m_dir.path(QStringLiteral("logs")), QDate(2026, 12, 17));
     const QString target = m_dir.write(QStringLiteral("custom_phrase.txt"), "old\r\n");
     QStringList kept;
     for (const char* suffix : {"myCopy", "OldOne", "backup", "OLDbak", "iPhone", "MacBak", "BACKUP",
@@ -221,7 +221,7 @@ TEST_F(AtomicWriteTest, TheSettingsFileIsCreatedForItsOwnerAlone)
 
 TEST_F(AtomicWriteTest, TheLogIsCreatedForItsOwnerAloneAndAnExistingLogKeepsItsMode)
 {
-    const QDir working(m_dir.path(QString()));
+    const QString working = m_dir.path(QStringLiteral("logs"));
     const QString created = logging::setup(working, QDate(2026, 12, 17));
     ASSERT_FALSE(created.isEmpty());
     EXPECT_EQ(modeOf(created), 0600);

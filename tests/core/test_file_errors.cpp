@@ -149,9 +149,10 @@ TEST(FileErrors, ABackupFolderThatCannotBeMadeSaysWhy)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const BackupStore store(c.root, 50);
-        EXPECT_EQ(
-            failureOf([&] { store.backupBeforeWrite(file); }).toStdString(),
-            QStringLiteral("无法创建备份文件夹 %1：%2").arg(c.folder, c.reason).toStdString());
+        EXPECT_EQ(failureOf([&] { store.backupBeforeWrite(file); }).toStdString(),
+                  QStringLiteral("无法创建备份文件夹 %1：%2")
+                      .arg(QDir::toNativeSeparators(c.folder), c.reason)
+                      .toStdString());
         EXPECT_EQ(TempDir::read(file), "keep me");
     }
 }
@@ -182,7 +183,8 @@ TEST(FileErrors, ReadingAFileThatCannotBeReadSaysWhy)
         {"below a file", plain + QStringLiteral("/inside.txt"),
          withSystemText("路径中有一段不是文件夹", ENOTDIR)},
         {"a folder", dir.path(QString()),
-         QStringLiteral("%1 是一个文件夹，不是文件").arg(dir.path(QString()))},
+         QStringLiteral("%1 是一个文件夹，不是文件")
+             .arg(QDir::toNativeSeparators(dir.path(QString())))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -249,7 +249,8 @@ TEST_F(BadInputTest, SettingsFiles)
         EXPECT_EQ(window->format_mode(), c.mode);
         const QString startupFile =
             c.startupFile.isEmpty() ? dir.path(QStringLiteral("custom_phrase.txt")) : c.startupFile;
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("Tovalune - %1").arg(startupFile));
+        EXPECT_EQ(window->windowTitle(),
+                  QStringLiteral("Tovalune - %1").arg(shownPath(startupFile)));
         EXPECT_EQ(dialogs->messages.size(), c.startupError ? 1u : 0u);
         EXPECT_TRUE(window->isVisible());
 
@@ -281,6 +282,6 @@ TEST_F(BadInputTest, PhraseFilePathsWithChineseSpacesAndALeadingDash)
         codeBox()->setText(QStringLiteral("xc"));
         window->confirm_edit();
         EXPECT_EQ(TempDir::read(path), kHeader + "词\tci\t3\r\n新词\txc\t3\r\n");
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("Tovalune - %1").arg(path));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Tovalune - %1").arg(shownPath(path)));
     }
 }

@@ -623,7 +623,7 @@ TEST_F(EditingTest, TheViewsFollowChangesMadeThroughTheDocument)
     document->open(other);
     EXPECT_EQ(listRows(phraseList()), QStringList{u"戊\twu\t1"_s});
     EXPECT_EQ(countText(), u"共 1 条短语，不重复内容 1 条"_s);
-    EXPECT_EQ(window->windowTitle(), u"Tovalune - "_s + other);
+    EXPECT_EQ(window->windowTitle(), u"Tovalune - "_s + shownPath(other));
     EXPECT_FALSE(window->edit_index().has_value());
 
     document->save();

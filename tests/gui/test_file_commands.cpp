@@ -57,7 +57,7 @@ const QStringList kFilters{u"文本文件 (*.txt)"_s, u"所有文件 (*.*)"_s};
 
 QString titleFor(const QString& path)
 {
-    return u"Tovalune - "_s + path;
+    return u"Tovalune - "_s + shownPath(path);
 }
 
 QStringList entriesOf(const QString& folder)
@@ -129,7 +129,7 @@ TEST_F(FileCommandTest, ImportShowsEveryLineAndLogsOnlyAfterTheBoxCloses)
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Information);
     EXPECT_EQ(dialogs->messages[0].text, u"短语导入成功！"_s);
-    const QString logLine = u"INFO - 导入文件：%1，共 5 条短语"_s.arg(path);
+    const QString logLine = u"INFO - 导入文件：%1，共 5 条短语"_s.arg(shownPath(path));
     EXPECT_FALSE(logAtBox.contains(u"导入文件："_s)) << logAtBox.toStdString();
     EXPECT_TRUE(logText().contains(logLine)) << logText().toStdString();
     EXPECT_EQ(storedLastFile(), std::nullopt);
@@ -270,7 +270,7 @@ TEST_F(FileCommandTest, SaveWritesHeaderAndCleanedLinesWithCrLf)
     EXPECT_EQ(statusText(), u"✓"_s);
     EXPECT_EQ(window->windowTitle(), titleFor(path));
     EXPECT_EQ(storedLastFile(), path);
-    EXPECT_TRUE(logText().contains(u"INFO - 保存文件：%1，共 4 条短语"_s.arg(path)))
+    EXPECT_TRUE(logText().contains(u"INFO - 保存文件：%1，共 4 条短语"_s.arg(shownPath(path))))
         << logText().toStdString();
 }
 
@@ -317,6 +317,37 @@ TEST_F(FileCommandTest, SaveAsUsesThePathExactlyAsTheDialogReturnsIt)
     EXPECT_FALSE(QFileInfo::exists(dir.path(u"短语 表.txt"_s)));
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_EQ(TempDir::read(dir.path(u"source.txt"_s)), kHeader + kMessyEntries);
+}
+
+// Qt's file dialog gives C:/Users/… on Windows; the title, the notices and the log say
+// C:\Users\… as Windows writes it, while config.json keeps the path as it was given.
+TEST_F(FileCommandTest, PathsFromTheFileDialogAreShownAsWindowsWritesThem)
+{
+#ifndef Q_OS_WIN
+    GTEST_SKIP() << "only Windows writes paths with other separators than Qt";
+#else
+    const auto backslashed = [](QString path) { return path.replace(u'/', u'\\'); };
+    start();
+    const QString path = writePhraseFile(u"短语 表.txt"_s, "中文\tkhyy\t3\r\n");
+    ASSERT_TRUE(path.contains(u'/'));
+    dialogs->openFileAnswers.push_back(path);
+    click("import_button");
+    ASSERT_EQ(window->current_file_path(), path);
+
+    EXPECT_EQ(window->windowTitle(), u"Tovalune - "_s + backslashed(path));
+    EXPECT_TRUE(logText().contains(u"导入文件：%1，共 1 条短语"_s.arg(backslashed(path))))
+        << logText().toStdString();
+    window->choose_backup();
+    EXPECT_EQ(notice(), u"%1 还没有备份"_s.arg(backslashed(path)));
+
+    const QString target = dir.path(u"导出.txt"_s);
+    dialogs->saveFileAnswers.push_back(target);
+    window->export_phrases();
+    EXPECT_EQ(notice(), u"已导出 1 条短语到 %1"_s.arg(backslashed(target)));
+
+    click("save_button");
+    EXPECT_EQ(storedLastFile(), path);
+#endif
 }
 
 TEST_F(FileCommandTest, LoadSaveLoadSaveGivesIdenticalBytes)
@@ -382,7 +413,7 @@ protected:
     void expectErrorBoxThenFailureMarkThenDialog() const
     {
         EXPECT_EQ(dialogs->fileChangedQuestions,
-                  QStringList{u"文件已被其他程序修改：%1"_s.arg(path)});
+                  QStringList{u"文件已被其他程序修改：%1"_s.arg(shownPath(path))});
         ASSERT_GE(dialogs->messages.size(), 1u);
         EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Error);
         EXPECT_TRUE(dialogs->messages[0].text.startsWith(u"保存文件时出错："_s))
@@ -454,7 +485,7 @@ TEST_F(FileCommandFailingSave, ThenSaveAsSucceedsAndTheNewPathTakesOver)
     // The next Save goes to the new path without a dialog.
     click("save_button");
     EXPECT_EQ(dialogs->saveFileCalls, 1);
-    EXPECT_TRUE(logText().contains(u"保存文件：%1，共 4 条短语"_s.arg(newPath)));
+    EXPECT_TRUE(logText().contains(u"保存文件：%1，共 4 条短语"_s.arg(shownPath(newPath))));
 }
 
 TEST_F(FileCommandFailingSave, ThenSaveAsFailingTooEndsWithoutAThirdAttempt)

@@ -199,7 +199,7 @@ TEST_F(HostileInputTest, TheTitleShowsThePathAsItIs)
         // What the title bar shows; a zero-width joiner may stand inside "[*]".
         QString shown = window->windowHandle()->title();
         shown.remove(QChar(0x2060));
-        EXPECT_EQ(shown.toStdString(), (u"Tovalune - "_s + path).toStdString());
+        EXPECT_EQ(shown.toStdString(), (u"Tovalune - "_s + shownPath(path)).toStdString());
     }
 }
 
@@ -220,8 +220,10 @@ TEST_F(HostileInputTest, LogLinesKeepPlaceholdersOfPathsAndTexts)
         window->import_phrases();
         window->save_phrases();
         const QString log = logText();
-        EXPECT_TRUE(log.contains(u"导入文件：%1，共 2 条短语"_s.arg(path))) << log.toStdString();
-        EXPECT_TRUE(log.contains(u"保存文件：%1，共 2 条短语"_s.arg(path))) << log.toStdString();
+        EXPECT_TRUE(log.contains(u"导入文件：%1，共 2 条短语"_s.arg(shownPath(path))))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(u"保存文件：%1，共 2 条短语"_s.arg(shownPath(path))))
+            << log.toStdString();
     }
 
     const struct {

@@ -307,7 +307,7 @@ TEST_F(MergeTest, ExportsTheCustomPhraseFormatAtomically)
     window->export_phrases();
     EXPECT_EQ(TempDir::read(target),
               QByteArray("ab,1=甲\nab,2=乙\ndy,1=\"第一行\\n\u3000\u3000第二行\"\n"));
-    EXPECT_EQ(notice(), u"已导出 3 条短语到 %1"_s.arg(target));
+    EXPECT_EQ(notice(), u"已导出 3 条短语到 %1"_s.arg(shownPath(target)));
 
     // Never over the table Rime reads.
     const QByteArray before = savedBytes();
@@ -338,7 +338,7 @@ TEST_F(MergeTest, ExportsMicrosoftPhrasesAndTextReplacements)
         dialogs->saveFileAnswers.push_back(target);
         window->export_phrases();
         EXPECT_TRUE(TempDir::read(target).startsWith(c.startsWith));
-        EXPECT_EQ(notice(), u"已导出 %1 条短语到 %2"_s.arg(c.written).arg(target));
+        EXPECT_EQ(notice(), u"已导出 %1 条短语到 %2"_s.arg(c.written).arg(shownPath(target)));
         if (!c.leftOut) {
             EXPECT_TRUE(dialogs->messages.empty());
             continue;
@@ -369,6 +369,26 @@ TEST_F(MergeTest, StandardCodeFillsTheCodeBox)
     textBox()->setPlainText(u"中x"_s);
     QCoreApplication::processEvents();
     EXPECT_FALSE(standard->isVisibleTo(window.get()));
+}
+
+// The review names the file as Windows writes it, not as Qt's file dialog gave it.
+TEST_F(MergeTest, ReviewDialogNamesTheFileAsWindowsWritesIt)
+{
+#ifndef Q_OS_WIN
+    GTEST_SKIP() << "only Windows writes paths with other separators than Qt";
+#else
+    startWith(kTable);
+    const QString path = dir.path(u"词表/words.txt"_s);
+    ASSERT_TRUE(path.contains(u'/'));
+    ReviewRules rules;
+    rules.codeFor = [](QStringView, QString&) -> std::optional<QString> { return std::nullopt; };
+    MergeSession session(path, "中文\n", window->phrase_lines(), rules);
+    MergeDialog dialog(session);
+    auto* label = dialog.findChild<QLabel*>(u"merge_file_label"_s);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), u"文件："_s + QString(path).replace(u'/', u'\\'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.isComplete(); }, 10000));
+#endif
 }
 
 // The real review dialog, offscreen: the rows, ticking and editing through the model, the

@@ -99,8 +99,9 @@ TEST_F(NothingLostTest, RimeShapedFileSavedOnePerCodeSaysWhatWentAndKeepsABackup
     const QList<BackupEntry> backups = backupsOf(path);
     ASSERT_EQ(backups.size(), 1);
     EXPECT_EQ(TempDir::read(backups[0].path), kRimeShaped);
-    EXPECT_TRUE(logText().contains(
-        u"保存时合并同码 1 条、去掉无权重 3 条、未能识别 2 行，备份：%1"_s.arg(backups[0].path)))
+    EXPECT_TRUE(
+        logText().contains(u"保存时合并同码 1 条、去掉无权重 3 条、未能识别 2 行，备份：%1"_s.arg(
+            shownPath(backups[0].path))))
         << logText().toStdString();
 }
 
@@ -283,7 +284,7 @@ TEST_F(NothingLostTest, AConfirmOnAFullDiskSaysSoAndLeavesTheFileAsItWas)
         << dialogs->messages.front().text.toStdString();
     EXPECT_EQ(TempDir::read(path), small);
     EXPECT_TRUE(notice().endsWith(u"，尚未保存"_s)) << notice().toStdString();
-    EXPECT_FALSE(logText().contains(u"保存文件：%1"_s.arg(path)));
+    EXPECT_FALSE(logText().contains(u"保存文件：%1"_s.arg(shownPath(path))));
 }
 
 // --- The setting ---
@@ -367,7 +368,7 @@ TEST_F(NothingLostTest, ABackupThatFailsIsSaidOnceAndTheSaveGoesOn)
     EXPECT_EQ(TempDir::read(path), kHeader + "a\tk1\t1\r\nb\tk2\t3\r\n");
     EXPECT_EQ(statusText(), u"✓"_s);
     const QString said = window->notices()->stateText(u"backup_failure"_s);
-    EXPECT_TRUE(said.startsWith(u"无法备份 %1："_s.arg(path))) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(u"无法备份 %1："_s.arg(shownPath(path)))) << said.toStdString();
     EXPECT_TRUE(said.endsWith(u"（保存照常进行）"_s));
     EXPECT_TRUE(dialogs->messages.empty());
 
@@ -412,7 +413,8 @@ TEST_F(NothingLostTest, RestoreRoundTrip)
     const QList<BackupEntry> backups = backupsOf(path);
     ASSERT_EQ(backups.size(), 2);
     EXPECT_EQ(TempDir::read(backups[0].path), kHeader + "b\tk2\t1\r\nc\tk3\t3\r\n");
-    EXPECT_TRUE(logText().contains(u"恢复备份：%1 -> %2"_s.arg(backups[1].path, path)));
+    EXPECT_TRUE(logText().contains(
+        u"恢复备份：%1 -> %2"_s.arg(shownPath(backups[1].path), shownPath(path))));
 }
 
 TEST_F(NothingLostTest, RestoringARimeShapedFileGivesItsBytesBack)
@@ -446,7 +448,7 @@ TEST_F(NothingLostTest, RestoreCancelledOrWithoutBackupsChangesNothing)
     const QString path = startWith(kHeader + "a\tk1\t1\r\n");
     action("restore_backup_action")->trigger();
     EXPECT_TRUE(dialogs->backupLists.empty());
-    EXPECT_EQ(notice(), u"%1 还没有备份"_s.arg(path));
+    EXPECT_EQ(notice(), u"%1 还没有备份"_s.arg(shownPath(path)));
 
     confirm(u"b"_s, u"k2"_s);
     const QByteArray saved = TempDir::read(path);
@@ -495,7 +497,8 @@ TEST_F(ChangedOnDiskTest, ReloadReadsTheirFileAndKeepsTheBoxes)
     dialogs->fileChangedAnswers.push_back(FileChangedAnswer::Reload);
     click("confirm_button");
 
-    EXPECT_EQ(dialogs->fileChangedQuestions, QStringList{u"文件已被其他程序修改：%1"_s.arg(path)});
+    EXPECT_EQ(dialogs->fileChangedQuestions,
+              QStringList{u"文件已被其他程序修改：%1"_s.arg(shownPath(path))});
     EXPECT_EQ(TempDir::read(path), theirs) << "nothing written";
     EXPECT_EQ(phrases(), (Lines{"x\tk9\t1\n", "b\tk2\t1\n", "z\tk8\t1\n"}));
     expectEditor(u"b2"_s, u"k2"_s, u"4"_s);
@@ -581,14 +584,14 @@ TEST_F(NothingLostTest, AChangeWhileIdleIsOfferedForReloadingOnly)
     // QTRY_* report to QTest, which gtest does not hear: wait, then check.
     EXPECT_TRUE(QTest::qWaitFor([reload] { return !reload->isHidden(); }));
     // The change stays said until it no longer holds.
-    EXPECT_TRUE(fileChangedText().startsWith(u"文件已被其他程序修改：%1"_s.arg(path)));
+    EXPECT_TRUE(fileChangedText().startsWith(u"文件已被其他程序修改：%1"_s.arg(shownPath(path))));
     EXPECT_EQ(phrases(), (Lines{"a\tk1\t1\n"})) << "nothing reloaded without the user's word";
 
     QTest::mouseClick(reload, Qt::LeftButton);
     EXPECT_EQ(phrases(), (Lines{"z\tk9\t1\n"}));
     EXPECT_TRUE(reload->isHidden());
     EXPECT_EQ(fileChangedText(), QString());
-    EXPECT_EQ(notice(), u"已重新载入 %1"_s.arg(path));
+    EXPECT_EQ(notice(), u"已重新载入 %1"_s.arg(shownPath(path)));
 
     // The watch follows the new file: a second change is offered too.
     dir.write(u"custom_phrase.txt"_s, kHeader + "z\tk9\t1\r\ny\tk7\t1\r\n");

@@ -6,7 +6,10 @@
 #include "app/document/table_change_command.h"
 #include "app/settings/app_settings.h"
 #include "base/backup_store.h"
+#include "editor/format_text.h"
+#include "phrases/entry_comparison.h"
 #include "phrases/phrase_file.h"
+#include "phrases/table_cleanup.h"
 #include "support/temp_dir.h"
 
 #include <QSignalSpy>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -426,6 +430,92 @@ TEST_F(PhraseDocumentTest, ASaveWithoutAFileAsksForOneAndAFailedWriteSaysWhy)
     EXPECT_EQ(document.lines().size(), 3);
     EXPECT_EQ(document.undoStack()->count(), 1);
     EXPECT_FALSE(document.isSaved());
+}
+
+// Every save writes what the whole-table clean-up and rendering give, whether the document
+// cleaned up the one changed line or the whole table: single-entry confirms as the editor
+// makes them (formatted text, a blank weight becoming the default), deletions waiting for
+// the next save, codes shared with other entries, the setting switched, undo and redo.
+TEST_F(PhraseDocumentTest, EverySaveWritesWhatTheWholeCleanUpGives)
+{
+    AppSettings settings(dir.path(u"config.json"_s));
+    settings.loadKeepAllEntries();
+    PhraseDocument own(dir.path(u"own-backups"_s), &settings);
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto below = [&random](qsizetype n) {
+            return std::uniform_int_distribution<qsizetype>(0, n - 1)(random);
+        };
+        const QString texts[] = {u"词语"_s, u"词语 12"_s, u"  两行\n第二行 3"_s, u"A"_s,
+                                 u"中文\u00a0７"_s};
+        const std::string codes[] = {"a", "ab", "abc", "abcdefgh", "b", "xy"};
+        const auto confirmLine = [&] {
+            // What a confirm writes: the text formatted, a blank weight given the default.
+            const std::string text = format_text(texts[below(5)], 1).toStdString();
+            const std::string weight = below(3) == 0 ? kDefaultWeight.latin1() : "5";
+            return makePhraseLine(text, codes[below(6)], weight);
+        };
+        QByteArray body;
+        for (int i = 0; i < 40; ++i) {
+            body += QByteArray::fromStdString(confirmLine());
+            if (below(8) == 0)
+                body += below(2) == 0 ? "# note\n" : "B\tab\n";
+        }
+        const QString path =
+            dir.write(u"custom_phrase.txt"_s, renderPhraseFile(fixedHeaderLines(), {}) + body);
+        own.open(path);
+        for (int step = 0; step < 25; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            if (below(10) == 0)
+                settings.setKeepAllEntries(!settings.keepAllEntries());
+            if (below(12) == 0 && own.undoStack()->canUndo()) {
+                own.undoStack()->undo();
+                if (below(2) == 0)
+                    own.undoStack()->redo();
+                continue;
+            }
+            if (below(4) == 0 && own.lines().size() > 1) {
+                const qsizetype row = below(own.lines().size());
+                ASSERT_TRUE(own.change(
+                    u"删除"_s, [row](PhraseDocument::Edit& edit) { edit.removeAt(row); },
+                    SaveWhen::Later));
+                continue;
+            }
+            own.setEditIndex(below(2) == 0 ? std::optional(below(own.lines().size()))
+                                           : std::nullopt);
+            const std::string line = confirmLine();
+            const bool replacing = below(2) == 0;
+            PhraseLines expected;
+            std::optional<qsizetype> expectedEdit;
+            RemovedEntries expectedRemoved;
+            QSignalSpy saved(&own, &PhraseDocument::saved);
+            ASSERT_TRUE(own.change(
+                u"修改"_s,
+                [&](PhraseDocument::Edit& edit) {
+                    if (replacing)
+                        edit.replace(below(edit.lines().size()), line);
+                    else
+                        edit.append(line);
+                    expected = edit.lines();
+                    const PhraseLines beforeCleanup = expected;
+                    const std::vector<qsizetype> kept = cleanUpForSave(expected, own.cleanupMode());
+                    if (own.editIndex()) {
+                        const qsizetype moved = positionAfterRebuild(*own.editIndex(), kept);
+                        expectedEdit = moved < 0 ? std::nullopt : std::optional(moved);
+                    }
+                    expectedRemoved = removedEntries(beforeCleanup, expected);
+                },
+                SaveWhen::Now));
+            ASSERT_EQ(linesOf(own.lines()), linesOf(expected));
+            ASSERT_EQ(TempDir::read(path), renderPhraseFile(fixedHeaderLines(), expected));
+            EXPECT_EQ(own.editIndex(), expectedEdit);
+            ASSERT_EQ(saved.count(), 1);
+            const auto report = saved.at(0).at(0).value<PhraseDocument::SaveReport>();
+            ASSERT_TRUE(report.cleanup.has_value());
+            EXPECT_EQ(removedEntries(report.cleanup->before, own.lines()), expectedRemoved);
+        }
+    }
 }
 
 } // namespace

@@ -200,7 +200,7 @@ TEST_P(SchemaCheckFaults, AreToldInTheStatusBar)
     writeUserFile(QStringLiteral("build/wubi86.schema.yaml"), c.schema);
     startWith(writeUserFile(QStringLiteral("custom_phrase.txt"), kHeader));
     EXPECT_TRUE(checkLabel()->text().startsWith(
-        QString(c.expectedStart).replace(QStringLiteral("{user}"), userFolder())))
+        shownPath(QString(c.expectedStart).replace(QStringLiteral("{user}"), userFolder()))))
         << checkLabel()->text().toStdString();
     EXPECT_TRUE(checkLabel()->isVisibleTo(window.get()));
     EXPECT_FALSE(enableButton()->isVisibleTo(window.get()));
@@ -236,7 +236,8 @@ TEST_F(RimeWindowTest, EnableRefusesACustomFileOfAnotherShape)
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].kind, MessageKind::Error);
     EXPECT_EQ(dialogs->messages[0].text,
-              QStringLiteral("启用短语表时出错：%1 的结构无法合并：patch 不是映射").arg(custom));
+              QStringLiteral("启用短语表时出错：%1 的结构无法合并：patch 不是映射")
+                  .arg(shownPath(custom)));
     EXPECT_EQ(TempDir::read(custom), old);
     EXPECT_FALSE(QFileInfo::exists(dir.path(QStringLiteral("backups"))));
     EXPECT_NE(notice(), QStringLiteral("正在部署…"));
@@ -278,8 +279,8 @@ TEST_F(RimeWindowTest, EnableTellsThatCommentsWereLostAfterABackup)
     EXPECT_EQ(QFileInfo(QFileInfo(backup).absolutePath()).permissions() & kOthers,
               QFileDevice::Permissions());
 #endif
-    EXPECT_EQ(dialogs->messages[0].text,
-              QStringLiteral("%1 中的注释没有保留，原文件已备份为 %2").arg(custom, backup));
+    EXPECT_EQ(dialogs->messages[0].text, QStringLiteral("%1 中的注释没有保留，原文件已备份为 %2")
+                                             .arg(shownPath(custom), shownPath(backup)));
     EXPECT_TRUE(TempDir::read(custom).contains("menu/page_size: 9"));
     EXPECT_TRUE(waitForNotice(kDeployed)) << notice().toStdString();
 }
@@ -405,10 +406,9 @@ TEST_F(RimeWindowTest, OpeningWithoutAUserFolderSaysWhy)
     start();
     action("open_rime_table_action")->trigger();
     EXPECT_EQ(dialogs->chooseItemCalls, 0);
-    EXPECT_EQ(
-        dialogs->texts(),
-        QStringList{
-            QStringLiteral("打开 Rime 短语表时出错：找不到 Rime 用户文件夹 %1").arg(userFolder())});
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{QStringLiteral("打开 Rime 短语表时出错：找不到 Rime 用户文件夹 %1")
+                              .arg(shownPath(userFolder()))});
 }
 
 } // namespace

@@ -29,7 +29,8 @@ TEST_F(StartupTest, WithoutSettingsOpensTheDefaultFileQuietly)
     const QString out = startCapturingStdout();
     EXPECT_EQ(out, QString());
     EXPECT_EQ(window->windowTitle(),
-              QStringLiteral("Tovalune - %1").arg(dir.path(QStringLiteral("custom_phrase.txt"))));
+              QStringLiteral("Tovalune - %1")
+                  .arg(shownPath(dir.path(QStringLiteral("custom_phrase.txt")))));
     EXPECT_EQ(countText(), QStringLiteral("共 0 条短语"));
     EXPECT_FALSE(window->current_file_path().has_value());
     EXPECT_EQ(window->format_mode(), 1);
@@ -73,7 +74,8 @@ TEST_F(StartupTest, SettingsVariants)
         const QString out = startCapturingStdout();
         const QString expectedFile =
             c.lastFileChosen ? existing : dir.path(QStringLiteral("custom_phrase.txt"));
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("Tovalune - %1").arg(expectedFile));
+        EXPECT_EQ(window->windowTitle(),
+                  QStringLiteral("Tovalune - %1").arg(shownPath(expectedFile)));
         EXPECT_EQ(window->format_mode(), c.mode);
         for (const char* name : {"rb_format1", "rb_format2", "rb_format3"}) {
             const bool expectChecked = c.checkedButton && std::string(name) == c.checkedButton;
@@ -166,7 +168,7 @@ TEST_F(StartupTest, UnreadableStartupFileReportsBeforeTheWindowShows)
         EXPECT_FALSE(dialogs->messages[0].hadParent);
         EXPECT_FALSE(window->current_file_path().has_value());
         EXPECT_EQ(countText(), QStringLiteral("共 0 条短语"));
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("Tovalune - %1").arg(path));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Tovalune - %1").arg(shownPath(path)));
         EXPECT_TRUE(window->isVisible());
     }
 }
@@ -207,6 +209,63 @@ TEST_F(StartupTest, WubiTableProblemsWarnBeforeTheWindowShows)
         EXPECT_FALSE(dialogs->messages[0].hadParent);
         EXPECT_TRUE(window->wubi_table().isEmpty());
         EXPECT_TRUE(window->isVisible());
+    }
+}
+
+// Settings kept away from the program (an installed one, or a portable one in a folder
+// it cannot write) are named at start-up, with the log's folder, in the status bar, its
+// history and the log; kept beside it they need no word.
+TEST_F(StartupTest, SettingsKeptAwayFromTheProgramAreNamedWithTheLogFolder)
+{
+    struct Case {
+        const char* name;
+        bool away;
+        bool logFolderUsable;
+    };
+    const Case cases[] = {
+        {"installed", true, true},
+        {"installed, no log file", true, false},
+        {"portable", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        TempDir home;
+        dir.write(QStringLiteral("wubi86.txt"), smallWubiTable());
+        auto env = environment();
+        env.configFile = home.path(QStringLiteral("Tovalune/config.json"));
+        env.logFolder = home.path(QStringLiteral("Tovalune/logs"));
+        env.sayWhereFilesAre = c.away;
+        ASSERT_TRUE(QDir().mkpath(home.path(QStringLiteral("Tovalune"))));
+        if (!c.logFolderUsable)
+            home.write(QStringLiteral("Tovalune/logs"), "not a folder");
+        auto fake = std::make_unique<FakeDialogs>();
+        dialogs = fake.get();
+        ::testing::internal::CaptureStderr();
+        window = std::make_unique<tovalune::WinGUI>(std::move(fake), env);
+        ::testing::internal::GetCapturedStderr();
+
+        QString expected = QStringLiteral("设置保存在：%1").arg(shownPath(env.configFile));
+        if (c.logFolderUsable)
+            expected += QStringLiteral("；日志保存在：%1").arg(shownPath(env.logFolder));
+        const QStringList said = window->notices()->history().filter(QStringLiteral("设置保存在"));
+        if (!c.away) {
+            EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(notice(), expected);
+        if (c.logFolderUsable) {
+            const QDir logs(env.logFolder);
+            const QStringList files = logs.entryList({QStringLiteral("tovalune_*.log")});
+            ASSERT_EQ(files.size(), 1);
+            EXPECT_TRUE(QString::fromUtf8(TempDir::read(logs.filePath(files.constFirst())))
+                            .contains(QStringLiteral(" - INFO - ") + expected));
+        }
+#ifdef Q_OS_WIN
+        // Qt's own paths have forward slashes; the user reads C:\Users\….
+        EXPECT_FALSE(notice().contains(u'/')) << notice().toStdString();
+        EXPECT_TRUE(notice().contains(QStringLiteral(":\\"))) << notice().toStdString();
+#endif
     }
 }
 

@@ -25,6 +25,12 @@ inline const QByteArray kHeader = QByteArrayLiteral("# Rime table\r\n# coding: u
                                                     "#@/db_name  custom_phrase.txt\r\n"
                                                     "#@/db_type\ttabledb\r\n# no comment\r\n");
 
+// A path as the window shows it in its title, notices, messages and log.
+inline QString shownPath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 // Takes the open file's folder away from under the window, as a user does who deletes
 // it in a file manager. Windows removes a folder a program watches only when the
 // watch ends (and Wine keeps it writable until then), so there it is moved aside: its
@@ -63,7 +69,7 @@ protected:
                 dir.path(QStringLiteral("wubi86.txt")),
                 QStringLiteral(TOVALUNE_SOURCE_DIR "/resources/3232.ico"),
                 dir.path(QStringLiteral("custom_phrase.txt")),
-                QDir(dir.path(QString())),
+                dir.path(QStringLiteral("logs")),
                 rimeEnvironment,
                 dir.path(QStringLiteral("backups"))};
     }

@@ -34,8 +34,10 @@ for library in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins qt6-translations
     grep -q "$library" <<<"$depends" || { echo "Depends lacks $library" >&2; exit 1; }
 done
 dpkg-deb -I "$deb" copyright >/dev/null 2>&1 || true
+# grep reads to the end: one that stopped at the first match would break the pipe under
+# dpkg-deb, and pipefail would take that for a missing notice.
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tovalune/copyright |
-    grep -q '^License: LGPL-3' || { echo "copyright lacks the LGPL-3.0 notice" >&2; exit 1; }
+    grep '^License: LGPL-3' >/dev/null || { echo "copyright lacks the LGPL-3.0 notice" >&2; exit 1; }
 
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --reinstall "$deb" >/dev/null

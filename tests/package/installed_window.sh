@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the installed /usr/bin/tovalune in a real X server as a user whose settings
 # cannot go beside the program: it must read the phrase file from the Rime folder, say
-# where its settings go, save, and close cleanly. Run under xvfb-run with HOME set.
+# where its settings and its log go, save, and close cleanly. Run under xvfb-run with HOME set.
 # Usage: installed_window.sh WORK_DIR
 set -euo pipefail
 work="$1"
@@ -37,8 +37,12 @@ title=$(xdotool getwindowname "$window")
 echo "window: $title"
 [ "$title" = "Tovalune - $phrases" ] || fail "unexpected title"
 
-log=$(ls logs/tovalune_*.log)
-grep -q "设置保存在：$settings" "$log" || fail "no word of where the settings go"
+# Started from the menu its working folder is home or /: an installed program logs
+# beside its backups in the user's data folder, never in the working folder.
+[ ! -e logs ] || fail "a log folder in the working folder"
+log=$(ls "$HOME/.local/share/Tovalune/logs/"tovalune_*.log) || fail "no log in the user's data folder"
+grep -q "设置保存在：$settings；日志保存在：$HOME/.local/share/Tovalune/logs" "$log" ||
+    fail "no word of where the settings and the log go"
 
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+s

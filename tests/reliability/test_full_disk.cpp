@@ -219,7 +219,7 @@ TEST(FullDisk, ALogOnAFullDiskLosesNoPhraseFile)
     if (!disk.isMounted())
         GTEST_SKIP() << disk.skipReason();
     const QString onDisk = disk.write(QStringLiteral("custom_phrase.txt"), bytesOf(142));
-    const QString logFile = logging::setup(QDir(disk.path(QString())), QDate(2026, 12, 17));
+    const QString logFile = logging::setup(disk.path(QStringLiteral("logs")), QDate(2026, 12, 17));
     ASSERT_FALSE(logFile.isEmpty());
     const QByteArray firstRecords = TempDir::read(logFile);
     ASSERT_TRUE(firstRecords.endsWith("\r\n"));
@@ -289,7 +289,7 @@ TEST(FileSizeLimit, ALogThatReachesTheLimitDoesNotEndTheProgram)
     const QString path = dir.write(QStringLiteral("custom_phrase.txt"), bytesOf(142));
 
     const std::string said = withFileSizeLimit(8 * 1024, [&] {
-        logging::setup(QDir(dir.path(QString())), QDate(2026, 12, 17));
+        logging::setup(dir.path(QStringLiteral("logs")), QDate(2026, 12, 17));
         for (int i = 0; i < 100; ++i)
             logging::info(QStringLiteral("导入文件：%1").arg(path));
         writeFileAtomically(path, bytesOf(160));

@@ -167,7 +167,8 @@ TEST_P(MergeRefuses, AFileOfAnotherShape)
         ADD_FAILURE() << "expected a failure";
     } catch (const Failure& failure) {
         EXPECT_TRUE(failure.description().startsWith(
-            QStringLiteral("/r/wubi86.custom.yaml 的结构无法合并：") + c.detail))
+            QDir::toNativeSeparators(QStringLiteral("/r/wubi86.custom.yaml")) +
+            QStringLiteral(" 的结构无法合并：") + c.detail))
             << failure.description().toStdString();
     }
 }
@@ -253,9 +254,9 @@ TEST_F(EnablePhraseFile, AFileFarLargerThanAnyConfigurationIsNotRead)
         enable();
         ADD_FAILURE() << "expected a failure";
     } catch (const Failure& failure) {
-        EXPECT_EQ(
-            failure.description(),
-            QStringLiteral("%1 有 5.0 MB，远大于 Rime 的配置文件，没有读取").arg(customFile()));
+        EXPECT_EQ(failure.description(),
+                  QStringLiteral("%1 有 5.0 MB，远大于 Rime 的配置文件，没有读取")
+                      .arg(QDir::toNativeSeparators(customFile())));
     }
     EXPECT_EQ(TempDir::read(customFile()), old);
     EXPECT_TRUE(backedUp.isEmpty());
@@ -271,7 +272,9 @@ TEST_F(EnablePhraseFile, AFailedBackupWritesNothing)
             [](const QString&) -> QString { throw Failure(QStringLiteral("磁盘已满")); });
         ADD_FAILURE() << "expected a failure";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.description(), QStringLiteral("无法备份 %1：磁盘已满").arg(customFile()));
+        EXPECT_EQ(
+            failure.description(),
+            QStringLiteral("无法备份 %1：磁盘已满").arg(QDir::toNativeSeparators(customFile())));
     }
     EXPECT_EQ(TempDir::read(customFile()), old);
 }

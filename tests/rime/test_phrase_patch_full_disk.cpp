@@ -47,8 +47,7 @@ TEST(EnablePhraseFileOnAFullDisk, TheOldCustomFileStaysAndIsNamed)
         description = failure.description();
     }
 
-    EXPECT_EQ(
-        description,
-        QStringLiteral("无法写入 %1：磁盘空间不足（%2）").arg(customFile, qt_error_string(ENOSPC)));
+    EXPECT_EQ(description, QStringLiteral("无法写入 %1：磁盘空间不足（%2）")
+                               .arg(QDir::toNativeSeparators(customFile), qt_error_string(ENOSPC)));
     EXPECT_EQ(TempDir::read(customFile), old);
 }

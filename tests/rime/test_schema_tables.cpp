@@ -166,8 +166,8 @@ TEST_P(BadRimeFiles, FailWithATextThatNamesTheFile)
         checkSelectedSchema(rime.install(), rime.userFile(QStringLiteral("custom_phrase.txt")));
         ADD_FAILURE() << "expected a failure";
     } catch (const Failure& failure) {
-        const QString expected =
-            QString(c.expectedStart).replace(QStringLiteral("{user}"), rime.install().userFolder);
+        const QString expected = QDir::toNativeSeparators(
+            QString(c.expectedStart).replace(QStringLiteral("{user}"), rime.install().userFolder));
         EXPECT_TRUE(failure.description().startsWith(expected))
             << failure.description().toStdString();
     }
