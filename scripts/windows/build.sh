@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-compiles Tovalune for 64-bit Windows on Debian 12 (mingw-w64, POSIX threads),
 # runs its core, Rime and window tests under Wine, starts the real program under Wine in
-# Xvfb, and packs tovalune-{version}-win64.zip.
+# Xvfb, packs tovalune-{version}-win64.zip and makes tovalune-{version}-win64-setup.exe,
+# which it installs, upgrades and uninstalls under Wine.
 #
 # Qt 6 Base, GoogleTest and yaml-cpp are built once into the cache folder
 # (${TOVALUNE_WIN_CACHE:-~/.cache/tovalune-win}; Qt takes about half an hour on two
@@ -149,8 +150,9 @@ mv "$stage_dir/bin" "$build/package/bin" && rm -rf "$stage_dir" && mv "$build/pa
 x86_64-w64-mingw32-strip --strip-unneeded "$stage_dir"/*.dll "$stage_dir"/*/*.dll
 
 # Wine for the tests and the real program: its own prefix in the cache, no prompts for
-# Mono or Gecko, and the Qt and mingw runtime folders on its DLL search path.
-export WINEPREFIX="$cache/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Mono or Gecko, no menu entries on the Unix desktop for Wine's shortcuts, and the Qt
+# and mingw runtime folders on its DLL search path.
+export WINEPREFIX="$cache/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 wine=/usr/lib/wine/wine64
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -175,6 +177,11 @@ done < <(find "$stage_dir" \( -iname '*.exe' -o -iname '*.dll' \) -print0 |
 ((missing == 0)) || exit 1
 (cd "$build/package" && rm -f "../$name.zip" && zip -qr "../$name.zip" "$name")
 stage "made $build/$name.zip ($(du -k "$build/$name.zip" | cut -f1) KB)"
+
+stage "setup program" "makensis's message above names the line of packaging/windows/tovalune.nsi."
+publisher="$(sed -n 's/^set(CPACK_PACKAGE_VENDOR "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
+"$here/make-setup.sh" "$stage_dir" "$build/$name-setup.exe" "$version" "$publisher"
+stage "made $build/$name-setup.exe ($(du -k "$build/$name-setup.exe" | cut -f1) KB)"
 
 stage "tests under Wine" "See the test logs in the build folder's wine-results."
 WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$mingw_gcc");$(winepath -w "$mingw_lib")"
@@ -216,12 +223,16 @@ done
 stage "the real program under Wine" "See the messages above and the screenshot wine-window.png."
 "$here/wine_window.sh" "$build/package/$name" "$build/wine-window.png" || failed=1
 
+stage "the setup program under Wine" "See the messages above and the screenshot wine-setup.png."
+"$here/wine_setup.sh" "$build/$name-setup.exe" "$stage_dir" "$version" "$publisher" \
+    "$build/wine-setup.png" || failed=1
+
 if ((failed)); then
     stage "the checks under Wine" "See $results and the output above."
-    echo "package: $build/$name.zip"
+    echo "package: $build/$name.zip, setup program: $build/$name-setup.exe"
     echo "some Windows checks failed" >&2
     exit 1
 fi
 stage "done"
-echo "package: $build/$name.zip"
+echo "package: $build/$name.zip, setup program: $build/$name-setup.exe"
 echo "every Windows check passed"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build's quick check, without building Qt: every script parses (bash -n) and
-# passes shellcheck, the deb-src entries are derived from sample apt configurations, and
+# passes shellcheck, the deb-src entries are derived from sample apt configurations,
 # `build.sh --check` runs the stages up to the Qt build on an empty cache folder in a
-# temporary place, as on a machine that never ran the build.
+# temporary place, as on a machine that never ran the build, and makensis compiles the
+# setup program from a small stand-in package folder.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 scripts=("$here"/*.sh)
@@ -66,3 +67,15 @@ derive --present || { echo "deb-src entries: the configured deb-src line was not
 echo "The deb-src entries follow the machine's own deb entries."
 
 TOVALUNE_WIN_CACHE="$work/empty/cache" "$here/build.sh" --check "$work/build"
+
+# The setup program's script, against a package folder of the same shape: a nested
+# plugin folder, the icon the setup shows, a stand-in for the program.
+package="$work/package/tovalune-0.0.0-win64"
+mkdir -p "$package/platforms"
+printf 'MZ' >"$package/tovalune.exe"
+printf 'MZ' >"$package/platforms/qwindows.dll"
+cp "$here/../../resources/3232.ico" "$here/../../LICENSE" "$package/"
+"$here/make-setup.sh" "$package" "$work/package/tovalune-0.0.0-win64-setup.exe" 0.0.0 "Tovalune check"
+[ "$(head -c 2 "$work/package/tovalune-0.0.0-win64-setup.exe")" = MZ ] ||
+    { echo "makensis made no Windows program" >&2; exit 1; }
+echo "The setup program's script compiles."

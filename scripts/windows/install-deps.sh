@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages of the Windows cross build (mingw-w64 with POSIX
-# threads, Wine, the Qt source package's tools) and, when the machine has none, the
+# threads, Wine, the Qt source package's tools, NSIS for the setup program, Python for
+# reading its Start-menu shortcut in the Wine check) and, when the machine has none, the
 # deb-src entries that `apt-get source` needs. Safe to run again.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -31,6 +32,7 @@ packages=(
     wine64 wine dpkg-dev zip unzip locales
     xvfb xauth xdotool googletest nlohmann-json3-dev
     fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n
+    nsis python3
 )
 missing=()
 for package in "${packages[@]}"; do

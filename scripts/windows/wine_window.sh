@@ -14,7 +14,8 @@ app="$(cd "$1" && pwd)"
 screenshot="${2:-}"
 wine=/usr/lib/wine/wine64
 : "${WINEPREFIX:?set WINEPREFIX}"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# winemenubuilder would write menu folders into the Unix home.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # The user's profile folder has Chinese characters and a space. Wine takes the code
 # pages from the locale's name: zh_CN gives 936 (GBK), while it still reads Unix names
 # and variables as UTF-8.
