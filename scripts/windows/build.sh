@@ -209,8 +209,9 @@ failed=0
 for suite in tovalune_core_tests tovalune_rime_tests tovalune_gui_tests tovalune_reliability_tests; do
     # Qt's project setup puts Windows executables at the top of the build tree.
     exe="$(find "$build" -maxdepth 2 -name "$suite.exe" -print -quit)"
+    # A suite under Wine on two busy cores has taken eleven minutes; a hung one is stopped.
     log="$results/$suite.txt"
-    (cd "$results" && LANG=C.UTF-8 timeout 900 \
+    (cd "$results" && LANG=C.UTF-8 timeout 1800 \
         "$wine" "$exe" --gtest_output="xml:$(winepath -w "$results/$suite.xml")" \
         >"$log" 2>&1) || failed=1
     passed_count=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log")
