@@ -65,7 +65,7 @@ TEST_F(DeployRunnerTest, WaitsForAFrontEndThatDeploysAfterTheCallReturns)
 {
     // The call returns at once; the build time appears a little later, as with fcitx5.
     // The stand-in goes on in a process of its own, which a busy machine may start late.
-    runner.setTimeLimit(std::chrono::seconds(10));
+    runner.setTimeLimit(std::chrono::seconds(8));
     run(StandInFrontEnd().returnsAndGoesOn().waits(500).deploys(dir.path(QString())));
     ASSERT_EQ(succeeded.count(), 1) << failure().toStdString();
     EXPECT_EQ(succeeded.constFirst().constFirst().toDateTime().toSecsSinceEpoch(),
