@@ -50,6 +50,20 @@ void reserveLarge(std::vector<T, Allocator>& vector, std::size_t count)
     preferLargePages(vector.data(), vector.capacity() * sizeof(T));
 }
 
+// Makes room for `more` elements after the end of `vector`. A small array doubles as
+// push_back and insert would; a large one grows by a sixteenth: a table of a million
+// lines that gains a line keeps a few per cent of spare room instead of a second array
+// as large as the first.
+template <typename T, typename Allocator>
+void reserveMore(std::vector<T, Allocator>& vector, std::size_t more)
+{
+    const std::size_t needed = vector.size() + more;
+    if (needed <= vector.capacity())
+        return;
+    constexpr std::size_t kDoublingBelow = std::size_t(1) << 16;
+    vector.reserve(needed + (needed < kDoublingBelow ? needed : needed / 16));
+}
+
 // A fixed-size array of zeros, advised as above. The zeros come from the system: memory
 // fresh from it is zero already, so no page is touched until its first element is
 // written.

@@ -250,6 +250,7 @@ std::optional<OneLineCleanup> CleanTable::cleanUp(PhraseLines& lines)
         if (m_mode == CleanupMode::KeepAllEntries && isCommentLine(line))
             return cleanup;
         cleanup.dropped = row;
+        cleanup.droppedLine = line;
     } else {
         const std::uint64_t hash = detail::hashKey(*key);
         const std::optional<qsizetype> other = find(lines, *key, hash, row);
@@ -262,6 +263,8 @@ std::optional<OneLineCleanup> CleanTable::cleanUp(PhraseLines& lines)
             // The changed line is the last of its key: it stands where the other stood.
             cleanup.dropped = row;
             cleanup.replaced = *other;
+            cleanup.droppedLine = line;
+            cleanup.replacedLine = lines[*other];
             renderReplace(lines, *other, static_cast<qsizetype>(lines[*other].size()), line);
             lines.replace(*other, line);
         } else {
@@ -269,6 +272,8 @@ std::optional<OneLineCleanup> CleanTable::cleanUp(PhraseLines& lines)
             const std::string last(lines[*other]);
             cleanup.dropped = *other;
             cleanup.replaced = row;
+            cleanup.droppedLine = last;
+            cleanup.replacedLine = line;
             setRow(hash, *other, row);
             renderReplace(lines, row, static_cast<qsizetype>(line.size()), last);
             lines.replace(row, last);

@@ -26,6 +26,10 @@ namespace tovalune {
 struct OneLineCleanup {
     std::optional<qsizetype> dropped;
     std::optional<qsizetype> replaced;
+    // The line removed, as it stood at `dropped`; it is also what `replaced` holds now.
+    std::string droppedLine;
+    // What stood at `replaced` before.
+    std::string replacedLine;
 
     // Where the line that stood at `oldPosition` stands afterwards, or -1 when it is gone.
     qsizetype positionAfter(qsizetype oldPosition) const;

@@ -1,5 +1,6 @@
 #include "phrases/code_preview.h"
 
+#include "base/large_buffer.h"
 #include "base/packed_key.h"
 #include "base/unicode_text.h"
 #include "phrases/phrase_line.h"
@@ -142,10 +143,13 @@ void CodeLookup::rowChanged(const PhraseLines& lines, qsizetype row)
     if (code) {
         const Entry entry{packedKey(*code), static_cast<quint32>(row),
                           static_cast<quint32>(code->size())};
-        if (had)
+        if (had) {
             *at = entry;
-        else
-            m_entries.insert(at, entry);
+        } else {
+            const auto offset = at - m_entries.begin();
+            detail::reserveMore(m_entries, 1);
+            m_entries.insert(m_entries.begin() + offset, entry);
+        }
     } else if (had) {
         m_entries.erase(at);
     }
@@ -167,7 +171,9 @@ void CodeLookup::rowsInserted(const PhraseLines& lines, qsizetype first, qsizety
             added.push_back(
                 {packedKey(*code), static_cast<quint32>(i), static_cast<quint32>(code->size())});
     }
-    m_entries.insert(at, added.begin(), added.end());
+    const auto offset = at - m_entries.begin();
+    detail::reserveMore(m_entries, added.size());
+    m_entries.insert(m_entries.begin() + offset, added.begin(), added.end());
     m_generation = lines.generation();
 }
 

@@ -1,5 +1,6 @@
 #include "phrases/phrase_counter.h"
 
+#include "base/large_buffer.h"
 #include "phrases/key_index.h"
 #include "phrases/phrase_line.h"
 
@@ -69,6 +70,7 @@ void PhraseCounter::rowsInserted(const PhraseLines& lines, qsizetype first, qsiz
     if (!m_valid || first > static_cast<qsizetype>(m_rowHashes.size()) ||
         lines.size() >= qsizetype(UINT32_MAX))
         return forget();
+    detail::reserveMore(m_rowHashes, static_cast<std::size_t>(count));
     m_rowHashes.insert(m_rowHashes.begin() + first, static_cast<std::size_t>(count), 0);
     for (qsizetype row = first; row < first + count; ++row) {
         const std::uint64_t hash = detail::hashKey(firstField(lines[row]));

@@ -58,6 +58,7 @@ QString PhraseLines::toQString(qsizetype i) const
 void PhraseLines::append(std::string_view line)
 {
     const qsizetype size = static_cast<qsizetype>(line.size());
+    detail::reserveMore(m_spans, 1);
     m_spans.push_back({m_bytes.size(), size});
     m_bytes.append(line.data(), size);
     m_liveBytes += size;

@@ -104,7 +104,8 @@ PhraseChecker::PhraseChecker(PhraseDocument* document, AppSettings* settings,
     connect(document, &PhraseDocument::saved, this,
             [this](const PhraseDocument::SaveReport& report) {
                 // Only a save that dropped lines can have dropped unreadable ones.
-                if (report.cleanup && report.cleanup->before.size() > lines().size())
+                if (report.cleanup &&
+                    report.cleanup->before.size() > report.cleanup->afterIn(lines()).size())
                     rememberUnrecognizedLines(report.cleanup->before, report.backup);
             });
 }

@@ -26,8 +26,20 @@ namespace {
 // holds this many steps, and drops its oldest ones when their memory passes the budget.
 constexpr int kMostSteps = 100;
 constexpr qsizetype kHistoryBudgetBytes = qsizetype(256) * 1024 * 1024;
+// A step of more single-line edits than this (a merge adding its entries one by one)
+// keeps the table before it instead.
+constexpr std::size_t kMostJournalEdits = 64;
 
 } // namespace
+
+struct PhraseDocument::Journal {
+    // The table before the step: its generation and size, and the single-line edits made
+    // to it since; or, once it is kept, the table itself.
+    quint64 generation = 0;
+    qsizetype size = 0;
+    std::vector<LineEdit> edits;
+    std::optional<PhraseLines> table;
+};
 
 const PhraseLines& PhraseDocument::Edit::lines() const
 {
@@ -38,6 +50,7 @@ void PhraseDocument::Edit::append(std::string_view line)
 {
     m_document.beforeLineChange(
         [this](CleanTable& clean) { return clean.beforeAppend(m_document.m_lines); });
+    m_document.logLineEdit(m_document.m_lines.size(), std::nullopt, line);
     m_document.m_lines.append(line);
     m_document.afterLineChange();
     ++m_appended;
@@ -56,6 +69,7 @@ void PhraseDocument::Edit::replace(qsizetype row, std::string_view line)
     announceAppended();
     m_document.beforeLineChange(
         [&](CleanTable& clean) { return clean.beforeReplace(m_document.m_lines, row); });
+    m_document.logLineEdit(row, m_document.m_lines[row], line);
     m_document.m_lines.replace(row, line);
     m_document.afterLineChange();
     Q_EMIT m_document.rowChanged(row);
@@ -66,6 +80,7 @@ void PhraseDocument::Edit::removeAt(qsizetype row)
     announceAppended();
     m_document.beforeLineChange(
         [&](CleanTable& clean) { return clean.beforeRemove(m_document.m_lines, row); });
+    m_document.logLineEdit(row, m_document.m_lines[row], std::nullopt);
     m_document.m_lines.removeAt(row);
     m_document.afterLineChange();
     std::optional<qsizetype>& editIndex = m_document.m_editIndex;
@@ -87,6 +102,7 @@ void PhraseDocument::Edit::rebuild(const Rebuild& rebuild)
 void PhraseDocument::Edit::replaceAll(PhraseLines lines, std::optional<qsizetype> editIndex)
 {
     m_appended = 0;
+    m_document.beforeWholeTableChange();
     m_document.m_lines = std::move(lines);
     m_document.m_editIndex = editIndex;
     Q_EMIT m_document.reset();
@@ -164,6 +180,7 @@ void PhraseDocument::adopt(const QString& path, PhraseLines lines,
                            const FileFingerprint& fingerprint, bool isRendering)
 {
     m_header = fixedHeaderLines();
+    beforeWholeTableChange();
     m_lines = std::move(lines);
     // The entry being edited belonged to the table just replaced.
     m_editIndex.reset();
@@ -179,6 +196,7 @@ void PhraseDocument::adopt(const QString& path, PhraseLines lines,
 
 void PhraseDocument::rebuild(const Rebuild& rebuild)
 {
+    beforeWholeTableChange();
     const std::vector<qsizetype> kept = rebuild(m_lines);
     if (m_editIndex) {
         const qsizetype moved = positionAfterRebuild(*m_editIndex, kept);
@@ -192,7 +210,7 @@ void PhraseDocument::rebuild(const Rebuild& rebuild)
 
 void PhraseDocument::beginCleanup(const QString& during)
 {
-    m_cleanupBaseline = CleanupBaseline{m_lines, during};
+    m_cleanupBaseline = CleanupBaseline{m_lines, during, std::nullopt};
 }
 
 void PhraseDocument::dropCleanupBaseline()
@@ -203,19 +221,20 @@ void PhraseDocument::dropCleanupBaseline()
 PhraseDocument::SaveReport PhraseDocument::writeTable(const QString& path)
 {
     // Outside a command, a clean-up that changes the table is a step of its own.
-    std::optional<PhraseLines> before;
+    std::optional<Journal> journal;
     std::shared_ptr<const FileImage> fileBefore;
     if (m_changeDepth == 0) {
-        before = m_lines;
+        openJournal(journal.emplace());
         fileBefore = fileImageFor(m_lines);
     }
     bool wrote = false;
     const auto recordCleanup = qScopeGuard([&] {
-        if (!before)
+        if (!journal)
             return;
-        if (!wrote)
-            fileKeeps(*before, fileBefore);
-        record(QStringLiteral("保存"), *before, wrote, fileBefore, nullptr);
+        if (!wrote && m_lines.generation() != journal->generation)
+            fileHolds(fileBefore ? fileBefore : FileImage::ofTable(tableBefore(*journal)));
+        closeJournal(*journal);
+        record(QStringLiteral("保存"), stepOf(*journal, wrote), wrote, fileBefore, nullptr);
     });
     Written written = replaceFile(path, cleanUpForWrite(cleanupMode()));
     wrote = true;
@@ -236,13 +255,36 @@ QByteArray PhraseDocument::cleanUpForWrite(CleanupMode mode)
 {
     CleanTable* clean = knownClean();
     if (clean && clean->mode() == mode) {
-        // A clean-up that removes nothing reports nothing: no copy of the table for it.
-        const bool reportsNothing = !m_cleanupBaseline && clean->keepsEveryLine(m_lines);
-        if (reportsNothing)
-            m_cleanupBaseline = CleanupBaseline{PhraseLines(), QStringLiteral("保存时")};
-        else if (!m_cleanupBaseline)
-            beginCleanup(QStringLiteral("保存时"));
+        // The clean-up's two edits are logged after it made them.
+        for (Journal* journal : m_journals) {
+            if (!journal->table && journal->edits.size() + 2 > kMostJournalEdits)
+                tableBefore(*journal);
+        }
         if (const std::optional<OneLineCleanup> cleanup = clean->cleanUp(m_lines)) {
+            // The report of what it removed compares the lines it touched alone: the rest
+            // of the table is the same before and after.
+            PhraseLines touched;
+            PhraseLines kept;
+            if (cleanup->dropped) {
+                if (cleanup->replaced) {
+                    logLineEdit(*cleanup->replaced, cleanup->replacedLine, cleanup->droppedLine);
+                    touched.append(cleanup->replacedLine);
+                    kept.append(cleanup->droppedLine);
+                }
+                logLineEdit(*cleanup->dropped, cleanup->droppedLine, std::nullopt);
+                touched.append(cleanup->droppedLine);
+            }
+            if (!m_cleanupBaseline && cleanup->dropped && !cleanup->replaced) {
+                // A line that was no entry: the report lists it where it stood, among
+                // the lines of the whole table.
+                PhraseLines before = m_lines;
+                before.replaceRange(*cleanup->dropped, 0, touched);
+                m_cleanupBaseline =
+                    CleanupBaseline{std::move(before), QStringLiteral("保存时"), std::nullopt};
+            } else if (!m_cleanupBaseline) {
+                m_cleanupBaseline =
+                    CleanupBaseline{std::move(touched), QStringLiteral("保存时"), std::move(kept)};
+            }
             if (m_editIndex) {
                 const qsizetype moved = cleanup->positionAfter(*m_editIndex);
                 if (moved < 0)
@@ -262,8 +304,6 @@ QByteArray PhraseDocument::cleanUpForWrite(CleanupMode mode)
             return clean->rendering() ? *clean->rendering() : renderPhraseFile(m_header, m_lines);
         }
         // The index had no room left; the lines are as they were.
-        if (reportsNothing)
-            beginCleanup(QStringLiteral("保存时"));
     }
     m_cleanTable.reset();
     if (!m_cleanupBaseline)
@@ -358,7 +398,8 @@ bool PhraseDocument::restore(const QString& backupPath)
     m_readingReport = std::move(report);
     adopt(target, std::move(lines), written.fingerprint, m_readingReport.isRendering);
     // Undone like any other change of the table: the table and the file before come back.
-    record(QStringLiteral("恢复备份"), before, true, std::move(fileBefore), fileImageFor(m_lines));
+    record(QStringLiteral("恢复备份"), TableChange::between(before, m_lines, true), true,
+           std::move(fileBefore), fileImageFor(m_lines));
     Q_EMIT restored(backupPath);
     Q_EMIT tableRead(target, ReadCause::Restored);
     if (!written.backupFailure.isEmpty())
@@ -417,9 +458,10 @@ bool PhraseDocument::change(const QString& name, const std::function<void(Edit&)
     // A change that waits for the next save is checked by that save.
     if (when == SaveWhen::Now && !checkUnchanged())
         return false;
-    // Shares the bytes until the edit changes them; only the difference is kept.
-    const PhraseLines before = m_lines;
-    const std::shared_ptr<const FileImage> fileBefore = fileImageFor(before);
+    // Only the difference is kept: the edits of single lines, or the table before.
+    Journal journal;
+    openJournal(journal);
+    const std::shared_ptr<const FileImage> fileBefore = fileImageFor(m_lines);
     ++m_changeDepth;
     // The step is recorded after the save, whose clean-up belongs to it, and also when
     // the save fails: the table has changed all the same, and the file has not.
@@ -427,9 +469,10 @@ bool PhraseDocument::change(const QString& name, const std::function<void(Edit&)
         --m_changeDepth;
         // The edit changed the table; only a save since then makes the file hold it.
         const bool wrote = isSaved();
-        if (!wrote)
-            fileKeeps(before, fileBefore);
-        record(name, before, wrote, fileBefore, fileImageFor(m_lines));
+        if (!wrote && m_lines.generation() != journal.generation)
+            fileHolds(fileBefore ? fileBefore : FileImage::ofTable(tableBefore(journal)));
+        closeJournal(journal);
+        record(name, stepOf(journal, wrote), wrote, fileBefore, fileImageFor(m_lines));
     });
     Edit handle(*this);
     edit(handle);
@@ -483,11 +526,66 @@ void PhraseDocument::fileKeeps(const PhraseLines& before,
     fileHolds(std::move(fileBefore));
 }
 
-void PhraseDocument::record(const QString& name, const PhraseLines& before, bool saved,
+void PhraseDocument::openJournal(Journal& journal)
+{
+    journal.generation = m_lines.generation();
+    journal.size = m_lines.size();
+    m_journals.push_back(&journal);
+}
+
+void PhraseDocument::closeJournal(Journal& journal)
+{
+    std::erase(m_journals, &journal);
+}
+
+void PhraseDocument::logLineEdit(qsizetype row, std::optional<std::string_view> oldLine,
+                                 std::optional<std::string_view> newLine)
+{
+    for (Journal* journal : m_journals) {
+        if (journal->table)
+            continue;
+        if (journal->edits.size() >= kMostJournalEdits) {
+            tableBefore(*journal);
+            continue;
+        }
+        LineEdit& edit = journal->edits.emplace_back();
+        edit.row = row;
+        if (oldLine)
+            edit.oldLine.emplace(*oldLine);
+        if (newLine)
+            edit.newLine.emplace(*newLine);
+    }
+}
+
+void PhraseDocument::beforeWholeTableChange()
+{
+    for (Journal* journal : m_journals)
+        tableBefore(*journal);
+}
+
+const PhraseLines& PhraseDocument::tableBefore(Journal& journal)
+{
+    if (!journal.table) {
+        // The table now with the edits taken back; it shares its bytes with the table
+        // until one of them changes.
+        journal.table = m_lines;
+        applyLineEdits(*journal.table, journal.edits, true);
+        journal.edits.clear();
+    }
+    return *journal.table;
+}
+
+std::shared_ptr<TableChange> PhraseDocument::stepOf(Journal& journal, bool saved)
+{
+    if (journal.table)
+        return TableChange::between(*journal.table, m_lines, saved);
+    return TableChange::ofEdits(journal.edits, journal.size, m_lines, saved);
+}
+
+void PhraseDocument::record(const QString& name, std::shared_ptr<TableChange> step, bool saved,
                             std::shared_ptr<const FileImage> fileBefore,
                             std::shared_ptr<const FileImage> fileAfter)
 {
-    std::shared_ptr<TableChange> step = TableChange::between(before, m_lines, saved);
     if (!step)
         return;
     if (saved) {
@@ -549,7 +647,9 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
         editedLine = m_lines[*m_editIndex];
     else
         m_editIndex.reset();
-    if (change.first == 0 && count == m_lines.size())
+    if (!change.edits.empty())
+        applyLineEdits(m_lines, change.edits, undo);
+    else if (change.first == 0 && count == m_lines.size())
         m_lines = lines;
     else
         m_lines.replaceRange(change.first, count, lines);

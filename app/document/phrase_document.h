@@ -58,11 +58,19 @@ public:
 
     // The table before a clean-up that has not reached a file yet, and the command's word
     // for it ("保存时", "整理时"): what the report of removed entries compares against.
-    // Empty when the save's clean-up of one changed line removed nothing: no copy of the
-    // table is taken for a report that says nothing.
+    // For the save's clean-up of one changed line, `before` holds only the lines it touched
+    // and `after` what became of them (both empty when it removed nothing): the rest of
+    // the table is the same on both sides, and no copy of it is taken for the report.
     struct CleanupBaseline {
         PhraseLines before;
         QString during;
+        std::optional<PhraseLines> after;
+
+        // What `before` is compared with: `after`, or else `table`, the table now.
+        const PhraseLines& afterIn(const PhraseLines& table) const
+        {
+            return after ? *after : table;
+        }
     };
 
     struct SaveReport {
@@ -236,9 +244,22 @@ private:
     // (`follow` gives false when it cannot) or is dropped.
     void beforeLineChange(const std::function<bool(CleanTable&)>& follow);
     void afterLineChange();
-    void record(const QString& name, const PhraseLines& before, bool saved,
+    void record(const QString& name, std::shared_ptr<TableChange> step, bool saved,
                 std::shared_ptr<const FileImage> fileBefore,
                 std::shared_ptr<const FileImage> fileAfter);
+
+    // What a step under way knows of the table before it (defined with the document).
+    struct Journal;
+    // The table's own changes of single lines go to every journal open, so that a step of
+    // a few of them copies and compares nothing else; another change makes each journal
+    // keep the table as it was before its step (as does a step of many lines).
+    void openJournal(Journal& journal);
+    void closeJournal(Journal& journal);
+    void logLineEdit(qsizetype row, std::optional<std::string_view> oldLine,
+                     std::optional<std::string_view> newLine);
+    void beforeWholeTableChange();
+    const PhraseLines& tableBefore(Journal& journal);
+    std::shared_ptr<TableChange> stepOf(Journal& journal, bool saved);
     void applyFromHistory(const QString& name, const TableChange& change, bool undo);
     // Replaces the file at `path` with `bytes`: a backup of what it held, its own bytes
     // taken into its image where an undo needs them, the atomic write. What was written
@@ -280,6 +301,7 @@ private:
     quint64 m_cleanGeneration = 0;
     // change() calls under way: a save inside one belongs to its step.
     int m_changeDepth = 0;
+    std::vector<Journal*> m_journals;
     bool m_applyingHistory = false;
 
     struct DiskState {

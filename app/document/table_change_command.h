@@ -2,8 +2,9 @@
 
 // One change of the phrase table that 编辑 → 撤销 can take back. It keeps only what the
 // change touched: the lines it replaced and the lines it put there, found by comparing
-// the table before the command with the table after its save's clean-up, so undo and
-// redo put back exactly what the command saw. A change of most of the table (Organize,
+// the table before the command with the table after its save's clean-up (or, for a few
+// single-line edits, worked out from the edits themselves without a copy of the table),
+// so undo and redo put back exactly what the command saw. A change of most of the table (Organize,
 // restoring a backup, a merge that replaces lines all through it) keeps both tables,
 // which share their bytes with the tables they were taken from.
 //
@@ -19,6 +20,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace tovalune {
 
@@ -51,11 +55,26 @@ private:
     mutable bool m_captured = false;
 };
 
-// What one step holds: at `first`, `before` was replaced by `after`.
+// One line put in (no old line), taken out (no new line) or replaced at `row` of the
+// table as it was just before.
+struct LineEdit {
+    qsizetype row = 0;
+    std::optional<std::string> oldLine;
+    std::optional<std::string> newLine;
+};
+
+// Applies `edits` in order to `lines`, or takes them back in reverse order (`undo`).
+void applyLineEdits(PhraseLines& lines, const std::vector<LineEdit>& edits, bool undo);
+
+// What one step holds: at `first`, `before` was replaced by `after`; or, where `edits` is
+// not empty, those edits were made (lines changed far apart in a large table: a changed
+// line and the line of the same code its clean-up removed), `first` being the lowest row
+// they touched.
 struct TableChange {
     qsizetype first = 0;
     PhraseLines before;
     PhraseLines after;
+    std::vector<LineEdit> edits;
     // Whether the change reached the file when it was made: taking it back or doing it
     // again then writes the file as well.
     bool saved = false;
@@ -67,6 +86,11 @@ struct TableChange {
     // The change from `oldTable` to `newTable`, or nothing when they are equal.
     static std::shared_ptr<TableChange> between(const PhraseLines& oldTable,
                                                 const PhraseLines& newTable, bool saved);
+    // The same change, known from the single-line `edits` that turned a table of
+    // `oldSize` lines into `newTable`: only the lines around them are looked at.
+    static std::shared_ptr<TableChange> ofEdits(const std::vector<LineEdit>& edits,
+                                                qsizetype oldSize, const PhraseLines& newTable,
+                                                bool saved);
     // The memory the step keeps, for the history's budget.
     qsizetype weightBytes = 0;
     // How many lines the change took out or put in, whichever is more (the lines it only

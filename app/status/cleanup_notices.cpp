@@ -91,11 +91,12 @@ void CleanupNotices::reportRemoved(const std::optional<PhraseDocument::CleanupBa
     // What a reading said about these entries no longer holds once a write is done.
     m_notices->clearState(kCleanupState);
     m_backup.reset();
-    const RemovedEntries removed = removedEntries(baseline.before, m_document->lines());
+    const PhraseLines& after = baseline.afterIn(m_document->lines());
+    const RemovedEntries removed = removedEntries(baseline.before, after);
     // Lines that were no entries at all: counted, and listed by 查看 as the backup holds
     // them.
     const qsizetype unrecognized =
-        baseline.before.size() > m_document->lines().size()
+        baseline.before.size() > after.size()
             ? countUnrecognizedLines(baseline.before, m_document->cleanupMode())
             : 0;
     if (removed.isEmpty() && unrecognized == 0)

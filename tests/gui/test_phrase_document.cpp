@@ -8,6 +8,7 @@
 #include "base/backup_store.h"
 #include "editor/format_text.h"
 #include "phrases/entry_comparison.h"
+#include "phrases/phrase_check.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
 #include "support/temp_dir.h"
@@ -147,6 +148,52 @@ TEST_F(PhraseDocumentTest, AStepKeepsOnlyTheLinesItsChangeTouched)
         EXPECT_EQ(linesOf(fileLines()), tableBefore) << "an undo saves again";
         document.undoStack()->redo();
         EXPECT_EQ(linesOf(document.lines()), tableAfter);
+    }
+}
+
+// A line changed and the line of its code that the clean-up removed can stand far apart
+// in a large table: the step keeps the two lines, not the table between them, and still
+// takes back and redoes exactly, file included.
+TEST_F(PhraseDocumentTest, ChangesFarApartInALargeTableAreKeptAsTheirLinesAndUndoneExactly)
+{
+    const struct {
+        const char* name;
+        std::function<void(PhraseDocument::Edit&)> edit;
+    } cases[] = {
+        {"a changed line takes a code far after it",
+         [](PhraseDocument::Edit& edit) { edit.replace(5, "x\tc9000\t2\n"); }},
+        {"a changed line takes a code far before it",
+         [](PhraseDocument::Edit& edit) { edit.replace(9000, "x\tc5\t2\n"); }},
+        {"an added line takes the place of the first line of its code",
+         [](PhraseDocument::Edit& edit) { edit.append("x\tc3\t2\n"); }},
+        {"a line removed and another changed far from it",
+         [](PhraseDocument::Edit& edit) {
+             edit.removeAt(2);
+             edit.replace(9500, "x\tc9500\t2\n");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWith(entries(10'000));
+        // The first save cleans the whole table up; the change after it only its lines.
+        document.save();
+        const QByteArray fileBefore = TempDir::read(*document.path());
+        const std::vector<std::string> tableBefore = linesOf(document.lines());
+        const int stepsBefore = document.undoStack()->count();
+        ASSERT_TRUE(document.change(u"step"_s, c.edit, SaveWhen::Now));
+        const QByteArray fileAfter = TempDir::read(*document.path());
+        const std::vector<std::string> tableAfter = linesOf(document.lines());
+        ASSERT_NE(tableAfter, tableBefore);
+        EXPECT_EQ(renderPhraseFile(fixedHeaderLines(), document.lines()), fileAfter);
+        ASSERT_EQ(document.undoStack()->count(), stepsBefore + 1);
+        EXPECT_LT(step(stepsBefore).weightBytes, 1000) << "the lines touched, not the table";
+
+        document.undoStack()->undo();
+        EXPECT_EQ(linesOf(document.lines()), tableBefore);
+        EXPECT_EQ(TempDir::read(*document.path()), fileBefore);
+        document.undoStack()->redo();
+        EXPECT_EQ(linesOf(document.lines()), tableAfter);
+        EXPECT_EQ(TempDir::read(*document.path()), fileAfter);
     }
 }
 
@@ -491,6 +538,7 @@ TEST_F(PhraseDocumentTest, EverySaveWritesWhatTheWholeCleanUpGives)
             PhraseLines expected;
             std::optional<qsizetype> expectedEdit;
             RemovedEntries expectedRemoved;
+            qsizetype expectedUnrecognized = 0;
             QSignalSpy saved(&own, &PhraseDocument::saved);
             ASSERT_TRUE(own.change(
                 u"修改"_s,
@@ -507,6 +555,9 @@ TEST_F(PhraseDocumentTest, EverySaveWritesWhatTheWholeCleanUpGives)
                         expectedEdit = moved < 0 ? std::nullopt : std::optional(moved);
                     }
                     expectedRemoved = removedEntries(beforeCleanup, expected);
+                    if (beforeCleanup.size() > expected.size())
+                        expectedUnrecognized =
+                            countUnrecognizedLines(beforeCleanup, own.cleanupMode());
                 },
                 SaveWhen::Now));
             ASSERT_EQ(linesOf(own.lines()), linesOf(expected));
@@ -515,7 +566,14 @@ TEST_F(PhraseDocumentTest, EverySaveWritesWhatTheWholeCleanUpGives)
             ASSERT_EQ(saved.count(), 1);
             const auto report = saved.at(0).at(0).value<PhraseDocument::SaveReport>();
             ASSERT_TRUE(report.cleanup.has_value());
-            EXPECT_EQ(removedEntries(report.cleanup->before, own.lines()), expectedRemoved);
+            // The report of a one-line clean-up holds only the lines it touched; what it
+            // says is what comparing the whole tables says.
+            const PhraseLines& after = report.cleanup->afterIn(own.lines());
+            EXPECT_EQ(removedEntries(report.cleanup->before, after), expectedRemoved);
+            EXPECT_EQ(report.cleanup->before.size() > after.size()
+                          ? countUnrecognizedLines(report.cleanup->before, own.cleanupMode())
+                          : 0,
+                      expectedUnrecognized);
         }
     }
 }
