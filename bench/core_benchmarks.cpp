@@ -196,7 +196,7 @@ void checkTable(benchmark::State& state, std::optional<int> maxCodeLength)
     options.wubiFirstWord = [&words](std::string_view code) { return words.firstWordFor(code); };
     std::size_t problems = 0;
     for (auto _ : state) {
-        const std::vector<PhraseProblem> found = checkPhraseLines(table, options);
+        const PhraseProblems found = checkPhraseLines(table, options);
         problems = found.size();
     }
     state.counters["problems"] = double(problems);

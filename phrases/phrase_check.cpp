@@ -21,6 +21,39 @@ QList<ProblemKind> ProblemKinds::list() const
     return kinds;
 }
 
+PhraseProblem PhraseProblems::operator[](std::size_t i) const
+{
+    const Row& row = m_rows[i];
+    PhraseProblem problem;
+    problem.row = row.row;
+    problem.kinds = row.kinds;
+    if (row.detail != kNoDetail) {
+        const Detail& detail = m_details[row.detail];
+        problem.fix = detail.fix;
+        problem.otherRow = detail.otherRow;
+        problem.count = detail.count;
+        problem.code = detail.code;
+    }
+    return problem;
+}
+
+bool PhraseProblems::hasFixAt(std::size_t i) const
+{
+    const std::uint32_t detail = m_rows[i].detail;
+    return detail != kNoDetail && m_details[detail].fix.has_value();
+}
+
+void PhraseProblems::push_back(PhraseProblem problem)
+{
+    Row row{problem.row, problem.kinds, kNoDetail};
+    if (problem.fix || problem.otherRow != -1 || problem.count != 0 || !problem.code.isEmpty()) {
+        row.detail = static_cast<std::uint32_t>(m_details.size());
+        m_details.push_back(
+            {std::move(problem.fix), problem.otherRow, problem.count, std::move(problem.code)});
+    }
+    m_rows.push_back(row);
+}
+
 namespace {
 
 constexpr qsizetype kProgressEvery = 16384;
@@ -425,8 +458,8 @@ struct Entry {
 
 } // namespace
 
-std::vector<PhraseProblem> checkPhraseLines(const PhraseLines& lines, const CheckOptions& options,
-                                            const CheckProgress& progress)
+PhraseProblems checkPhraseLines(const PhraseLines& lines, const CheckOptions& options,
+                                const CheckProgress& progress)
 {
     // Four passes: the entries, their keys, their codes, then every line with what the
     // passes before found about it, so that the problems come out in line order at once.
@@ -496,7 +529,7 @@ std::vector<PhraseProblem> checkPhraseLines(const PhraseLines& lines, const Chec
     if (!going)
         return {};
 
-    std::vector<PhraseProblem> problems;
+    PhraseProblems problems;
     LineChecker checker(options);
     std::size_t entry = 0;
     for (qsizetype row = 0; row < lines.size(); ++row) {

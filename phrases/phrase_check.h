@@ -17,7 +17,9 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -86,6 +88,75 @@ struct PhraseProblem {
     ProblemKind gravest() const { return kinds.list().constFirst(); }
 };
 
+// The problems of a table, in line order. A table may be wrong throughout, so a problem is
+// kept as its row and kinds; the rest (a fix, another line, a code) is kept apart for the
+// few problems that have it, and a PhraseProblem is put together when asked for.
+class PhraseProblems {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = PhraseProblem;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = PhraseProblem;
+
+        const_iterator() = default;
+        const_iterator(const PhraseProblems* problems, std::size_t at)
+            : m_problems(problems)
+            , m_at(at)
+        {
+        }
+        PhraseProblem operator*() const { return (*m_problems)[m_at]; }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++m_at;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+
+    private:
+        const PhraseProblems* m_problems = nullptr;
+        std::size_t m_at = 0;
+    };
+
+    std::size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    PhraseProblem operator[](std::size_t i) const;
+    PhraseProblem front() const { return (*this)[0]; }
+    PhraseProblem back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // Without putting the problem together.
+    qsizetype rowAt(std::size_t i) const { return m_rows[i].row; }
+    bool hasFixAt(std::size_t i) const;
+
+    void push_back(PhraseProblem problem);
+
+private:
+    static constexpr std::uint32_t kNoDetail = 0xFFFFFFFF;
+    struct Row {
+        qsizetype row = 0;
+        ProblemKinds kinds;
+        std::uint32_t detail = kNoDetail;
+    };
+    struct Detail {
+        std::optional<std::string> fix;
+        qsizetype otherRow = -1;
+        qsizetype count = 0;
+        QString code;
+    };
+    std::vector<Row> m_rows;
+    std::vector<Detail> m_details;
+};
+
 struct CheckOptions {
     CleanupMode cleanupMode = CleanupMode::OnePerCode;
     // The selected schema's longest code and reverse-lookup key, where known.
@@ -100,8 +171,8 @@ struct CheckOptions {
 using CheckProgress = std::function<bool(qsizetype done, qsizetype total)>;
 
 // One problem for every line with something wrong, in line order. Blank lines are none.
-std::vector<PhraseProblem> checkPhraseLines(const PhraseLines& lines, const CheckOptions& options,
-                                            const CheckProgress& progress = {});
+PhraseProblems checkPhraseLines(const PhraseLines& lines, const CheckOptions& options,
+                                const CheckProgress& progress = {});
 
 // The texts the window shows for a problem: what is wrong, what Rime does with the line,
 // and what the fix changes ("" when there is none). Another line is named by its number in

@@ -36,7 +36,7 @@ struct PhraseCheckPanel::Job {
     std::atomic<qsizetype> done{0};
     std::atomic<qsizetype> total{1};
     std::atomic<bool> cancelled{false};
-    std::vector<PhraseProblem> problems;
+    PhraseProblems problems;
 };
 
 PhraseCheckPanel::PhraseCheckPanel(QWidget* parent)
@@ -114,7 +114,7 @@ PhraseCheckPanel::PhraseCheckPanel(QWidget* parent)
 
     connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
-            Q_EMIT lineActivated(m_model->problems()[static_cast<std::size_t>(index.row())].row);
+            Q_EMIT lineActivated(m_model->problems().rowAt(static_cast<std::size_t>(index.row())));
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PhraseCheckPanel::updateButtons);
@@ -122,7 +122,8 @@ PhraseCheckPanel::PhraseCheckPanel(QWidget* parent)
             [this] { Q_EMIT fixRequested(selectedProblems()); });
     // A copy: the fixes make the window check again, which replaces the model's rows.
     connect(m_fixAll, &QPushButton::clicked, this, [this] {
-        const std::vector<PhraseProblem> all = m_model->problems();
+        const PhraseProblems& problems = m_model->problems();
+        const std::vector<PhraseProblem> all(problems.begin(), problems.end());
         Q_EMIT fixRequested(all);
     });
     connect(m_recheck, &QPushButton::clicked, this, &PhraseCheckPanel::recheckRequested);
@@ -336,7 +337,7 @@ void PhraseCheckPanel::updateButtons()
     const bool ready = !m_thread && !m_fileChanged;
     bool selectedFixable = false;
     for (const QModelIndex& index : m_view->selectionModel()->selectedRows()) {
-        if (m_model->problems()[static_cast<std::size_t>(index.row())].fix) {
+        if (m_model->problems().hasFixAt(static_cast<std::size_t>(index.row()))) {
             selectedFixable = true;
             break;
         }

@@ -10,7 +10,7 @@ PhraseProblemModel::PhraseProblemModel(QObject* parent)
 {
 }
 
-void PhraseProblemModel::setProblems(PhraseLines lines, std::vector<PhraseProblem> problems,
+void PhraseProblemModel::setProblems(PhraseLines lines, PhraseProblems problems,
                                      CheckOptions options, std::vector<qsizetype> lineNumbers)
 {
     beginResetModel();
@@ -19,8 +19,8 @@ void PhraseProblemModel::setProblems(PhraseLines lines, std::vector<PhraseProble
     m_options = std::move(options);
     m_lineNumbers = std::move(lineNumbers);
     m_fixable = 0;
-    for (const PhraseProblem& problem : m_problems)
-        m_fixable += problem.fix ? 1 : 0;
+    for (std::size_t i = 0; i < m_problems.size(); ++i)
+        m_fixable += m_problems.hasFixAt(i) ? 1 : 0;
     endResetModel();
 }
 
@@ -80,7 +80,7 @@ QVariant PhraseProblemModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const PhraseProblem& problem = m_problems[static_cast<std::size_t>(index.row())];
+    const PhraseProblem problem = m_problems[static_cast<std::size_t>(index.row())];
     const std::string_view line = m_lines[problem.row];
     if (role == Qt::DisplayRole) {
         switch (index.column()) {

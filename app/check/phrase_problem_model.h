@@ -22,11 +22,11 @@ public:
 
     // `lines` are the lines checked; `lineNumbers` the number shown for each of them, also
     // where a problem names another line (its row in the list plus one when empty).
-    void setProblems(PhraseLines lines, std::vector<PhraseProblem> problems, CheckOptions options,
+    void setProblems(PhraseLines lines, PhraseProblems problems, CheckOptions options,
                      std::vector<qsizetype> lineNumbers = {});
     void clear();
 
-    const std::vector<PhraseProblem>& problems() const { return m_problems; }
+    const PhraseProblems& problems() const { return m_problems; }
     const PhraseLines& lines() const { return m_lines; }
     qsizetype fixableCount() const { return m_fixable; }
 
@@ -42,7 +42,7 @@ public:
 
 private:
     PhraseLines m_lines;
-    std::vector<PhraseProblem> m_problems;
+    PhraseProblems m_problems;
     CheckOptions m_options;
     std::vector<qsizetype> m_lineNumbers;
     qsizetype m_fixable = 0;

@@ -30,7 +30,7 @@ CheckOptions wubiOptions(CleanupMode mode = CleanupMode::OnePerCode)
     return options;
 }
 
-std::vector<PhraseProblem> checkOne(const char* line, const CheckOptions& options)
+PhraseProblems checkOne(const char* line, const CheckOptions& options)
 {
     return checkPhraseLines(PhraseLines{line}, options);
 }
@@ -99,7 +99,7 @@ TEST(PhraseCheck, EachLineGetsItsProblemsAndTheSafeFix)
     const CheckOptions options = wubiOptions();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const std::vector<PhraseProblem> problems = checkOne(c.line, options);
+        const PhraseProblems problems = checkOne(c.line, options);
         if (c.kinds.isEmpty()) {
             EXPECT_TRUE(problems.empty())
                 << describeProblem(problems.front(), options).toStdString();
@@ -127,7 +127,7 @@ TEST(PhraseCheck, LimitsOfTheSchemaApplyOnlyWhenKnown)
 TEST(PhraseCheck, KeepingEveryEntryLeavesLinesWithoutWeightAndSharedCodesAlone)
 {
     const PhraseLines lines{"甲\tabc\n", "乙\tabc\t2\n", "丙\tAbc\n"};
-    const std::vector<PhraseProblem> problems =
+    const PhraseProblems problems =
         checkPhraseLines(lines, wubiOptions(CleanupMode::KeepAllEntries));
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].row, 2);
@@ -148,7 +148,7 @@ TEST(PhraseCheck, RepeatedEntriesAndTextsMergedOnOneCode)
         "丁\tqq\n",     // 5: not an entry the save keeps
     };
     const CheckOptions options = wubiOptions();
-    const std::vector<PhraseProblem> problems = checkPhraseLines(lines, options);
+    const PhraseProblems problems = checkPhraseLines(lines, options);
     ASSERT_EQ(problems.size(), 4u);
     EXPECT_EQ(problems[0].row, 0);
     EXPECT_EQ(problems[0].kinds.list(), QList<ProblemKind>{K::MergedOnCode});
@@ -176,7 +176,7 @@ TEST(PhraseCheck, EveryLineMalformedAndAVeryLongLine)
     std::string longLine(4 * 1024 * 1024, 'a');
     longLine.insert(0, "长 ");
     lines.append(longLine);
-    const std::vector<PhraseProblem> problems = checkPhraseLines(lines, wubiOptions());
+    const PhraseProblems problems = checkPhraseLines(lines, wubiOptions());
     ASSERT_EQ(problems.size(), 1001u);
     EXPECT_EQ(problems.front().kinds.list(), QList<ProblemKind>{K::TextOnly});
     EXPECT_EQ(problems.back().kinds.list(), (QList<ProblemKind>{K::SpacesForTab, K::CodeTooLong}));
@@ -189,7 +189,7 @@ TEST(PhraseCheck, ProgressIsReportedAndCanStopTheCheck)
     for (int i = 0; i < 40000; ++i)
         lines.append("你好 wqvb " + std::to_string(i) + "\n");
     qsizetype last = -1;
-    const std::vector<PhraseProblem> all =
+    const PhraseProblems all =
         checkPhraseLines(lines, wubiOptions(), [&](qsizetype done, qsizetype total) {
             EXPECT_GE(done, last);
             EXPECT_LE(done, total);
@@ -198,7 +198,7 @@ TEST(PhraseCheck, ProgressIsReportedAndCanStopTheCheck)
         });
     EXPECT_EQ(all.size(), 40000u);
     EXPECT_EQ(last, lines.size() * 4);
-    const std::vector<PhraseProblem> stopped =
+    const PhraseProblems stopped =
         checkPhraseLines(lines, wubiOptions(), [](qsizetype done, qsizetype) { return done == 0; });
     EXPECT_TRUE(stopped.empty());
 }

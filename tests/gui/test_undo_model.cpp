@@ -346,7 +346,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoneAndRedoneMatchAPlainModel)
                 trail << (all ? "fix all; " : "fix selected; ");
                 PhraseCheckPanel* panel = openPanel();
                 ASSERT_NE(panel, nullptr);
-                const std::vector<PhraseProblem>& problems = panel->model().problems();
+                const PhraseProblems& problems = panel->model().problems();
                 std::vector<qsizetype> fixed;
                 for (std::size_t i = 0; i < problems.size(); ++i) {
                     if (!problems[i].fix)

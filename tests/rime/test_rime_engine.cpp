@@ -281,7 +281,7 @@ TEST_F(FixedLinesInRime, TheCheckFixesAreReadAndOffered)
     PhraseLines broken;
     for (const auto& c : cases)
         broken.append(c.line);
-    const std::vector<PhraseProblem> problems = checkPhraseLines(broken, CheckOptions());
+    const PhraseProblems problems = checkPhraseLines(broken, CheckOptions());
     ASSERT_EQ(problems.size(), std::size(cases));
     PhraseLines fixed;
     for (const PhraseProblem& problem : problems) {
