@@ -10,6 +10,8 @@
 # Usage: scripts/windows/wine_setup.sh SETUP.exe PACKAGE_FOLDER VERSION PUBLISHER [SCREENSHOT.png]
 # (WINEPREFIX set by the caller)
 set -euo pipefail
+# shellcheck source=scripts/windows/wine_program.sh
+source "$(cd "$(dirname "$0")" && pwd)/wine_program.sh"
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$@"
 fi
@@ -192,57 +194,13 @@ PY
 
 # --- The installed program, started as the shortcut starts it.
 mkdir -p "$rime_unix"
-# Two entries with LF line ends and no header: a save must write the header and CR LF.
-printf '\xe4\xb8\xad\xe6\x96\x87\tkhyy\t3\n\xe4\xbd\xa0\xe5\xa5\xbd\twqvb\t3\n' \
-    >"$rime_unix/custom_phrase.txt"
+plant_phrase_file
 "${wine_locale[@]}" "$wine" reg add "$weasel_key" /v RimeUserDir /t REG_SZ /d "$rime_windows" /f \
     >/dev/null || fail "could not write Weasel's RimeUserDir"
-# Wine sets USERPROFILE from its own user, so a batch file sets it as a logon would;
-# cmd reads batch files in the console's code page, 936 here.
-printf '@echo off\r\nset "USERPROFILE=%s"\r\ncd /d "%s"\r\n"%s"\r\n' "$profile_windows" \
-    "${link[1]}" "${link[0]}" | iconv -f UTF-8 -t GBK >"$work/start.bat"
-"${wine_locale[@]}" "$wine" cmd /c "$(winepath -w "$work/start.bat")" \
-    >"$work/stdout.txt" 2>"$work/stderr.txt" &
-pid=$!
-started=$SECONDS
-window=""
-while ((SECONDS - started < 90)); do
-    window=$(xdotool search --name "^Tovalune - " 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the installed program ended before its window appeared"
-    sleep 0.5
-done
-[ -n "$window" ] || fail "no Tovalune window appeared"
-echo "window after $((SECONDS - started)) s: $(xdotool getwindowname "$window")"
-[ "$(xdotool getwindowname "$window")" = "Tovalune - $phrases_windows" ] ||
-    fail "the title does not name the phrase file in Weasel's RimeUserDir"
-if [ -n "$screenshot" ]; then
-    sleep 1
-    xwd -root -silent | convert xwd:- "$screenshot" || true
-fi
-xdotool windowfocus "$window" || true
-sleep 0.5
-xdotool key --clearmodifiers ctrl+s
+start_program "${link[0]}" "${link[1]}"
 settings="$data_unix/config.json"
-for _ in $(seq 1 60); do
-    grep -qs '"last_file"' "$settings" && break
-    sleep 0.5
-done
-json_path=${phrases_windows//\\/\\\\}
-grep -qsF "\"last_file\": \"$json_path\"" "$settings" ||
-    fail "the save was not recorded in %APPDATA%\\Tovalune\\config.json"
-[ "$(head -c 2 "$rime_unix/custom_phrase.txt")" = "# " ] || fail "the saved file lacks its header"
-[ "$(grep -c $'\r$' "$rime_unix/custom_phrase.txt")" -eq 7 ] || fail "not every saved line ends in CR LF"
-xdotool key --clearmodifiers ctrl+q
-for _ in $(seq 1 60); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.5
-done
-kill -0 "$pid" 2>/dev/null && fail "the window did not close"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "the installed program ended with status $status"
+save_program "$settings"
+close_program
 # The program folder holds no file of the user: the log went beside the settings.
 [ -z "$(find "$install_unix" -name config.json -o -name logs)" ] ||
     fail "the installed program wrote its settings or logs into its program folder"

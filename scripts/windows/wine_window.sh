@@ -7,6 +7,8 @@
 # Usage: scripts/windows/wine_window.sh PROGRAM_FOLDER [SCREENSHOT.png]
 # (WINEPREFIX set by the caller)
 set -euo pipefail
+# shellcheck source=scripts/windows/wine_program.sh
+source "$(cd "$(dirname "$0")" && pwd)/wine_program.sh"
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$@"
 fi
@@ -42,9 +44,7 @@ rm -rf "$profile_unix"
 mkdir -p "$rime_unix" "$work/run"
 # The program runs from a copy: its settings file lands beside it, as on Windows.
 cp -r "$app" "$work/app"
-# Two entries with LF line ends and no header: a save must write the header and CR LF.
-printf '\xe4\xb8\xad\xe6\x96\x87\tkhyy\t3\n\xe4\xbd\xa0\xe5\xa5\xbd\twqvb\t3\n' \
-    >"$rime_unix/custom_phrase.txt"
+plant_phrase_file
 
 fail() {
     echo "wine window: $1" >&2
@@ -54,46 +54,8 @@ fail() {
 }
 
 cd "$work/run"
-# Wine sets USERPROFILE from its own user, so a batch file sets it as a logon would.
-# cmd reads batch files in the console's code page, 936 here.
-printf '@echo off\r\nset "USERPROFILE=%s"\r\n"%s"\r\n' "$profile_windows" \
-    "$(winepath -w "$work/app/tovalune.exe")" | iconv -f UTF-8 -t GBK >"$work/start.bat"
-"${wine_locale[@]}" "$wine" cmd /c "$(winepath -w "$work/start.bat")" \
-    >"$work/stdout.txt" 2>"$work/stderr.txt" &
-pid=$!
-started=$SECONDS
-window=""
-while ((SECONDS - started < 90)); do
-    window=$(xdotool search --name "^Tovalune - " 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
-    sleep 0.5
-done
-[ -n "$window" ] || fail "no Tovalune window appeared"
-echo "window after $((SECONDS - started)) s: $(xdotool getwindowname "$window")"
-[ "$(xdotool getwindowname "$window")" = "Tovalune - $phrases_windows" ] ||
-    fail "unexpected title"
-if [ -n "$screenshot" ]; then
-    sleep 1
-    xwd -root -silent | convert xwd:- "$screenshot" || true
-fi
-
-# No window manager runs in Xvfb: the window gets the focus directly.
-xdotool windowfocus "$window" || true
-sleep 0.5
-xdotool key --clearmodifiers ctrl+s
-settings="$work/app/config.json"
-for _ in $(seq 1 60); do
-    grep -qs '"last_file"' "$settings" && break
-    sleep 0.5
-done
-json_path=${phrases_windows//\\/\\\\}
-grep -qsF "\"last_file\": \"$json_path\"" "$settings" || fail "the save was not recorded in config.json"
-expected=$(printf '\xe4\xb8\xad\xe6\x96\x87\tkhyy\t3\r\n\xe4\xbd\xa0\xe5\xa5\xbd\twqvb\t3\r\n' | od -An -tx1)
-[ "$(tail -n 2 "$rime_unix/custom_phrase.txt" | od -An -tx1)" = "$expected" ] ||
-    fail "the saved entries are not the two lines with CR LF"
-[ "$(head -c 2 "$rime_unix/custom_phrase.txt")" = "# " ] || fail "the saved file lacks its header"
-[ "$(grep -c $'\r$' "$rime_unix/custom_phrase.txt")" -eq 7 ] || fail "not every line ends in CR LF"
+start_program "$(winepath -w "$work/app/tovalune.exe")"
+save_program "$work/app/config.json"
 
 logs=(logs/tovalune_*.log)
 [ -f "${logs[0]}" ] || fail "no log file below the working folder"
@@ -103,14 +65,5 @@ grep -q ' - INFO - 程序启动' "${logs[0]}" || fail "no start-up record in the
 grep -qF "保存文件：$phrases_windows，共 2 条短语" "${logs[0]}" || fail "the save is not in the log"
 grep -qF "保存文件：$phrases_windows" "$work/stderr.txt" || fail "the save is not on the error stream"
 
-xdotool key --clearmodifiers ctrl+q
-for _ in $(seq 1 60); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.5
-done
-kill -0 "$pid" 2>/dev/null && fail "the window did not close"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+close_program
 echo "under Wine the program read, saved and closed cleanly"
