@@ -7,6 +7,7 @@
 //   tovalune_bench --no-probes         only the cases
 
 #include "bench_tables.h"
+#include "command_probe.h"
 #include "phrases/phrase_file.h"
 
 #include <benchmark/benchmark.h>
@@ -296,6 +297,37 @@ void measureUndoHistory(qsizetype lines)
     addGoal("confirm at 1,000,000 entries: window busy <= 50 ms", msBusy, 50, "%.1f ms");
 }
 
+// Every command that loads or changes one entry, at a realistic large table: each should
+// keep the window busy no longer than one frame.
+void measureSingleCommands(qsizetype lines)
+{
+    const ProbeResult result =
+        runProbe(QStringLiteral("--probe-single-commands"), phraseFilePath(lines));
+    const qsizetype fields = qsizetype(kSingleCommands.size()) * 2 + 1;
+    if (!result.ok || result.fields.size() < fields) {
+        std::printf("Single-entry commands at %lld entries: the measurement failed\n",
+                    static_cast<long long>(lines));
+        addGoal("single-entry commands at " + std::to_string(lines) +
+                    " entries: window busy <= 16 ms",
+                -1, 16, "%.1f ms");
+        return;
+    }
+    std::printf("Single-entry commands at %lld entries, window busy (median / longest of 20):\n",
+                static_cast<long long>(lines));
+    double worst = 0;
+    for (std::size_t i = 0; i < kSingleCommands.size(); ++i) {
+        const double med = result.fields[qsizetype(i) * 2].toDouble();
+        const double longest = result.fields[qsizetype(i) * 2 + 1].toDouble();
+        std::printf("  %-24s %7.2f ms %7.2f ms\n", kSingleCommands[i], med, longest);
+        worst = std::max(worst, med);
+    }
+    std::printf("  until the file holds a confirm: %.2f ms (median)\n",
+                result.fields[fields - 1].toDouble());
+    addGoal("single-entry commands at " + std::to_string(lines) +
+                " entries: each keeps the window busy <= 16 ms (slowest median)",
+            worst, 16, "%.1f ms");
+}
+
 void printGoals()
 {
     std::printf("\nGoals\n");
@@ -437,6 +469,8 @@ int main(int argc, char* argv[])
         return probeStartup(probeFile);
     if (probe == QStringLiteral("--probe-undo-memory"))
         return probeUndoMemory(probeFile);
+    if (probe == QStringLiteral("--probe-single-commands"))
+        return probeSingleCommands(probeFile);
 
     SummaryReporter reporter;
     if (!probesOnly) {
@@ -456,6 +490,8 @@ int main(int argc, char* argv[])
         measureMemory("Memory, reading rule alone", QStringLiteral("--probe-core-memory"));
         measureUndoHistory(100'000);
         measureUndoHistory(kMemoryLines);
+        measureSingleCommands(100'000);
+        measureSingleCommands(kMemoryLines);
     }
     printGoals();
     return 0;

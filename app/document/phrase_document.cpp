@@ -647,15 +647,17 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
         editedLine = m_lines[*m_editIndex];
     else
         m_editIndex.reset();
-    if (!change.edits.empty())
-        applyLineEdits(m_lines, change.edits, undo);
+    const bool byLines = !change.edits.empty();
+    if (byLines)
+        applyAnnounced(change.edits, undo);
     else if (change.first == 0 && count == m_lines.size())
         m_lines = lines;
     else
         m_lines.replaceRange(change.first, count, lines);
     if (m_editIndex && (*m_editIndex >= m_lines.size() || m_lines[*m_editIndex] != editedLine))
         m_editIndex.reset();
-    Q_EMIT reset();
+    if (!byLines)
+        Q_EMIT reset();
 
     try {
         // A change that reached the file when it was made puts the file back as it was on
@@ -666,8 +668,8 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
         // not written over with nothing.
         if (change.saved && m_path && (!image || image->isKnown()) && checkUnchanged()) {
             const QString path = *m_path;
-            const Written written = replaceFile(path, image ? image->render(m_header)
-                                                            : renderPhraseFile(m_header, m_lines));
+            const Written written =
+                replaceFile(path, image ? image->render(m_header) : renderingOfCleanTable());
             wrote = true;
             fileHolds(image);
             rememberDiskState(path, written.fingerprint);
@@ -683,6 +685,58 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
         Q_EMIT backupFailed(backupFailure);
     if (wrote)
         Q_EMIT fileWritten(*m_path);
+}
+
+void PhraseDocument::applyAnnounced(const std::vector<LineEdit>& edits, bool undo)
+{
+    const auto apply = [this](qsizetype row, const std::optional<std::string>& from,
+                              const std::optional<std::string>& to) {
+        if (from && to) {
+            beforeLineChange([&](CleanTable& clean) { return clean.beforeReplace(m_lines, row); });
+            m_lines.replace(row, *to);
+            afterLineChange();
+            Q_EMIT rowChanged(row);
+        } else if (from) {
+            beforeLineChange([&](CleanTable& clean) { return clean.beforeRemove(m_lines, row); });
+            m_lines.removeAt(row);
+            afterLineChange();
+            Q_EMIT rowRemoved(row);
+        } else if (to) {
+            const bool atEnd = row == m_lines.size();
+            beforeLineChange(
+                [&](CleanTable& clean) { return atEnd && clean.beforeAppend(m_lines); });
+            if (atEnd)
+                m_lines.append(*to);
+            else
+                m_lines.replaceRange(row, 0, PhraseLines{std::string_view(*to)});
+            afterLineChange();
+            Q_EMIT rowsInserted(row, 1);
+        }
+    };
+    if (undo) {
+        for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit)
+            apply(edit->row, edit->newLine, edit->oldLine);
+    } else {
+        for (const LineEdit& edit : edits)
+            apply(edit.row, edit.oldLine, edit.newLine);
+    }
+}
+
+QByteArray PhraseDocument::renderingOfCleanTable()
+{
+    // A step taken back or done again puts a table that was saved, so clean: where the
+    // clean-up knowledge followed its line, the bytes are the kept ones with it spliced in.
+    CleanTable* clean = knownClean();
+    if (clean && clean->mode() == cleanupMode() && clean->keepsEveryLine(m_lines)) {
+        // It keeps every line: the clean-up changes nothing but the kept bytes.
+        const std::optional<OneLineCleanup> cleanup = clean->cleanUp(m_lines);
+        if (cleanup && clean->rendering()) {
+            m_cleanGeneration = m_lines.generation();
+            return *clean->rendering();
+        }
+        m_cleanTable.reset();
+    }
+    return renderPhraseFile(m_header, m_lines);
 }
 
 PhraseDocument::Written PhraseDocument::replaceFile(const QString& path, const QByteArray& bytes)

@@ -37,6 +37,7 @@ class AppSettings;
 class CleanTable;
 
 struct TableChange;
+struct LineEdit;
 struct FileImage;
 
 // What an undo or redo did: the step's name, whether it was taken back, the first row it
@@ -190,6 +191,8 @@ Q_SIGNALS:
     // The lines were replaced as a whole (read, restored, rebuilt, undone).
     void reset();
     void rowChanged(qsizetype row);
+    // `count` lines were put in at `first`: appended by a command, or put back inside the
+    // table by an undo or redo.
     void rowsInserted(qsizetype first, qsizetype count);
     void rowRemoved(qsizetype row);
     // Another program changed the file; `settled` once the document is in step again.
@@ -261,6 +264,12 @@ private:
     const PhraseLines& tableBefore(Journal& journal);
     std::shared_ptr<TableChange> stepOf(Journal& journal, bool saved);
     void applyFromHistory(const QString& name, const TableChange& change, bool undo);
+    // Applies a step's line edits (or takes them back) one by one, each announced as the
+    // command's own edits were, so that the views and the clean-up knowledge follow them.
+    void applyAnnounced(const std::vector<LineEdit>& edits, bool undo);
+    // The bytes of the table as it is now, which is clean: spliced from the kept bytes of
+    // the last save where that is known, else rendered whole.
+    QByteArray renderingOfCleanTable();
     // Replaces the file at `path` with `bytes`: a backup of what it held, its own bytes
     // taken into its image where an undo needs them, the atomic write. What was written
     // is in the fingerprint; the document takes it in as its own file where it should.

@@ -240,6 +240,9 @@ void NumberedList::lineChanged(qsizetype position)
 
 void NumberedList::linesAppended(qsizetype first, qsizetype count)
 {
+    // Lines put back inside the table (an undo) move every row after them.
+    if (first + count != m_lines.size())
+        return refresh();
     m_shownCurrent = false;
     const std::string needle = m_findBox->text().toStdString();
     std::vector<qsizetype> shown;

@@ -5,6 +5,7 @@
 
 #include "app/check/phrase_check_panel.h"
 #include "app/check/phrase_problem_model.h"
+#include "phrases/table_cleanup.h"
 #include "window_fixture.h"
 #include "wubi/coding_rules.h"
 
@@ -238,6 +239,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoneAndRedoneMatchAPlainModel)
             const QByteArray fileBefore = model.file;
             // Undo, redo, reading and the setting record no step of their own.
             bool records = true;
+            bool movesHistory = false;
             const auto entryRows = [&] {
                 std::vector<std::size_t> rows;
                 for (std::size_t i = 0; i < model.table.size(); ++i) {
@@ -464,6 +466,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoneAndRedoneMatchAPlainModel)
                 action("undo_action")->trigger();
                 model.undo();
                 records = false;
+                movesHistory = true;
                 break;
             }
             default: { // redo
@@ -475,6 +478,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoneAndRedoneMatchAPlainModel)
                 action("redo_action")->trigger();
                 model.redo();
                 records = false;
+                movesHistory = true;
                 break;
             }
             }
@@ -482,6 +486,17 @@ TEST_F(UndoModelTest, RandomCommandsUndoneAndRedoneMatchAPlainModel)
                 model.commit(before, fileBefore);
             ASSERT_EQ(phrases(), model.table) << "seed " << seed << ": " << trail.str();
             ASSERT_EQ(savedBytes(), model.file) << "seed " << seed << ": " << trail.str();
+            // The views follow the lines an undo or redo put back, one by one or whole.
+            ASSERT_EQ(phraseList()->model()->rowCount(), qsizetype(model.table.size()))
+                << "seed " << seed << ": " << trail.str();
+            if (movesHistory) {
+                // An undo or redo shows the counts of the table it put back.
+                const PhraseCounts counts = countPhrases(window->phrase_lines());
+                ASSERT_EQ(
+                    countText(),
+                    u"共 %1 条短语，不重复内容 %2 条"_s.arg(counts.total).arg(counts.distinct))
+                    << "seed " << seed << ": " << trail.str();
+            }
             ASSERT_TRUE(dialogs->fileChangedQuestions.isEmpty())
                 << "seed " << seed << ": " << trail.str();
             for (const FakeDialogs::Message& message : dialogs->messages)
