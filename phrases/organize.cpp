@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -122,19 +123,23 @@ std::vector<qsizetype> groupByText(PhraseLines& lines, CleanupMode mode)
     QByteArray bytes;
     bytes.reserve(keptBytes);
     detail::preferLargePages(bytes.data(), static_cast<std::size_t>(bytes.capacity()));
+    bytes.resize(keptBytes);
+    char* const out = bytes.data();
     std::vector<PhraseLines::Span> spans;
     detail::reserveLarge(spans, positions.size());
-    const auto layOut = [&](std::string_view line) {
-        spans.push_back({bytes.size(), static_cast<qsizetype>(line.size())});
-        bytes.append(line.data(), static_cast<qsizetype>(line.size()));
+    qsizetype laidOut = 0;
+    const auto layOut = [&](const char* line, qsizetype size) {
+        spans.push_back({laidOut, size});
+        std::memcpy(out + laidOut, line, static_cast<std::size_t>(size));
+        laidOut += size;
     };
     for (qsizetype position : comments)
-        layOut(lines[position]);
+        layOut(lines[position].data(), static_cast<qsizetype>(lines[position].size()));
     constexpr std::size_t kAhead = 16;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         if (k + kAhead < entries.size())
             detail::prefetchForRead(entries[k + kAhead].line);
-        layOut({entries[k].line, entries[k].lineBytes});
+        layOut(entries[k].line, entries[k].lineBytes);
     }
 
     // Runs of entries with the same prefix: their texts, now side by side in memory, put
