@@ -77,12 +77,11 @@ template <typename Work> void onFreshCopies(benchmark::State& state, Work work)
     countEntries(state, lines);
 }
 
+// What a save does to the lines before writing them.
 void save_cleanup(benchmark::State& state)
 {
-    onFreshCopies(state, [](PhraseLines& lines) {
-        removeEmptyLines(lines);
-        removeDuplicates(lines);
-    });
+    onFreshCopies(state,
+                  [](PhraseLines& lines) { cleanUpForSave(lines, CleanupMode::OnePerCode); });
 }
 
 void writing(benchmark::State& state)
@@ -112,8 +111,7 @@ void organize(benchmark::State& state)
 {
     onFreshCopies(state, [](PhraseLines& lines) {
         groupByText(lines);
-        removeEmptyLines(lines);
-        removeDuplicates(lines);
+        cleanUpForSave(lines, CleanupMode::OnePerCode);
     });
 }
 

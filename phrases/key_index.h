@@ -1,7 +1,7 @@
 #pragma once
 
-// The one-pass clean-ups of the phrase table (exact duplicates on reading, one line per
-// code on saving, the distinct count) each look every line's key up in a hash table.
+// The one-pass rules of the phrase table (exact duplicates on reading, the distinct
+// count, the check's codes) each look every line's key up in a hash table.
 // With a million lines nearly every look-up misses the processor's caches, and a
 // node-based hash touches several cache lines per look-up. KeyIndex keeps one 8-byte
 // slot per key (a tag from the hash and an id chosen by the caller) in a flat array;
@@ -9,7 +9,9 @@
 // reading the lines. visitKeys fetches the slot of a key a few lines ahead while the
 // current one is looked up, so the misses overlap.
 // Kept for the measured gain at 1,000,000 lines over QHash/QSet (bench/README.md):
-// reading 690 -> 370 ms, save clean-up 500 -> 165 ms, counts 300 -> 61 ms.
+// reading 690 -> 370 ms, save clean-up 500 -> 165 ms, counts 300 -> 61 ms. The save
+// clean-up has since moved to tables per part of its keys (table_cleanup.cpp), which
+// stay in the cache.
 
 #include "base/large_buffer.h"
 
@@ -173,9 +175,9 @@ struct ShortKeySlot {
 };
 
 // KeyIndex with the whole hash in a 16-byte slot. Two short keys are equal exactly when
-// their hashes are, so a short key is found without reading any line: the save clean-up
-// keys every line by its code, and in a large table a tenth of the codes repeat, each
-// repeat otherwise a chain of cache misses through the lines.
+// their hashes are, so a short key is found without reading any line: the check keys
+// every line by its code, and in a large table a tenth of the codes repeat, each repeat
+// otherwise a chain of cache misses through the lines.
 class ShortKeyIndex : public SlotTable<ShortKeySlot> {
 public:
     using SlotTable::SlotTable;

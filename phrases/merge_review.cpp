@@ -2,8 +2,6 @@
 
 #include "base/unicode_text.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 namespace tovalune {
@@ -491,21 +489,38 @@ qsizetype MergeReview::replacedEntries() const
 {
     if (m_rules.mode != CleanupMode::OnePerCode)
         return 0;
-    // The texts each ticked code will have held, of which one stays.
-    QHash<QString, QSet<QString>> texts;
+    // The ticked rows by code and text, so that each code's texts lie side by side: with
+    // a hundred thousand rows a set of texts per code cost more than the adding itself.
+    std::vector<const ReviewRow*> ticked;
     for (const ReviewRow& row : m_rows) {
-        if (!row.ticked || !canBeAdded(row.status))
-            continue;
-        auto found = texts.find(row.code);
-        if (found == texts.end()) {
-            const QStringList inTable = tableTexts(row.code);
-            found = texts.insert(row.code, QSet<QString>(inTable.begin(), inTable.end()));
-        }
-        found->insert(row.text);
+        if (row.ticked && canBeAdded(row.status))
+            ticked.push_back(&row);
     }
+    std::sort(ticked.begin(), ticked.end(), [](const ReviewRow* a, const ReviewRow* b) {
+        if (const int order = a->code.compare(b->code); order != 0)
+            return order < 0;
+        return a->text < b->text;
+    });
+    // Each ticked code will have held its rows' texts and the table's, of which one stays.
     qsizetype replaced = 0;
-    for (const QSet<QString>& onCode : std::as_const(texts))
-        replaced += onCode.size() - 1;
+    for (auto begin = ticked.begin(); begin != ticked.end();) {
+        const auto end = std::find_if(
+            begin, ticked.end(), [&](const ReviewRow* row) { return row->code != (*begin)->code; });
+        qsizetype texts = 0;
+        for (auto at = begin; at != end; ++at) {
+            if (at == begin || (*at)->text != (*(at - 1))->text)
+                ++texts;
+        }
+        for (const QString& inTable : tableTexts((*begin)->code)) {
+            const auto same = std::lower_bound(
+                begin, end, inTable,
+                [](const ReviewRow* row, const QString& text) { return row->text < text; });
+            if (same == end || (*same)->text != inTable)
+                ++texts;
+        }
+        replaced += texts - 1;
+        begin = end;
+    }
     return replaced;
 }
 
