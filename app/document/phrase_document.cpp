@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -647,9 +648,13 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
         editedLine = m_lines[*m_editIndex];
     else
         m_editIndex.reset();
-    const bool byLines = !change.edits.empty();
-    if (byLines)
+    // A step of a few lines is put back line by line; one of many, whole.
+    const bool byLines =
+        !change.edits.empty() || std::max(count, lines.size()) <= qsizetype(kMostJournalEdits);
+    if (!change.edits.empty())
         applyAnnounced(change.edits, undo);
+    else if (byLines)
+        replaceAnnounced(change.first, count, lines);
     else if (change.first == 0 && count == m_lines.size())
         m_lines = lines;
     else
@@ -687,39 +692,58 @@ void PhraseDocument::applyFromHistory(const QString& name, const TableChange& ch
         Q_EMIT fileWritten(*m_path);
 }
 
+void PhraseDocument::applyAnnounced(qsizetype row, const std::optional<std::string_view>& from,
+                                    const std::optional<std::string_view>& to)
+{
+    if (from && to) {
+        beforeLineChange([&](CleanTable& clean) { return clean.beforeReplace(m_lines, row); });
+        m_lines.replace(row, *to);
+        afterLineChange();
+        Q_EMIT rowChanged(row);
+    } else if (from) {
+        beforeLineChange([&](CleanTable& clean) { return clean.beforeRemove(m_lines, row); });
+        m_lines.removeAt(row);
+        afterLineChange();
+        Q_EMIT rowRemoved(row);
+    } else if (to) {
+        const bool atEnd = row == m_lines.size();
+        beforeLineChange([&](CleanTable& clean) { return atEnd && clean.beforeAppend(m_lines); });
+        if (atEnd)
+            m_lines.append(*to);
+        else
+            m_lines.replaceRange(row, 0, PhraseLines{*to});
+        afterLineChange();
+        Q_EMIT rowsInserted(row, 1);
+    }
+}
+
 void PhraseDocument::applyAnnounced(const std::vector<LineEdit>& edits, bool undo)
 {
-    const auto apply = [this](qsizetype row, const std::optional<std::string>& from,
-                              const std::optional<std::string>& to) {
-        if (from && to) {
-            beforeLineChange([&](CleanTable& clean) { return clean.beforeReplace(m_lines, row); });
-            m_lines.replace(row, *to);
-            afterLineChange();
-            Q_EMIT rowChanged(row);
-        } else if (from) {
-            beforeLineChange([&](CleanTable& clean) { return clean.beforeRemove(m_lines, row); });
-            m_lines.removeAt(row);
-            afterLineChange();
-            Q_EMIT rowRemoved(row);
-        } else if (to) {
-            const bool atEnd = row == m_lines.size();
-            beforeLineChange(
-                [&](CleanTable& clean) { return atEnd && clean.beforeAppend(m_lines); });
-            if (atEnd)
-                m_lines.append(*to);
-            else
-                m_lines.replaceRange(row, 0, PhraseLines{std::string_view(*to)});
-            afterLineChange();
-            Q_EMIT rowsInserted(row, 1);
-        }
+    const auto view = [](const std::optional<std::string>& line) {
+        return line ? std::optional<std::string_view>(*line) : std::nullopt;
     };
     if (undo) {
         for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit)
-            apply(edit->row, edit->newLine, edit->oldLine);
+            applyAnnounced(edit->row, view(edit->newLine), view(edit->oldLine));
     } else {
         for (const LineEdit& edit : edits)
-            apply(edit.row, edit.oldLine, edit.newLine);
+            applyAnnounced(edit.row, view(edit.oldLine), view(edit.newLine));
     }
+}
+
+void PhraseDocument::replaceAnnounced(qsizetype first, qsizetype count, const PhraseLines& lines)
+{
+    // Lines that stay the same are not announced, so that a step that changed one line of
+    // its range is followed as that one line.
+    const qsizetype common = std::min(count, lines.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (m_lines[first + i] != lines[i])
+            applyAnnounced(first + i, m_lines[first + i], lines[i]);
+    }
+    for (qsizetype i = count; i > common; --i)
+        applyAnnounced(first + common, m_lines[first + common], std::nullopt);
+    for (qsizetype i = common; i < lines.size(); ++i)
+        applyAnnounced(first + i, std::nullopt, lines[i]);
 }
 
 QByteArray PhraseDocument::renderingOfCleanTable()

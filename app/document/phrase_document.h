@@ -264,9 +264,14 @@ private:
     const PhraseLines& tableBefore(Journal& journal);
     std::shared_ptr<TableChange> stepOf(Journal& journal, bool saved);
     void applyFromHistory(const QString& name, const TableChange& change, bool undo);
-    // Applies a step's line edits (or takes them back) one by one, each announced as the
-    // command's own edits were, so that the views and the clean-up knowledge follow them.
+    // Changes one line (replaces, removes or puts in one) as a command's edit does, and
+    // announces it, so that the views and the clean-up knowledge follow it.
+    void applyAnnounced(qsizetype row, const std::optional<std::string_view>& from,
+                        const std::optional<std::string_view>& to);
+    // A step's line edits, applied (or taken back) one by one as above.
     void applyAnnounced(const std::vector<LineEdit>& edits, bool undo);
+    // Puts `lines` where the `count` lines from `first` stand, line by line as above.
+    void replaceAnnounced(qsizetype first, qsizetype count, const PhraseLines& lines);
     // The bytes of the table as it is now, which is clean: spliced from the kept bytes of
     // the last save where that is known, else rendered whole.
     QByteArray renderingOfCleanTable();
