@@ -116,28 +116,30 @@ void floor_write(benchmark::State& state)
 
 // What one save pays to put its bytes on disk once they are rendered: the copy of the file
 // it replaces, the atomic write and the fingerprint of what was written. The file exists
-// and has earlier copies; the bytes alternate between the table and the table with one
-// more line, as confirms that add and remove an entry do.
+// and its copies' folder is full, so each save also drops the oldest copy, as it does for
+// anyone who has saved more than backup_count times; the bytes alternate between the
+// table and the table with one more line, as confirms that add and remove an entry do.
 void save_write(benchmark::State& state)
 {
     const qsizetype lines = state.range(0);
     const QByteArray table = phraseFileBytes(lines);
     const QByteArray longer = table + QByteArrayLiteral("\xe5\xa2\x9e\xe5\x8a\xa0\tzjlk\t1\r\n");
     const QString out = workPath(QStringLiteral("save_write_%1.txt").arg(lines));
-    const BackupStore store(workPath(QStringLiteral("save_write_backups")),
-                            BackupStore::kDefaultKeepCount);
-    writeFileAtomically(out, longer);
-    store.backupBeforeWrite(out);
+    const BackupStore store(workPath(QStringLiteral("save_write_backups")), 3);
     bool odd = false;
-    for (auto _ : state) {
+    const auto save = [&] {
         const QByteArray& bytes = odd ? longer : table;
         odd = !odd;
         store.backupBeforeWrite(out);
         writeFileAtomically(out, bytes);
         FileFingerprint fingerprint = FileFingerprint::stat(out);
         fingerprint.setContent(bytes);
-        benchmark::DoNotOptimize(fingerprint.exists());
-    }
+        return fingerprint;
+    };
+    for (int i = 0; i < 5; ++i)
+        save();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(save().exists());
     countEntries(state, lines);
 }
 
