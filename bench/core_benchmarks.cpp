@@ -27,6 +27,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <span>
+
 namespace tovalune::bench {
 
 namespace {
@@ -130,8 +132,8 @@ void save_write(benchmark::State& state)
     const auto save = [&] {
         const QByteArray& bytes = odd ? longer : table;
         odd = !odd;
-        store.backupBeforeWrite(out);
-        writeFileAtomically(out, bytes);
+        const QByteArrayView whole(bytes);
+        store.replaceWithBackup(out, std::span(&whole, 1));
         FileFingerprint fingerprint = FileFingerprint::stat(out);
         fingerprint.setContent(bytes);
         return fingerprint;
