@@ -213,6 +213,16 @@ TEST(BackupStore, ACopyThatCannotBeWrittenFails)
 
 // --- Replacing a file with a copy of what it held ---
 
+namespace {
+
+BackedUpWrite replace(const BackupStore& store, const QString& path, const QByteArray& bytes)
+{
+    const QByteArrayView whole(bytes);
+    return store.replaceWithBackup(path, std::span(&whole, 1));
+}
+
+} // namespace
+
 #ifdef Q_OS_UNIX
 namespace {
 
@@ -229,12 +239,6 @@ Identity identityOf(const QString& path)
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
     return {status.st_dev, status.st_ino, status.st_nlink,
             static_cast<int>(status.st_mode & 07777)};
-}
-
-BackedUpWrite replace(const BackupStore& store, const QString& path, const QByteArray& bytes)
-{
-    const QByteArrayView whole(bytes);
-    return store.replaceWithBackup(path, std::span(&whole, 1));
 }
 
 } // namespace
