@@ -171,17 +171,6 @@ QStringList removeInterruptedWriteLeftovers(const QString& target)
     return removed;
 }
 
-// The rename is only durable once the folder holding the new name is on disk. A folder
-// that cannot be synced (a file system without the call) keeps the save as it is.
-void syncFolder(const QString& folder)
-{
-    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (descriptor < 0)
-        return;
-    ::fsync(descriptor);
-    ::close(descriptor);
-}
-
 // Systems that cannot sync a file of some kind say so with one of these; what was
 // written stands.
 bool isSyncUnsupported(int error)
@@ -252,8 +241,37 @@ QByteArray readWholeFile(const QString& path)
     return bytes;
 }
 
+// The rename is only durable once the folder holding the new name is on disk. A folder
+// that cannot be synced (a file system without the call) keeps the save as it is.
+void detail::syncFolder(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
 AtomicWriteReport writeFileAtomically(const QString& path, const QByteArray& bytes,
                                       NewFileAccess access)
+{
+    const QByteArrayView whole(bytes);
+    return detail::writeFileAtomically(path, std::span(&whole, 1), access, {});
+}
+
+AtomicWriteReport writeFileAtomically(const QString& path, std::span<const QByteArrayView> pieces,
+                                      NewFileAccess access)
+{
+    return detail::writeFileAtomically(path, pieces, access, {});
+}
+
+AtomicWriteReport detail::writeFileAtomically(const QString& path,
+                                              std::span<const QByteArrayView> pieces,
+                                              NewFileAccess access, const AtomicWriteSteps& steps)
 {
     AtomicWriteReport report;
     const QFileInfo info(path);
@@ -294,11 +312,13 @@ AtomicWriteReport writeFileAtomically(const QString& path, const QByteArray& byt
 #endif
     // A write the system cut short (the disk filled up in the middle) is tried again for
     // the rest, which then fails with the system's reason.
-    for (qsizetype written = 0; written < bytes.size();) {
-        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
-        if (step <= 0)
-            fail(describeFileError(file, FileOperation::Write));
-        written += static_cast<qsizetype>(step);
+    for (const QByteArrayView bytes : pieces) {
+        for (qsizetype written = 0; written < bytes.size();) {
+            const qint64 step = file.write(bytes.data() + written, bytes.size() - written);
+            if (step <= 0)
+                fail(describeFileError(file, FileOperation::Write));
+            written += static_cast<qsizetype>(step);
+        }
     }
 #ifdef Q_OS_UNIX
     // QSaveFile syncs the copy before the rename but ignores the result: a copy the disk
@@ -307,14 +327,25 @@ AtomicWriteReport writeFileAtomically(const QString& path, const QByteArray& byt
     if (::fsync(file.handle()) != 0 && !isSyncUnsupported(errno))
         fail(describeSystemError(errno, FileOperation::Write));
 #endif
-    if (!file.commit())
+    if (steps.beforeReplace) {
+        try {
+            steps.beforeReplace(target);
+        } catch (...) {
+            file.cancelWriting();
+            throw;
+        }
+    }
+    if (!file.commit()) {
+        if (steps.notReplaced)
+            steps.notReplaced();
         throw Failure(describeFileError(file, FileOperation::Write));
+    }
 #ifdef TOVALUNE_MARKS_OWN_COPIES
     clearUnfinishedSaveMark(target);
 #endif
-#ifdef Q_OS_UNIX
-    syncFolder(QFileInfo(target).absolutePath());
-#endif
+    detail::syncFolder(QFileInfo(target).absolutePath());
+    if (steps.replaced)
+        steps.replaced();
     return report;
 }
 

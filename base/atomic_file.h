@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <span>
 
 namespace tovalune {
 
@@ -36,6 +40,32 @@ struct AtomicWriteReport {
 // Failure with the reason in Chinese and the system's text after it.
 AtomicWriteReport writeFileAtomically(const QString& path, const QByteArray& bytes,
                                       NewFileAccess access = NewFileAccess::Default);
+
+// The same with the file's content given as pieces written one after the other (a header
+// and a buffer of lines), so that a caller need not join them into one array first.
+AtomicWriteReport writeFileAtomically(const QString& path, std::span<const QByteArrayView> pieces,
+                                      NewFileAccess access = NewFileAccess::Default);
+
+namespace detail {
+
+// Steps another helper adds to an atomic write. `beforeReplace` runs once every byte of
+// the new content is on disk and before it is renamed over the file, with the file that
+// is about to be replaced (the link's target for a link); a Failure it throws cancels the
+// write. `replaced` runs after the rename, `notReplaced` when the rename failed.
+struct AtomicWriteSteps {
+    std::function<void(const QString& target)> beforeReplace;
+    std::function<void()> replaced;
+    std::function<void()> notReplaced;
+};
+
+AtomicWriteReport writeFileAtomically(const QString& path, std::span<const QByteArrayView> pieces,
+                                      NewFileAccess access, const AtomicWriteSteps& steps);
+
+// Makes the folder's entries durable: after a rename or a link, the folder must reach the
+// disk as well as the file. Does nothing where folders cannot be synced.
+void syncFolder(const QString& folder);
+
+} // namespace detail
 
 // Whether `candidateName`, in the folder of a file named `fileName`, has the name that an
 // atomic write of that file gives its complete copy just before renaming it over the

@@ -1,6 +1,9 @@
 // The rules of the phrase table, the Wubi table and the editor, without a window, and
 // the input/output floor they are measured against.
 
+#include "base/atomic_file.h"
+#include "base/backup_store.h"
+#include "base/file_fingerprint.h"
 #include "base/text_decoding.h"
 #include "bench_tables.h"
 #include "editor/format_text.h"
@@ -23,6 +26,8 @@
 
 #include <QFile>
 #include <QSaveFile>
+
+#include <span>
 
 namespace tovalune::bench {
 
@@ -92,6 +97,50 @@ void writing(benchmark::State& state)
     const QString out = workPath(QStringLiteral("writing_out.txt"));
     for (auto _ : state)
         writePhraseFile(out, header, cleaned);
+    countEntries(state, lines);
+}
+
+// The write floor: the table's bytes, already in memory, written and committed by
+// QSaveFile (which syncs the file before its rename), nothing else.
+void floor_write(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const QByteArray bytes = phraseFileBytes(lines);
+    const QString out = workPath(QStringLiteral("floor_write_out.txt"));
+    for (auto _ : state) {
+        QSaveFile save(out);
+        if (!save.open(QIODevice::WriteOnly) || save.write(bytes) != bytes.size() || !save.commit())
+            state.SkipWithError("cannot write");
+    }
+    countEntries(state, lines);
+}
+
+// What one save pays to put its bytes on disk once they are rendered: the copy of the file
+// it replaces, the atomic write and the fingerprint of what was written. The file exists
+// and its copies' folder is full, so each save also drops the oldest copy, as it does for
+// anyone who has saved more than backup_count times; the bytes alternate between the
+// table and the table with one more line, as confirms that add and remove an entry do.
+void save_write(benchmark::State& state)
+{
+    const qsizetype lines = state.range(0);
+    const QByteArray table = phraseFileBytes(lines);
+    const QByteArray longer = table + QByteArrayLiteral("\xe5\xa2\x9e\xe5\x8a\xa0\tzjlk\t1\r\n");
+    const QString out = workPath(QStringLiteral("save_write_%1.txt").arg(lines));
+    const BackupStore store(workPath(QStringLiteral("save_write_backups")), 3);
+    bool odd = false;
+    const auto save = [&] {
+        const QByteArray& bytes = odd ? longer : table;
+        odd = !odd;
+        const QByteArrayView whole(bytes);
+        store.replaceWithBackup(out, std::span(&whole, 1));
+        FileFingerprint fingerprint = FileFingerprint::stat(out);
+        fingerprint.setContent(bytes);
+        return fingerprint;
+    };
+    for (int i = 0; i < 5; ++i)
+        save();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(save().exists());
     countEntries(state, lines);
 }
 
@@ -226,6 +275,8 @@ TOVALUNE_PER_TABLE_SIZE(floor_io);
 TOVALUNE_PER_TABLE_SIZE(reading);
 TOVALUNE_PER_TABLE_SIZE(save_cleanup);
 TOVALUNE_PER_TABLE_SIZE(writing);
+TOVALUNE_PER_TABLE_SIZE(floor_write);
+TOVALUNE_PER_TABLE_SIZE(save_write);
 TOVALUNE_PER_TABLE_SIZE(counts);
 TOVALUNE_PER_TABLE_SIZE(organize);
 BENCHMARK(format_text_typical)->Unit(benchmark::kMicrosecond)->UseRealTime();

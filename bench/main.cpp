@@ -120,6 +120,8 @@ void printSummary(const SummaryReporter& results)
         {"counts", {"counts"}},
         {"organize", {"organize"}},
         {"update_listbox", {"update_listbox"}},
+        {"floor_write", {"floor_write"}},
+        {"save_write", {"save_write"}},
     };
     const auto total = [&](const Case& c, qsizetype n, bool cpu = false) {
         double sum = 0;
@@ -156,6 +158,11 @@ void printSummary(const SummaryReporter& results)
     addGoal("save clean-up + writing <= 8 x floor at 1,000,000", ratioToFloor(cases[4], 1'000'000),
             8, "%.2f x");
     addGoal("organize <= 15 x floor at 1,000,000", ratioToFloor(cases[6], 1'000'000), 15, "%.2f x");
+    const double saveWrite = results.ns("save_write", 1'000'000);
+    const double floorWrite = results.ns("floor_write", 1'000'000);
+    addGoal("one save's write (copy, atomic write, fingerprint) <= 1.5 x floor_write at "
+            "1,000,000",
+            saveWrite < 0 || floorWrite <= 0 ? -1 : saveWrite / floorWrite, 1.5, "%.2f x");
     addGoal("counts <= 4 x floor at 1,000,000", ratioToFloor(cases[5], 1'000'000), 4, "%.2f x");
     // A repaint of the rows in sight costs about 1 ms whatever N is: what a user can
     // feel is a refresh that takes a noticeable share of a frame.

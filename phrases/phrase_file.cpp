@@ -167,33 +167,49 @@ PhraseLines readPhraseFile(const QString& path)
 
 QByteArray renderPhraseFile(const QStringList& headerLines, const PhraseLines& lines)
 {
-    QByteArray out;
-    qsizetype estimate = 64;
+    // Read lines hold one LF, at their end, so the rendering of a line is one byte longer
+    // than the line; the buffer is sized for that once and the lines are copied into it
+    // without a second look. A line with more LFs (put together by a caller) makes room.
+    QList<QByteArray> header;
+    qsizetype bound = 2;
+    for (const QString& line : headerLines) {
+        header.append(line.toUtf8());
+        bound += header.constLast().size() + 2;
+    }
     for (qsizetype i = 0; i < lines.size(); ++i)
-        estimate += static_cast<qsizetype>(lines[i].size()) + 2;
-    out.reserve(estimate);
-    detail::preferLargePages(out.data(), static_cast<std::size_t>(out.capacity()));
+        bound += static_cast<qsizetype>(lines[i].size()) + 1;
+    QByteArray out(bound, Qt::Uninitialized);
+    detail::preferLargePages(out.data(), static_cast<std::size_t>(out.size()));
+    qsizetype at = 0;
 
-    const auto appendLine = [&out](std::string_view line) {
+    const auto put = [&out, &at](const char* from, std::size_t bytes, bool endLine) {
+        const qsizetype needed = static_cast<qsizetype>(bytes) + (endLine ? 2 : 0);
+        if (at + needed > out.size())
+            out.resize(std::max(out.size() + out.size() / 16, at + needed));
+        char* to = out.data() + at;
+        std::memcpy(to, from, bytes);
+        if (endLine) {
+            to[bytes] = '\r';
+            to[bytes + 1] = '\n';
+        }
+        at += needed;
+    };
+    const auto putLine = [&put](std::string_view line) {
         std::size_t start = 0;
         for (std::size_t lf = line.find('\n'); lf != std::string_view::npos;
              lf = line.find('\n', start)) {
-            out.append(line.data() + start, static_cast<qsizetype>(lf - start));
-            out.append("\r\n", 2);
+            put(line.data() + start, lf - start, true);
             start = lf + 1;
         }
         // Only a file's last line can arrive without its line end; it gets one.
-        if (start < line.size() || line.empty()) {
-            out.append(line.data() + start, static_cast<qsizetype>(line.size() - start));
-            out.append("\r\n", 2);
-        }
+        if (start < line.size() || line.empty())
+            put(line.data() + start, line.size() - start, true);
     };
-    for (const QString& header : headerLines) {
-        const QByteArray utf8 = header.toUtf8();
-        appendLine(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-    }
+    for (const QByteArray& line : header)
+        putLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
     for (qsizetype i = 0; i < lines.size(); ++i)
-        appendLine(lines[i]);
+        putLine(lines[i]);
+    out.truncate(at);
     return out;
 }
 

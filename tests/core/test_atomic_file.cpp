@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +133,31 @@ protected:
 };
 
 } // namespace
+
+// Pieces are written one after the other as one file, whatever their number and sizes.
+TEST_F(AtomicWriteTest, PiecesAreWrittenAsOneFile)
+{
+    const QString path = m_dir.path(QStringLiteral("custom_phrase.txt"));
+    const QByteArray large(3 << 20, 'w');
+    struct Case {
+        std::vector<QByteArrayView> pieces;
+        QByteArray expected;
+    };
+    const std::vector<Case> cases{
+        {{"# header\r\n", "", "词\tci\r\n", large}, "# header\r\n词\tci\r\n" + large},
+        {{large, "tail"}, large + "tail"},
+        {{}, {}},
+        {{"", ""}, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.expected.size());
+        writeFileAtomically(path, std::span<const QByteArrayView>(each.pieces));
+        EXPECT_EQ(TempDir::read(path), each.expected);
+    }
+    EXPECT_EQ(QDir(m_dir.path(QStringLiteral("."))).entryList(QDir::Files),
+              QStringList{QStringLiteral("custom_phrase.txt")})
+        << "no copy is left beside the file";
+}
 
 // Copies a person keeps beside the file have the shape of Qt's temporary names (six
 // letters after the name) and must all survive a save: only copies the program marked

@@ -11,8 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <span>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace tovalune;
@@ -205,6 +210,190 @@ TEST(BackupStore, ACopyThatCannotBeWrittenFails)
     EXPECT_EQ(TempDir::read(file), "keep me");
 }
 #endif
+
+// --- Replacing a file with a copy of what it held ---
+
+namespace {
+
+BackedUpWrite replace(const BackupStore& store, const QString& path, const QByteArray& bytes)
+{
+    const QByteArrayView whole(bytes);
+    return store.replaceWithBackup(path, std::span(&whole, 1));
+}
+
+} // namespace
+
+#ifdef Q_OS_UNIX
+namespace {
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    nlink_t links = 0;
+    int mode = 0;
+};
+
+Identity identityOf(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return {status.st_dev, status.st_ino, status.st_nlink,
+            static_cast<int>(status.st_mode & 07777)};
+}
+
+} // namespace
+
+// Each write keeps what it replaced as a copy of its own, byte for byte, for the user
+// alone, counted and dropped like every copy; the file has the new bytes and keeps its
+// mode. The copy is the replaced file itself where the copies' folder is on its volume,
+// and a real copy where it cannot be: the copies on another file system, or a file with a
+// second name of the user's, whose content and mode must not follow the copy.
+TEST(ReplaceWithBackup, KeepsWhatEachWriteReplacedAsAPrivateCopy)
+{
+    const mode_t oldMask = ::umask(022);
+    const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+    const QTemporaryDir otherVolume(QStringLiteral("/dev/shm/tovalune-test-XXXXXX"));
+    enum class Setup { SameVolume, CopiesOnAnotherVolume, FileWithASecondName };
+    for (const Setup setup :
+         {Setup::SameVolume, Setup::CopiesOnAnotherVolume, Setup::FileWithASecondName}) {
+        SCOPED_TRACE(static_cast<int>(setup));
+        TempDir dir;
+        const QString file = dir.write(QStringLiteral("custom_phrase.txt"), "v0\r\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+        QString root = dir.path(QStringLiteral("backups"));
+        if (setup == Setup::CopiesOnAnotherVolume) {
+            if (!otherVolume.isValid() || identityOf(otherVolume.path()).device ==
+                                              identityOf(dir.path(QStringLiteral("."))).device)
+                continue;
+            root = otherVolume.filePath(QStringLiteral("backups"));
+        }
+        const QString secondName = dir.path(QStringLiteral("second name.txt"));
+        const BackupStore store(root, 3);
+
+        for (int i = 1; i <= 5; ++i) {
+            if (setup == Setup::FileWithASecondName) {
+                QFile::remove(secondName);
+                ASSERT_EQ(::link(QFile::encodeName(file).constData(),
+                                 QFile::encodeName(secondName).constData()),
+                          0);
+            }
+            const QByteArray before = TempDir::read(file);
+            const Identity old = identityOf(file);
+            const BackedUpWrite written =
+                replace(store, file, "v" + QByteArray::number(i) + "\r\n" + QByteArray(i, 'x'));
+            ASSERT_TRUE(written.backup) << written.backupFailure.toStdString();
+            EXPECT_TRUE(written.backupFailure.isEmpty());
+            EXPECT_EQ(TempDir::read(*written.backup), before);
+            EXPECT_EQ(TempDir::read(file),
+                      "v" + QByteArray::number(i) + "\r\n" + QByteArray(i, 'x'));
+            const Identity copy = identityOf(*written.backup);
+            EXPECT_EQ(copy.mode, 0600);
+            EXPECT_EQ(identityOf(file).mode, 0644) << "the file keeps its mode";
+            EXPECT_EQ(copy.links, 1) << "the copy shares its bytes with no other name";
+            const bool linked = copy.device == old.device && copy.inode == old.inode;
+            EXPECT_EQ(linked, setup == Setup::SameVolume);
+            if (setup == Setup::FileWithASecondName) {
+                EXPECT_EQ(TempDir::read(secondName), before)
+                    << "the user's other name is left alone";
+                EXPECT_EQ(identityOf(secondName).mode, 0644);
+            }
+        }
+        EXPECT_EQ(contentsOf(store.list(file)),
+                  (QStringList{QStringLiteral("v4\r\nxxxx"), QStringLiteral("v3\r\nxxx"),
+                               QStringLiteral("v2\r\nxx")}));
+        EXPECT_EQ(QDir(store.folderFor(file)).entryList(QDir::Files).size(), 3);
+    }
+}
+
+// A file reached through a link is replaced at its target and stays reached through the
+// link; the copy holds the target's old bytes.
+TEST(ReplaceWithBackup, AFileReachedThroughALinkIsCopiedAtItsTarget)
+{
+    TempDir dir;
+    QDir().mkpath(dir.path(QStringLiteral("dotfiles")));
+    const QString target = dir.write(QStringLiteral("dotfiles/custom_phrase.txt"), "old");
+    const QString link = dir.path(QStringLiteral("custom_phrase.txt"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const BackupStore store(dir.path(QStringLiteral("backups")), 50);
+
+    const BackedUpWrite written = replace(store, link, "new");
+
+    ASSERT_TRUE(written.backup);
+    EXPECT_EQ(TempDir::read(*written.backup), "old");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(TempDir::read(target), "new");
+    EXPECT_EQ(QDir(store.folderFor(link)).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(identityOf(*written.backup).mode, 0600);
+}
+
+// A write of what the newest copy already holds takes no copy; neither does a write
+// whose file is that copy under a second name, as one cut off just before its rename
+// leaves it: the copy keeps the old bytes once the file has the new ones.
+TEST(ReplaceWithBackup, TheNewestCopyStandsForAFileThatHoldsItsBytes)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("t.txt"), "one");
+    const BackupStore store(dir.path(QStringLiteral("backups")), 50);
+    const BackedUpWrite first = replace(store, file, "one");
+    ASSERT_TRUE(first.backup);
+    const BackedUpWrite again = replace(store, file, "two");
+    EXPECT_EQ(again.backup, first.backup) << "the file still held what the newest copy holds";
+    EXPECT_EQ(contentsOf(store.list(file)), QStringList{QStringLiteral("one")});
+
+    const QString cutOff =
+        QDir(store.folderFor(file)).filePath(QStringLiteral("2099-01-01_00-00-00-000.txt"));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(cutOff).constData()),
+              0);
+    const BackedUpWrite afterCut = replace(store, file, "three");
+    EXPECT_EQ(afterCut.backup, cutOff);
+    EXPECT_EQ(TempDir::read(cutOff), "two");
+    EXPECT_EQ(TempDir::read(file), "three");
+    EXPECT_EQ(identityOf(cutOff).mode, 0600);
+    EXPECT_EQ(identityOf(cutOff).links, 1);
+    EXPECT_EQ(contentsOf(store.list(file)),
+              (QStringList{QStringLiteral("two"), QStringLiteral("one")}));
+}
+#endif
+
+// A copy that cannot be taken is said and the write goes on; a write that fails leaves
+// the file and its copies as they were; with copies off, or no file yet, none is taken.
+TEST(ReplaceWithBackup, FailuresAndNothingToCopy)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("t.txt"), "old");
+    dir.write(QStringLiteral("not a folder"), "x");
+    const BackedUpWrite noFolder =
+        replace(BackupStore(dir.path(QStringLiteral("not a folder")), 50), file, "new");
+    EXPECT_EQ(noFolder.backup, std::nullopt);
+    EXPECT_TRUE(noFolder.backupFailure.contains(QStringLiteral("无法创建备份文件夹")))
+        << noFolder.backupFailure.toStdString();
+    EXPECT_EQ(TempDir::read(file), "new");
+
+    const BackupStore store(dir.path(QStringLiteral("backups")), 50);
+    const QString created = dir.path(QStringLiteral("created.txt"));
+    const BackedUpWrite first = replace(store, created, "first");
+    EXPECT_EQ(first.backup, std::nullopt);
+    EXPECT_TRUE(first.backupFailure.isEmpty());
+    EXPECT_EQ(TempDir::read(created), "first");
+
+    const BackedUpWrite off =
+        replace(BackupStore(dir.path(QStringLiteral("backups")), 0), file, "newer");
+    EXPECT_EQ(off.backup, std::nullopt);
+    EXPECT_EQ(TempDir::read(file), "newer");
+    EXPECT_FALSE(QFileInfo::exists(dir.path(QStringLiteral("backups"))));
+
+    QDir().mkpath(dir.path(QStringLiteral("folder.txt")));
+    EXPECT_THROW(replace(store, dir.path(QStringLiteral("folder.txt")), "x"), Failure);
+    EXPECT_TRUE(store.list(dir.path(QStringLiteral("folder.txt"))).isEmpty());
+#ifdef Q_OS_UNIX
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+        EXPECT_THROW(replace(store, file, "refused"), Failure);
+        EXPECT_EQ(TempDir::read(file), "newer");
+        EXPECT_TRUE(store.list(file).isEmpty()) << "no copy of a file the write left alone";
+    }
+#endif
+}
 
 // --- Fingerprints ---
 

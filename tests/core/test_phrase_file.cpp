@@ -151,6 +151,35 @@ TEST(PhraseFileWriting, HeaderThenLinesWithCrLfAndAFinalLineEnd)
     EXPECT_EQ(renderPhraseFile(fixedHeaderLines(), {}), headerOnly);
 }
 
+// Lines put together by a caller may hold several LFs, be empty or lack their end, and so
+// may header lines; each LF is written as CR LF and each line ends, however many there are.
+TEST(PhraseFileWriting, EveryLfBecomesCrLfWhateverTheLinesHold)
+{
+    PhraseLines manyLfs;
+    QByteArray manyLfsWritten;
+    for (int i = 0; i < 5000; ++i) {
+        manyLfs.append("a\n\nb\tc\n\n");
+        manyLfsWritten += "a\r\n\r\nb\tc\r\n\r\n";
+    }
+    const struct {
+        const char* name;
+        QStringList header;
+        PhraseLines lines;
+        QByteArray expected;
+    } cases[] = {
+        {"header lines without their end, an empty one",
+         {QStringLiteral("# a"), QString(), QStringLiteral("# b\n# c\n")},
+         {"x\ty\t1\n"},
+         "# a\r\n\r\n# b\r\n# c\r\nx\ty\t1\r\n"},
+        {"empty lines and a line of LFs", {}, {"", "\n\n", "z"}, "\r\n\r\n\r\nz\r\n"},
+        {"many lines of several LFs", {}, manyLfs, manyLfsWritten},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(renderPhraseFile(each.header, each.lines), each.expected);
+    }
+}
+
 TEST(PhraseFileWriting, ReadWriteReadWriteIsByteIdentical)
 {
     TempDir dir;

@@ -8,6 +8,7 @@
 #include "support/temp_dir.h"
 
 #include "base/atomic_file.h"
+#include "base/backup_store.h"
 #include "base/settings_file.h"
 #include "phrases/phrase_file.h"
 
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,10 +113,15 @@ struct KillReport {
     }
 }
 
+// Called after each kill with the state the file held before the cut save and whether it
+// holds that save's state now.
+using AfterKill = std::function<void(std::size_t before, bool holdsNew)>;
+
 // Kills a saving child `kills` times at seeded random moments and checks the file after
 // each kill.
 KillReport killSavesRepeatedly(const QString& path, const std::vector<QByteArray>& states,
-                               const SaveStep& save, std::chrono::microseconds longestDelay)
+                               const SaveStep& save, std::chrono::microseconds longestDelay,
+                               const AfterKill& afterKill = {})
 {
     std::mt19937 random(20261217);
     std::uniform_int_distribution<long long> delay(0, longestDelay.count());
@@ -175,6 +182,8 @@ KillReport killSavesRepeatedly(const QString& path, const std::vector<QByteArray
             writeFileAtomically(path, states[before]);
             phase = before;
         }
+        if (afterKill)
+            afterKill(before, phase == after && cut);
     }
     return report;
 }
@@ -211,6 +220,48 @@ TEST(CrashSafeSaves, KilledPhraseSaveLeavesOldOrNewTable)
 
     expectEnoughKillsInsideSaves(killSavesRepeatedly(path, states, save, saveTime * 3 / 2),
                                  "phrase file");
+#endif
+}
+
+// A save that keeps a copy of what it replaces, cut off at any moment, leaves the old or
+// the new table, and once the new one is there the newest copy holds the old one; no
+// copy ever holds anything but a whole table.
+TEST(CrashSafeSaves, KilledSaveWithACopyKeepsTheReplacedTable)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "killing a saving process at a random moment needs fork and SIGKILL";
+#else
+    const QTemporaryDir dir(scratchTemplate());
+    ASSERT_TRUE(dir.isValid());
+    const QStringList header = fixedHeaderLines();
+    const std::vector<QByteArray> states{renderPhraseFile(header, largeTable(200000, 0)),
+                                         renderPhraseFile(header, largeTable(200000, 1))};
+    const QString path = dir.filePath(QStringLiteral("custom_phrase.txt"));
+    const BackupStore store(dir.filePath(QStringLiteral("backups")), 3);
+    const SaveStep save = [&](std::size_t next) {
+        const QByteArrayView bytes(states[next]);
+        store.replaceWithBackup(path, std::span(&bytes, 1));
+    };
+    save(1);
+    const auto saveTime = timeOf([&] { save(0); });
+    ASSERT_EQ(TempDir::read(path), states[0]);
+
+    const AfterKill copiesAreWhole = [&](std::size_t before, bool holdsNew) {
+        const QList<BackupEntry> copies = store.list(path);
+        ASSERT_FALSE(copies.isEmpty());
+        if (holdsNew) {
+            EXPECT_EQ(TempDir::read(copies.constFirst().path), states[before])
+                << "the copy of the replaced table is lost";
+        }
+        for (const BackupEntry& copy : copies) {
+            const QByteArray content = TempDir::read(copy.path);
+            EXPECT_TRUE(content == states[0] || content == states[1])
+                << copy.path.toStdString() << " holds " << content.size() << " bytes";
+        }
+    };
+    expectEnoughKillsInsideSaves(
+        killSavesRepeatedly(path, states, save, saveTime * 3 / 2, copiesAreWhole),
+        "phrase file with its copy");
 #endif
 }
 
