@@ -145,6 +145,8 @@ void FileCommands::saveAs()
     const QString path = m_feedback->dialogs().getSaveFileName(m_feedback->dialogParent(),
                                                                QString(), phraseFileFilters(),
                                                                QStringLiteral("txt"), QString());
+    // A save still writing the current file ends (and is said) before another is chosen.
+    m_document->finishWrites();
     // Whatever happens, the table this command cleans up is reported now or never.
     const auto forgetBaseline = qScopeGuard([this] { m_document->dropCleanupBaseline(); });
     if (path.isEmpty())
@@ -161,6 +163,8 @@ void FileCommands::saveAs()
 
 void FileCommands::chooseBackup()
 {
+    // The list holds the copy the write under way takes.
+    m_document->finishWrites();
     try {
         const std::optional<QString>& current = m_document->path();
         if (!current) {
