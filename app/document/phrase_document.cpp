@@ -115,10 +115,9 @@ PhraseDocument::PhraseDocument(QString backupFolder, const AppSettings* settings
     , m_header(fixedHeaderLines())
     , m_watcher(new QFileSystemWatcher(this))
     , m_undoStack(new QUndoStack(this))
-    , m_writer(std::make_unique<FileWriter>(
-          [this](quint64 number, FileWriteOutcome outcome) {
-              onWriteDone(number, std::move(outcome));
-          }))
+    , m_writer(std::make_unique<FileWriter>([this](quint64 number, FileWriteOutcome outcome) {
+        onWriteDone(number, std::move(outcome));
+    }))
 {
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
             &PhraseDocument::onWatchedPathChanged);
@@ -607,8 +606,7 @@ void PhraseDocument::onWriteDone(quint64 number, FileWriteOutcome outcome)
             fileHolds(FileImage::ofFile(path));
         logging::error(
             QStringLiteral("保存文件失败：%1：%2").arg(paths::shown(path), outcome.failure));
-        m_announcements.push_back(
-            [this, reason = outcome.failure] { Q_EMIT saveFailed(reason); });
+        m_announcements.push_back([this, reason = outcome.failure] { Q_EMIT saveFailed(reason); });
     } else {
         rememberDiskState(path, outcome.fingerprint);
         const QString backupNotice = outcome.backupError.isEmpty()
@@ -741,7 +739,7 @@ void PhraseDocument::record(const QString& name, std::shared_ptr<TableChange> st
                 continue;
             // A file whose bytes the write under way is reading weighs as much.
             step->weightBytes += *image == m_captureInto ? QFileInfo((*image)->pendingPath).size()
-                                                          : (*image)->heldBytes();
+                                                         : (*image)->heldBytes();
         }
         step->fileBefore = std::move(fileBefore);
         step->fileAfter = std::move(fileAfter);
