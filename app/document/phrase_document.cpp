@@ -262,6 +262,10 @@ PhraseDocument::SaveReport PhraseDocument::writeTable(const QString& path, bool 
         report.path = path;
         report.cleanup = std::move(m_cleanupBaseline);
         m_cleanupBaseline.reset();
+        // The report is made when the write is done, when later commands may have changed
+        // the table: it compares with the table this save wrote.
+        if (report.cleanup && !report.cleanup->after)
+            report.cleanup->after = m_lines;
         m_pendingSaves.push_back({number, report, m_lines.size()});
         if (!wasWriting)
             Q_EMIT writingChanged(true);
@@ -396,7 +400,12 @@ void PhraseDocument::save()
     const QString path = *m_path;
     if (m_writesInBackground) {
         // Announced when the write is done (onWriteDone).
-        writeTable(path, true);
+        try {
+            writeTable(path, true);
+        } catch (const std::exception& failure) {
+            dropCleanupBaseline();
+            Q_EMIT saveFailed(describeFailure(failure));
+        }
         return;
     }
     SaveReport report;
