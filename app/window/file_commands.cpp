@@ -50,7 +50,7 @@ FileCommands::FileCommands(PhraseDocument* document, AppSettings* settings,
                     m_feedback->notice(QStringLiteral("已删除上次保存中断时留下的副本：%1")
                                            .arg(shownPaths(report.removedLeftovers)));
                 m_feedback->mark(true);
-                m_settings->setLastFile(report.path);
+                rememberLastFile(report.path);
             });
     connect(document, &PhraseDocument::saveFailed, this, [this](const QString& reason) {
         showSaveFailure(reason);
@@ -66,9 +66,19 @@ FileCommands::FileCommands(PhraseDocument* document, AppSettings* settings,
                     m_feedback->notice(QStringLiteral("已重新载入 %1").arg(paths::shown(path)));
                 if (cause == PhraseDocument::ReadCause::Restored) {
                     m_feedback->mark(true);
-                    m_settings->setLastFile(path);
+                    rememberLastFile(path);
                 }
             });
+}
+
+void FileCommands::rememberLastFile(const QString& path)
+{
+    // Once per file: each confirm saves, and rewriting config.json with the same name
+    // would keep the window waiting for its sync every time.
+    if (path == m_lastFileStored)
+        return;
+    m_settings->setLastFile(path);
+    m_lastFileStored = path;
 }
 
 void FileCommands::showChangesOnDisk(StatusNotices* notices)
