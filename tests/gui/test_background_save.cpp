@@ -57,15 +57,8 @@ class BackgroundSaveTest : public WindowTest {
 protected:
     void startInBackground(const QByteArray& entries)
     {
-        window.reset();
-        writePhraseFile(u"custom_phrase.txt"_s, entries);
-        if (!QFileInfo::exists(dir.path(u"wubi86.txt"_s)))
-            dir.write(u"wubi86.txt"_s, smallWubiTable());
-        auto fake = std::make_unique<FakeDialogs>();
-        dialogs = fake.get();
-        WinGUIEnvironment background = environment();
-        background.writeInBackground = true;
-        window = std::make_unique<WinGUI>(std::move(fake), background);
+        writeInBackground = true;
+        startWith(entries);
     }
 
     void TearDown() override
