@@ -286,11 +286,12 @@ void measureUndoHistory(qsizetype lines)
     const double msBusy = result.fields[2].toDouble();
     const double peakGrowthMb = result.fields[3].toDouble() / 1024.0;
     const double msDurable = result.fields[4].toDouble();
+    const double msAnnounce = result.fields.size() > 5 ? result.fields[5].toDouble() : 0;
     std::printf("100 single-entry confirms at %lld entries: resident %+.1f MiB (%.2f x file), "
                 "peak %+.1f MiB, %.0f steps to undo, per confirm %.1f ms busy, %.1f ms until "
-                "the file holds it\n",
+                "the file holds it, then %.1f ms busy announcing it\n",
                 static_cast<long long>(lines), growthMb, growthMb / fileMb, peakGrowthMb, steps,
-                msBusy, msDurable);
+                msBusy, msDurable, msAnnounce);
     if (!full) {
         addGoal("confirm at 100,000 entries: window busy <= 16 ms (one frame)", msBusy, 16,
                 "%.1f ms");
@@ -377,23 +378,35 @@ int probeUndoMemory(const QString& file)
     const QString copy = QDir(folder).filePath(QStringLiteral("custom_phrase.txt"));
     QFile::remove(copy);
     QFile::copy(file, copy);
-    WinGUI window(silentDialogs(), windowEnvironment(folder, copy));
+    // Saves write in the background, as in the program.
+    WinGUIEnvironment environment = windowEnvironment(folder, copy);
+    environment.writeInBackground = true;
+    WinGUI window(silentDialogs(), environment);
     QCoreApplication::processEvents();
     // The generated table has blank and comment lines all through it: the first save drops
     // them, a change of the whole table. Saved first, the confirms are single entries.
     window.save_phrases();
+    window.document()->finishWrites();
     QCoreApplication::processEvents();
     const ResidentSet before = residentSet();
     auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text_box"));
     auto* code = window.findChild<QLineEdit*>(QStringLiteral("code_box"));
     auto* weight = window.findChild<QLineEdit*>(QStringLiteral("weight_box"));
-    // When the file holds a confirm: its write is announced.
+    // When the file holds a confirm: its write is done on its thread and announced on the
+    // window's, which the window then spends on the announcement (the count, the notices).
     QElapsedTimer timer;
     qint64 writtenAt = -1;
+    qint64 doneAt = -1;
+    QObject::connect(window.document(), &PhraseDocument::writingChanged, &window,
+                     [&](bool writing) {
+                         if (!writing)
+                             doneAt = timer.nsecsElapsed();
+                     });
     QObject::connect(window.document(), &PhraseDocument::fileWritten, &window,
                      [&] { writtenAt = timer.nsecsElapsed(); });
     double busyNs = 0;
     double durableNs = 0;
+    double announceNs = 0;
     constexpr int kConfirms = 100;
     for (int i = 0; i < kConfirms; ++i) {
         // Codes of their own, so that each confirm adds one entry and the clean-up keeps it.
@@ -410,13 +423,15 @@ int probeUndoMemory(const QString& file)
         while (writtenAt < 0 && patience.elapsed() < 60'000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         durableNs += double(writtenAt);
+        announceNs += double(writtenAt - doneAt);
     }
     const ResidentSet after = residentSet();
     const auto* history = window.findChild<QUndoStack*>();
-    std::printf("%lld %d %.2f %lld %.2f\n",
+    std::printf("%lld %d %.2f %lld %.2f %.2f\n",
                 static_cast<long long>(after.currentKb - before.currentKb),
                 history ? history->count() : -1, busyNs / 1e6 / kConfirms,
-                static_cast<long long>(after.peakKb - before.peakKb), durableNs / 1e6 / kConfirms);
+                static_cast<long long>(after.peakKb - before.peakKb), durableNs / 1e6 / kConfirms,
+                announceNs / 1e6 / kConfirms);
     return 0;
 }
 

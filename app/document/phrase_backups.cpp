@@ -30,15 +30,18 @@ std::optional<QString> PhraseBackups::backUpBeforeWrite(const QString& path, QSt
     try {
         return store().backupBeforeWrite(path);
     } catch (const std::exception& failure) {
-        const QString error = describeFailure(failure);
-        logging::error(QStringLiteral("备份文件失败：%1：%2").arg(paths::shown(path), error));
-        if (!m_failureShown) {
-            m_failureShown = true;
-            failureNotice =
-                QStringLiteral("无法备份 %1：%2（保存照常进行）").arg(paths::shown(path), error);
-        }
+        failureNotice = noteFailure(path, describeFailure(failure));
         return std::nullopt;
     }
+}
+
+QString PhraseBackups::noteFailure(const QString& path, const QString& error)
+{
+    logging::error(QStringLiteral("备份文件失败：%1：%2").arg(paths::shown(path), error));
+    if (m_failureShown)
+        return {};
+    m_failureShown = true;
+    return QStringLiteral("无法备份 %1：%2（保存照常进行）").arg(paths::shown(path), error);
 }
 
 PhraseBackups::Listed PhraseBackups::list(const QString& file, const PhraseLines& table) const

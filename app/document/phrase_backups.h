@@ -42,6 +42,9 @@ public:
     // A copy of the file at `path` before it is replaced. A failure is logged and does
     // not stop the write; the first one of this run is said in `failureNotice`.
     std::optional<QString> backUpBeforeWrite(const QString& path, QString& failureNotice);
+    // The same for a copy taken elsewhere that failed with `error`: logged, and the notice
+    // returned for the first failure of this run (empty for later ones).
+    QString noteFailure(const QString& path, const QString& error);
 
     struct Listed {
         QList<BackupChoice> choices;

@@ -116,6 +116,9 @@ PhraseDocument::PhraseDocument(QString backupFolder, const AppSettings* settings
     , m_header(fixedHeaderLines())
     , m_watcher(new QFileSystemWatcher(this))
     , m_undoStack(new QUndoStack(this))
+    , m_writer(std::make_unique<FileWriter>([this](quint64 number, FileWriteOutcome outcome) {
+        onWriteDone(number, std::move(outcome));
+    }))
 {
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
             &PhraseDocument::onWatchedPathChanged);
@@ -164,6 +167,8 @@ void PhraseDocument::reload()
 
 void PhraseDocument::read(const QString& path)
 {
+    // What a save is still writing is what the file must hold first.
+    finishWrites();
     // Taken before reading: a change between the two then shows at the next check.
     FileFingerprint fingerprint = FileFingerprint::stat(path);
     QByteArray bytes = readWholeFile(path);
@@ -219,7 +224,7 @@ void PhraseDocument::dropCleanupBaseline()
     m_cleanupBaseline.reset();
 }
 
-PhraseDocument::SaveReport PhraseDocument::writeTable(const QString& path)
+PhraseDocument::SaveReport PhraseDocument::writeTable(const QString& path, bool inBackground)
 {
     // Outside a command, a clean-up that changes the table is a step of its own.
     std::optional<Journal> journal;
@@ -237,6 +242,36 @@ PhraseDocument::SaveReport PhraseDocument::writeTable(const QString& path)
         closeJournal(*journal);
         record(QStringLiteral("保存"), stepOf(*journal, wrote), wrote, fileBefore, nullptr);
     });
+    if (inBackground) {
+        FileWrite write;
+        write.path = path;
+        write.bytes = cleanUpForWrite(cleanupMode());
+        write.backups = m_backups.store();
+        if (m_fileImage && !m_fileImage->isKnown()) {
+            if (!m_captureInto)
+                m_captureInto = m_fileImage;
+            write.capturePath = m_captureInto->pendingPath;
+        }
+        const bool wasWriting = isWriting();
+        const quint64 number = m_writer->submit(std::move(write));
+        // From here the file is taken to hold the table; a failure of the write says
+        // otherwise when it comes back.
+        wrote = true;
+        fileHolds(nullptr);
+        m_path = path;
+        SaveReport report;
+        report.path = path;
+        report.cleanup = std::move(m_cleanupBaseline);
+        m_cleanupBaseline.reset();
+        // The report is made when the write is done, when later commands may have changed
+        // the table: it compares with the table this save wrote.
+        if (report.cleanup && !report.cleanup->after)
+            report.cleanup->after = m_lines;
+        m_pendingSaves.push_back({number, report, m_lines.size()});
+        if (!wasWriting)
+            Q_EMIT writingChanged(true);
+        return report;
+    }
     Written written = replaceFile(path, cleanUpForWrite(cleanupMode()));
     wrote = true;
     fileHolds(nullptr);
@@ -337,6 +372,7 @@ void PhraseDocument::afterLineChange()
 
 PhraseDocument::SaveReport PhraseDocument::saveAs(const QString& path)
 {
+    finishWrites();
     SaveReport report;
     try {
         report = writeTable(path);
@@ -363,6 +399,16 @@ void PhraseDocument::save()
         return;
     }
     const QString path = *m_path;
+    if (m_writesInBackground) {
+        // Announced when the write is done (onWriteDone).
+        try {
+            writeTable(path, true);
+        } catch (const std::exception& failure) {
+            dropCleanupBaseline();
+            Q_EMIT saveFailed(describeFailure(failure));
+        }
+        return;
+    }
     SaveReport report;
     try {
         report = writeTable(path);
@@ -383,6 +429,7 @@ void PhraseDocument::save()
 
 bool PhraseDocument::restore(const QString& backupPath)
 {
+    finishWrites();
     if (!m_path || !checkUnchanged())
         return false;
     const QString target = *m_path;
@@ -416,6 +463,12 @@ bool PhraseDocument::checkUnchanged()
     const QString path = *m_path;
     if (m_diskState->fingerprint.matches(path))
         return true;
+    if (isWriting()) {
+        // Perhaps our own write, renamed over the file but not yet taken in.
+        waitForWrites();
+        if (m_diskState && m_diskState->path == path && m_diskState->fingerprint.matches(path))
+            return true;
+    }
     switch (askFileChanged(path)) {
     case FileChangedAnswer::Reload:
         // Reading clears the history, which must not happen inside one of its steps.
@@ -469,7 +522,7 @@ bool PhraseDocument::change(const QString& name, const std::function<void(Edit&)
     const auto recordStep = qScopeGuard([&] {
         --m_changeDepth;
         // The edit changed the table; only a save since then makes the file hold it.
-        const bool wrote = isSaved();
+        const bool wrote = holdsTable();
         if (!wrote && m_lines.generation() != journal.generation)
             fileHolds(fileBefore ? fileBefore : FileImage::ofTable(tableBefore(journal)));
         closeJournal(journal);
@@ -496,7 +549,106 @@ void PhraseDocument::captureFile()
 
 bool PhraseDocument::isSaved() const
 {
+    return holdsTable() && !isWriting();
+}
+
+bool PhraseDocument::isSavedOrSaving() const
+{
+    return holdsTable();
+}
+
+bool PhraseDocument::holdsTable() const
+{
     return m_path && m_renderedGeneration == m_lines.generation();
+}
+
+void PhraseDocument::setBeforeBackgroundWrite(std::function<void()> hook)
+{
+    m_writer->setBeforeWrite(std::move(hook));
+}
+
+void PhraseDocument::finishWrites()
+{
+    if (isWriting())
+        m_writer->finish();
+    announce();
+}
+
+void PhraseDocument::waitForWrites()
+{
+    if (!isWriting())
+        return;
+    m_holdAnnouncements = true;
+    m_writer->finish();
+    m_holdAnnouncements = false;
+    if (!m_announcements.empty())
+        QMetaObject::invokeMethod(this, &PhraseDocument::announce, Qt::QueuedConnection);
+}
+
+void PhraseDocument::announce()
+{
+    // A handler may save again, which adds announcements of its own.
+    while (!m_announcements.empty()) {
+        const std::vector<std::function<void()>> now = std::exchange(m_announcements, {});
+        for (const std::function<void()>& announcement : now)
+            announcement();
+    }
+}
+
+void PhraseDocument::onWriteDone(quint64 number, FileWriteOutcome outcome)
+{
+    if (m_captureInto) {
+        m_captureInto->takeCaptured(std::move(outcome.captured));
+        m_captureInto.reset();
+    }
+    std::vector<PendingSave> carried;
+    while (!m_pendingSaves.empty() && m_pendingSaves.front().write <= number) {
+        carried.push_back(std::move(m_pendingSaves.front()));
+        m_pendingSaves.pop_front();
+    }
+    if (carried.empty())
+        return;
+    const QString path = carried.back().report.path;
+    if (!outcome.failure.isEmpty()) {
+        // The file holds what it held before; the table waits for the next save. What the
+        // file holds is read again before that save replaces it, for an undo to give back.
+        if (!isWriting() && m_path == path)
+            fileHolds(FileImage::ofFile(path));
+        logging::error(
+            QStringLiteral("保存文件失败：%1：%2").arg(paths::shown(path), outcome.failure));
+        m_announcements.push_back([this, reason = outcome.failure] { Q_EMIT saveFailed(reason); });
+    } else {
+        rememberDiskState(path, outcome.fingerprint);
+        const QString backupNotice = outcome.backupError.isEmpty()
+                                         ? QString()
+                                         : m_backups.noteFailure(path, outcome.backupError);
+        for (std::size_t i = 0; i < carried.size(); ++i) {
+            SaveReport report = std::move(carried[i].report);
+            report.backup = outcome.backup;
+            if (i == 0) {
+                report.backupFailure = backupNotice;
+                report.removedLeftovers = outcome.removedLeftovers;
+            }
+            m_announcements.push_back(
+                [this, report = std::move(report), entries = carried[i].entries] {
+                    Q_EMIT saved(report);
+                    logging::info(QStringLiteral("保存文件：%1，共 %2 条短语")
+                                      .arg(paths::shown(report.path), QString::number(entries)));
+                });
+        }
+        m_announcements.push_back([this, path, backupNotice] {
+            if (!backupNotice.isEmpty())
+                Q_EMIT backupFailed(backupNotice);
+            Q_EMIT fileWritten(path);
+        });
+    }
+    if (!isWriting()) {
+        Q_EMIT writingChanged(false);
+        if (std::exchange(m_watchedDuringWrite, false))
+            onWatchedPathChanged();
+    }
+    if (!m_holdAnnouncements)
+        announce();
 }
 
 std::shared_ptr<const FileImage> PhraseDocument::fileImageFor(const PhraseLines& table) const
@@ -593,8 +745,11 @@ void PhraseDocument::record(const QString& name, std::shared_ptr<TableChange> st
         // A file read as another program wrote it is kept whole; a table the file held
         // shares its bytes with the tables of the steps.
         for (const std::shared_ptr<const FileImage>* image : {&fileBefore, &fileAfter}) {
-            if (*image && (*image)->isRaw)
-                step->weightBytes += (*image)->heldBytes();
+            if (!*image || !(*image)->isRaw)
+                continue;
+            // A file whose bytes the write under way is reading weighs as much.
+            step->weightBytes += *image == m_captureInto ? QFileInfo((*image)->pendingPath).size()
+                                                         : (*image)->heldBytes();
         }
         step->fileBefore = std::move(fileBefore);
         step->fileAfter = std::move(fileAfter);
@@ -626,6 +781,8 @@ void PhraseDocument::record(const QString& name, std::shared_ptr<TableChange> st
 
 void PhraseDocument::applyFromHistory(const QString& name, const TableChange& change, bool undo)
 {
+    // The step's write comes after the saves already under way.
+    waitForWrites();
     m_applyingHistory = true;
     const auto done = qScopeGuard([this] { m_applyingHistory = false; });
     const PhraseLines& lines = undo ? change.before : change.after;
@@ -794,6 +951,11 @@ void PhraseDocument::onWatchedPathChanged()
     if (!m_path || !m_diskState || m_diskState->path != *m_path)
         return;
     const QString& path = *m_path;
+    if (isWriting()) {
+        // Most likely our own write; looked at once it is done.
+        m_watchedDuringWrite = true;
+        return;
+    }
     if (QFileInfo::exists(path) && !m_watcher->files().contains(path))
         m_watcher->addPath(path);
     if (m_changeAnnounced || m_diskState->fingerprint.matches(path))

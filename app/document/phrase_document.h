@@ -12,6 +12,7 @@
 // is never written over.
 
 #include "app/document/document_questions.h"
+#include "app/document/file_writer.h"
 #include "app/document/phrase_backups.h"
 #include "base/file_fingerprint.h"
 #include "phrases/phrase_file.h"
@@ -22,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -134,8 +136,23 @@ public:
     const std::optional<QString>& path() const { return m_path; }
     QUndoStack* undoStack() const { return m_undoStack; }
 
-    // Whether the file holds the table as it is now.
+    // Whether the file holds the table as it is now: false while its write is under way
+    // and after that write failed.
     bool isSaved() const;
+    // Whether the file holds the table as it is now, or will once the write under way ends
+    // (a failure of that write is announced by saveFailed()).
+    bool isSavedOrSaving() const;
+
+    // Whether save() writes on a thread of its own, so that the window does not wait for
+    // the disk. Off, every write is done before save() returns.
+    void setWritesInBackground(bool inBackground) { m_writesInBackground = inBackground; }
+    // Whether a save's write is under way (or its outcome not yet announced).
+    bool isWriting() const { return !m_pendingSaves.empty(); }
+    // Blocks until the writes under way are on disk and announces what they did. Reading,
+    // restoring and 另存为 do this first; so does closing the window.
+    void finishWrites();
+    // Runs on the writing thread before each background write (tests hold a write with it).
+    void setBeforeBackgroundWrite(std::function<void()> hook);
 
     // What the save clean-up keeps: one line per code, or every entry Rime reads.
     CleanupMode cleanupMode() const;
@@ -203,9 +220,14 @@ Q_SIGNALS:
     void tableRead(const QString& path, ReadCause cause);
     // A backup was written over the file (before tableRead of the table it holds).
     void restored(const QString& backupPath);
-    // A save or save-as wrote the table.
+    // A save or save-as wrote the table. A save whose write a newer save's took over (the
+    // newer table was written in its place) is announced too, once that write is done,
+    // with the same copy of the file it replaced.
     void saved(const PhraseDocument::SaveReport& report);
-    // save() could not write the table to its file; `reason` is for the user.
+    // A save's write began (`writing`) or the last one under way ended.
+    void writingChanged(bool writing);
+    // save() could not write the table to its file; `reason` is for the user. Said once
+    // for a write that carried several saves.
     void saveFailed(const QString& reason);
     // save() has no file to write to.
     void saveAsNeeded();
@@ -235,8 +257,18 @@ private:
     void rememberDiskState(const QString& path, const FileFingerprint& fingerprint);
     void onWatchedPathChanged();
     FileChangedAnswer askFileChanged(const QString& path);
-    // The save clean-up and the write, without the announcements.
-    SaveReport writeTable(const QString& path);
+    // The save clean-up and the write, without the announcements; `inBackground` queues
+    // the write, and the report is completed when it is done.
+    SaveReport writeTable(const QString& path, bool inBackground = false);
+    // Whether the file holds the table now, or will once the writes queued are done.
+    bool holdsTable() const;
+    // What a background write did, on the window's thread: the file's state follows it
+    // and the saves it carried are announced.
+    void onWriteDone(quint64 number, FileWriteOutcome outcome);
+    // As finishWrites(), but the announcements wait for the event loop: for callers in the
+    // middle of a step (an undo, the check before a write).
+    void waitForWrites();
+    void announce();
     // The save clean-up in `mode` and the bytes to write: of the changed line alone when
     // the table was clean before it, else of the whole table.
     QByteArray cleanUpForWrite(CleanupMode mode);
@@ -326,6 +358,24 @@ private:
     bool m_changeAnnounced = false;
     QFileSystemWatcher* m_watcher = nullptr;
     QUndoStack* m_undoStack = nullptr;
+
+    // Saves whose write is queued or running, oldest first, each with the number of its
+    // write and its report so far.
+    struct PendingSave {
+        quint64 write = 0;
+        SaveReport report;
+        qsizetype entries = 0;
+    };
+    bool m_writesInBackground = false;
+    std::deque<PendingSave> m_pendingSaves;
+    // The image of a file another program wrote whose bytes the queued write reads first.
+    std::shared_ptr<const FileImage> m_captureInto;
+    // The watcher spoke while our own write was under way: looked at again after it.
+    bool m_watchedDuringWrite = false;
+    bool m_holdAnnouncements = false;
+    std::vector<std::function<void()>> m_announcements;
+    // Last: its destruction waits for the write under way.
+    std::unique_ptr<FileWriter> m_writer;
 };
 
 } // namespace tovalune

@@ -36,6 +36,14 @@ void FileImage::capture() const
     }
 }
 
+void FileImage::takeCaptured(std::optional<QByteArray> bytes) const
+{
+    if (!isRaw || m_captured || !bytes)
+        return;
+    m_bytes = std::move(*bytes);
+    m_captured = true;
+}
+
 bool FileImage::isKnown() const
 {
     return !isRaw || m_captured;

@@ -43,6 +43,8 @@ struct FileImage {
     // Reads the bytes of a file that is about to be replaced; a file that can no longer
     // be read leaves the image without them.
     void capture() const;
+    // The bytes read for capture() elsewhere; none when the file could not be read.
+    void takeCaptured(std::optional<QByteArray> bytes) const;
     // Whether render() can give the bytes.
     bool isKnown() const;
     // The bytes a file's own image holds in memory (a table's rendering is made when

@@ -241,10 +241,11 @@ void EditCommands::showAdded(const QString& text, const std::vector<std::string>
     std::sort(positions.begin(), positions.end());
     Q_EMIT rowsAdded(positions);
     // A save that failed was said in its box; the notice does not claim the file has it.
-    m_feedback->notice(QStringLiteral("已添加 %1 条：%2（%3）%4")
-                           .arg(QString::number(positions.size()), rowDisplayText(text),
-                                codes.join(QStringLiteral("、")),
-                                m_document->isSaved() ? QString() : QStringLiteral("，尚未保存")));
+    m_feedback->notice(
+        QStringLiteral("已添加 %1 条：%2（%3）%4")
+            .arg(QString::number(positions.size()), rowDisplayText(text),
+                 codes.join(QStringLiteral("、")),
+                 m_document->isSavedOrSaving() ? QString() : QStringLiteral("，尚未保存")));
 }
 
 qsizetype EditCommands::positionOf(std::string_view line, qsizetype likely) const
@@ -252,7 +253,8 @@ qsizetype EditCommands::positionOf(std::string_view line, qsizetype likely) cons
     const PhraseLines& table = m_document->lines();
     // After the save's clean-up no line stands twice (one per code, or per text and code),
     // so a line found where it was put is its only place.
-    if (m_document->isSaved() && likely >= 0 && likely < table.size() && table[likely] == line)
+    if (m_document->isSavedOrSaving() && likely >= 0 && likely < table.size() &&
+        table[likely] == line)
         return likely;
     for (qsizetype i = 0; i < table.size(); ++i) {
         if (table[i] == line)

@@ -34,6 +34,13 @@ StatusNotices::StatusNotices(QWidget* parent)
     // The notice takes the bar's width, so that the history's button stays at its end.
     layout->addWidget(m_notice, 1);
 
+    // Beside the notice rather than in its place: what the save says when it ends is not
+    // overwritten.
+    m_saving = new QLabel(QStringLiteral("正在保存…"), this);
+    m_saving->setObjectName(QStringLiteral("saving_label"));
+    m_saving->hide();
+    layout->addWidget(m_saving);
+
     // Placed by the window; until then a hidden child of the status bar's contents.
     m_bar = new MessageBar(this);
 
@@ -61,6 +68,11 @@ void StatusNotices::showNotice(const QString& text, int timeoutMs)
         if (timeoutMs > 0)
             m_timeout->start(timeoutMs);
     }
+}
+
+void StatusNotices::setSaving(bool saving)
+{
+    m_saving->setVisible(saving);
 }
 
 void StatusNotices::clearNotice()

@@ -50,6 +50,8 @@ public:
     void setUntilRead(const QString& key, const QString& text);
     // The state's text, empty when it is not shown.
     QString stateText(const QString& key) const;
+    // "正在保存…" beside the notice while a save's write is under way.
+    void setSaving(bool saving);
 
     // The notices and states shown so far, oldest first, each with its time ("HH:mm:ss 文字").
     QStringList history() const { return m_history; }
@@ -62,6 +64,7 @@ private:
     void showHistory();
 
     ElidedLabel* m_notice = nullptr;
+    QLabel* m_saving = nullptr;
     QTimer* m_timeout = nullptr;
     MessageBar* m_bar = nullptr;
     QToolButton* m_historyButton = nullptr;

@@ -50,7 +50,7 @@ FileCommands::FileCommands(PhraseDocument* document, AppSettings* settings,
                     m_feedback->notice(QStringLiteral("已删除上次保存中断时留下的副本：%1")
                                            .arg(shownPaths(report.removedLeftovers)));
                 m_feedback->mark(true);
-                m_settings->setLastFile(report.path);
+                rememberLastFile(report.path);
             });
     connect(document, &PhraseDocument::saveFailed, this, [this](const QString& reason) {
         showSaveFailure(reason);
@@ -66,9 +66,19 @@ FileCommands::FileCommands(PhraseDocument* document, AppSettings* settings,
                     m_feedback->notice(QStringLiteral("已重新载入 %1").arg(paths::shown(path)));
                 if (cause == PhraseDocument::ReadCause::Restored) {
                     m_feedback->mark(true);
-                    m_settings->setLastFile(path);
+                    rememberLastFile(path);
                 }
             });
+}
+
+void FileCommands::rememberLastFile(const QString& path)
+{
+    // Once per file: each confirm saves, and rewriting config.json with the same name
+    // would keep the window waiting for its sync every time.
+    if (path == m_lastFileStored)
+        return;
+    m_settings->setLastFile(path);
+    m_lastFileStored = path;
 }
 
 void FileCommands::showChangesOnDisk(StatusNotices* notices)
@@ -145,6 +155,8 @@ void FileCommands::saveAs()
     const QString path = m_feedback->dialogs().getSaveFileName(m_feedback->dialogParent(),
                                                                QString(), phraseFileFilters(),
                                                                QStringLiteral("txt"), QString());
+    // A save still writing the current file ends (and is said) before another is chosen.
+    m_document->finishWrites();
     // Whatever happens, the table this command cleans up is reported now or never.
     const auto forgetBaseline = qScopeGuard([this] { m_document->dropCleanupBaseline(); });
     if (path.isEmpty())
@@ -161,6 +173,8 @@ void FileCommands::saveAs()
 
 void FileCommands::chooseBackup()
 {
+    // The list holds the copy the write under way takes.
+    m_document->finishWrites();
     try {
         const std::optional<QString>& current = m_document->path();
         if (!current) {

@@ -46,9 +46,13 @@ public:
 private:
     void showSaveFailure(const QString& reason);
     void showChangesOnDisk(StatusNotices* notices);
+    // Stores `path` as the file to open at the next start, when it is not already.
+    void rememberLastFile(const QString& path);
 
     PhraseDocument* m_document;
     AppSettings* m_settings;
+    // The file this window last stored as config.json's last_file.
+    QString m_lastFileStored;
     CommandFeedback* m_feedback;
 };
 

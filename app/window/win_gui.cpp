@@ -60,7 +60,8 @@ WinGUIEnvironment WinGUIEnvironment::standard()
             places.logFolder,
             {platform},
             places.backupFolder,
-            settingsAway};
+            settingsAway,
+            true};
 }
 
 WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environment, QWidget* parent)
@@ -71,6 +72,7 @@ WinGUI::WinGUI(std::unique_ptr<UserDialogs> dialogs, WinGUIEnvironment environme
     const QString logFile = setup_logging();
     m_settings = new AppSettings(m_environment.configFile, this);
     m_document = new PhraseDocument(m_environment.backupFolder, m_settings, this);
+    m_document->setWritesInBackground(m_environment.writeInBackground);
     m_feedback = new CommandFeedback(*m_dialogs, this, this);
     const QString startupFile = get_last_file_path();
     hide();

@@ -70,6 +70,9 @@ struct WinGUIEnvironment {
     // Whether the settings are kept away from the program, where the user would not look
     // for them: the window says at start-up where they and the log are.
     bool sayWhereFilesAre = false;
+    // Whether saves write the file on a thread of their own (the window does not wait for
+    // the disk); off, each save is on disk when its command returns.
+    bool writeInBackground = false;
 
     static WinGUIEnvironment standard();
 };
@@ -208,6 +211,8 @@ private:
 protected:
     // Coming back to the window looks for other computers' news in the sync folder.
     void changeEvent(QEvent* event) override;
+    // A save still writing is finished (and a failure of it said) before the window goes.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     static void write_stdout(const QString& line);

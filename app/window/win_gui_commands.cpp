@@ -157,6 +157,9 @@ void WinGUI::set_keep_all_entries(bool keep)
 
 void WinGUI::merge_import()
 {
+    // The review compares with the table, which then goes to the file as usual; the file
+    // itself is in step first.
+    m_document->finishWrites();
     m_merge->mergeImport(merge_rules());
 }
 void WinGUI::export_phrases()
@@ -165,10 +168,12 @@ void WinGUI::export_phrases()
 }
 void WinGUI::merge_from_other_computer()
 {
+    m_document->finishWrites();
     m_sync->mergeFromOtherComputer();
 }
 void WinGUI::sync_to_sync_folder()
 {
+    m_document->finishWrites();
     m_sync->syncNow();
 }
 

@@ -98,6 +98,7 @@ void WinGUI::init_document_views()
     connect(document, &PhraseDocument::saved, this,
             [this](const PhraseDocument::SaveReport& report) { show_file_in_title(report.path); });
     connect(document, &PhraseDocument::historyApplied, this, &WinGUI::show_history_move);
+    connect(document, &PhraseDocument::writingChanged, m_notices, &StatusNotices::setSaving);
     connect(document, &PhraseDocument::backupFailed, this, [this](const QString& notice) {
         m_notices->setUntilRead(QStringLiteral("backup_failure"), notice);
     });
@@ -138,6 +139,12 @@ void WinGUI::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_sync)
         m_sync->checkForChanges();
+}
+
+void WinGUI::closeEvent(QCloseEvent* event)
+{
+    m_document->finishWrites();
+    QMainWindow::closeEvent(event);
 }
 
 void WinGUI::show_history_move(const HistoryMove& move)

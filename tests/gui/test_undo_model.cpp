@@ -5,6 +5,7 @@
 
 #include "app/check/phrase_check_panel.h"
 #include "app/check/phrase_problem_model.h"
+#include "app/document/phrase_document.h"
 #include "phrases/table_cleanup.h"
 #include "window_fixture.h"
 #include "wubi/coding_rules.h"
@@ -178,6 +179,11 @@ protected:
         if (auto* panel = window->findChild<PhraseCheckPanel*>(u"phrase_check_panel"_s))
             panel->hide();
     }
+
+    // Runs `sequences` seeded sequences. With `background`, saves write on their own
+    // thread: the next command or undo comes while a write may be under way, and the file
+    // is compared, once its writes are done, after one step in three.
+    void runSequences(int sequences, bool background);
 };
 
 const char* const kTexts[] = {"甲", "乙乙", "丙", "丁丁", "戊"};
@@ -185,11 +191,23 @@ const char* const kCodes[] = {"aa", "ab", "ba", "bb", "c"};
 
 TEST_F(UndoModelTest, RandomCommandsUndoneAndRedoneMatchAPlainModel)
 {
+    runSequences(200, false);
+}
+
+TEST_F(UndoModelTest, RandomCommandsWhileWritesRunInTheBackgroundMatchAPlainModel)
+{
+    writeInBackground = true;
+    runSequences(60, true);
+}
+
+void UndoModelTest::runSequences(int sequences, bool background)
+{
     const WubiTable wubi = parseWubiTable(smallWubiTable());
-    constexpr int kSequences = 200;
     constexpr int kStepsEach = 16;
-    for (int seed = 1; seed <= kSequences; ++seed) {
+    for (int seed = 1; seed <= sequences; ++seed) {
         std::mt19937 random(static_cast<unsigned>(seed));
+        // Apart, so that the commands are the same whether the writes wait or not.
+        std::mt19937 compareNow(static_cast<unsigned>(seed));
         const auto pick = [&random](std::size_t n) {
             return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
         };
@@ -383,6 +401,9 @@ TEST_F(UndoModelTest, RandomCommandsUndoneAndRedoneMatchAPlainModel)
                 break;
             }
             case 9: { // restore one of the backups
+                // The list is read here as 恢复备份… reads it: after the write under way.
+                if (background)
+                    window->document()->finishWrites();
                 QStringList backups;
                 QDirIterator files(dir.path(u"backups"_s), QDir::Files,
                                    QDirIterator::Subdirectories);
@@ -485,7 +506,11 @@ TEST_F(UndoModelTest, RandomCommandsUndoneAndRedoneMatchAPlainModel)
             if (records)
                 model.commit(before, fileBefore);
             ASSERT_EQ(phrases(), model.table) << "seed " << seed << ": " << trail.str();
-            ASSERT_EQ(savedBytes(), model.file) << "seed " << seed << ": " << trail.str();
+            if (!background || compareNow() % 3 == 0) {
+                if (background)
+                    window->document()->finishWrites();
+                ASSERT_EQ(savedBytes(), model.file) << "seed " << seed << ": " << trail.str();
+            }
             // The views follow the lines an undo or redo put back, one by one or whole.
             ASSERT_EQ(phraseList()->model()->rowCount(), qsizetype(model.table.size()))
                 << "seed " << seed << ": " << trail.str();

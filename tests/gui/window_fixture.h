@@ -65,13 +65,15 @@ protected:
 
     WinGUIEnvironment environment() const
     {
-        return {dir.path(QStringLiteral("config.json")),
-                dir.path(QStringLiteral("wubi86.txt")),
-                QStringLiteral(TOVALUNE_SOURCE_DIR "/resources/3232.ico"),
-                dir.path(QStringLiteral("custom_phrase.txt")),
-                dir.path(QStringLiteral("logs")),
-                rimeEnvironment,
-                dir.path(QStringLiteral("backups"))};
+        WinGUIEnvironment environment{dir.path(QStringLiteral("config.json")),
+                                      dir.path(QStringLiteral("wubi86.txt")),
+                                      QStringLiteral(TOVALUNE_SOURCE_DIR "/resources/3232.ico"),
+                                      dir.path(QStringLiteral("custom_phrase.txt")),
+                                      dir.path(QStringLiteral("logs")),
+                                      rimeEnvironment,
+                                      dir.path(QStringLiteral("backups"))};
+        environment.writeInBackground = writeInBackground;
+        return environment;
     }
 
     // Writes a phrase file with the standard header followed by `entries`.
@@ -197,6 +199,8 @@ protected:
     }
 
     TempDir dir;
+    // Off: a save is on disk when its command returns, which most tests read at once.
+    bool writeInBackground = false;
     // No Rime unless a test gives the window one.
     RimeEnvironment rimeEnvironment;
     FakeDialogs* dialogs = nullptr;

@@ -7,6 +7,7 @@
 
 #include "support/temp_dir.h"
 
+#include "app/document/file_writer.h"
 #include "base/atomic_file.h"
 #include "base/backup_store.h"
 #include "base/settings_file.h"
@@ -29,6 +30,7 @@
 #include <functional>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,6 +264,40 @@ TEST(CrashSafeSaves, KilledSaveWithACopyKeepsTheReplacedTable)
     expectEnoughKillsInsideSaves(
         killSavesRepeatedly(path, states, save, saveTime * 3 / 2, copiesAreWhole),
         "phrase file with its copy");
+#endif
+}
+
+// The program writes the phrase file on a thread of its own, after a copy of the old file:
+// a kill that falls in the copy or the write, on that thread, leaves the file whole too.
+TEST(CrashSafeSaves, KilledBackgroundWriteLeavesOldOrNewTable)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "killing a saving process at a random moment needs fork and SIGKILL";
+#else
+    const QTemporaryDir dir(scratchTemplate());
+    ASSERT_TRUE(dir.isValid());
+    const QStringList header = fixedHeaderLines();
+    const std::vector<QByteArray> states{renderPhraseFile(header, largeTable(200000, 0)),
+                                         renderPhraseFile(header, largeTable(200000, 1))};
+
+    const QString path = dir.filePath(QStringLiteral("custom_phrase.txt"));
+    const BackupStore backups(dir.filePath(QStringLiteral("backups")), 2);
+    const SaveStep save = [&](std::size_t next) {
+        FileWrite write;
+        write.path = path;
+        write.bytes = states[next];
+        write.backups = backups;
+        FileWriteOutcome outcome;
+        std::thread writer([&] { outcome = performFileWrite(write); });
+        writer.join();
+        if (!outcome.failure.isEmpty() || !outcome.backupError.isEmpty())
+            throw std::runtime_error(outcome.failure.toStdString());
+    };
+    const auto saveTime = timeOf([&] { save(0); });
+    ASSERT_EQ(TempDir::read(path), states[0]);
+
+    expectEnoughKillsInsideSaves(killSavesRepeatedly(path, states, save, saveTime * 3 / 2),
+                                 "phrase file written off the main thread");
 #endif
 }
 
