@@ -5,8 +5,26 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tovalune::detail {
+
+namespace {
+
+#if defined(__GLIBC__)
+// glibc maps a large block of its own only while the block is above a threshold that
+// rises to the size of every mapped block freed (up to 32 MiB): after the first save of
+// a million-line table freed its arrays, the next ones of the same size came from the
+// heap, whose freed memory the process keeps. A fixed threshold keeps every large
+// array mapped, so that freeing it gives its memory back to the system.
+[[maybe_unused]] const bool g_largeBlocksMapped = [] {
+    return mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeRangeBytes)) == 1;
+}();
+#endif
+
+} // namespace
 
 void preferLargePages(const void* data, std::size_t bytes)
 {
