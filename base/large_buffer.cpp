@@ -11,21 +11,6 @@
 
 namespace tovalune::detail {
 
-namespace {
-
-#if defined(__GLIBC__)
-// glibc maps a large block of its own only while the block is above a threshold that
-// rises to the size of every mapped block freed (up to 32 MiB): after the first save of
-// a million-line table freed its arrays, the next ones of the same size came from the
-// heap, whose freed memory the process keeps. A fixed threshold keeps every large
-// array mapped, so that freeing it gives its memory back to the system.
-[[maybe_unused]] const bool g_largeBlocksMapped = [] {
-    return mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeRangeBytes)) == 1;
-}();
-#endif
-
-} // namespace
-
 void preferLargePages(const void* data, std::size_t bytes)
 {
 #if defined(MADV_HUGEPAGE)
@@ -46,6 +31,18 @@ void preferLargePages(const void* data, std::size_t bytes)
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    // glibc maps a large block of its own only while the block is above a threshold that
+    // rises to the size of every mapped block freed, so the arrays of a million-line
+    // table soon come from its heap, and what is freed there stays with the process.
+    // Giving it back at each free would make every later array fault in fresh pages
+    // (measured: a confirm at 1,000,000 lines took three times as long).
+    malloc_trim(0);
 #endif
 }
 

@@ -23,8 +23,13 @@ constexpr qsizetype kMostFollowedRows = 16;
 
 PhraseCounts PhraseCounter::counts(const PhraseLines& lines)
 {
-    if (!m_valid || m_generation != lines.generation())
+    if (!m_valid || m_generation != lines.generation()) {
         build(lines);
+        // A whole count follows a whole-table change (a read, a save's clean-up, Organize):
+        // the large arrays of that change and of the count were freed just now.
+        if (static_cast<std::size_t>(lines.size()) * 8 >= detail::kLargeRangeBytes)
+            detail::returnFreedMemory();
+    }
     if (!m_valid)
         return countPhrases(lines);
     return {lines.size(), m_distinct};
