@@ -5,6 +5,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tovalune::detail {
 
@@ -28,6 +31,18 @@ void preferLargePages(const void* data, std::size_t bytes)
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    // glibc maps a large block of its own only while the block is above a threshold that
+    // rises to the size of every mapped block freed, so the arrays of a million-line
+    // table soon come from its heap, and what is freed there stays with the process.
+    // Giving it back at each free would make every later array fault in fresh pages
+    // (measured: a confirm at 1,000,000 lines took three times as long).
+    malloc_trim(0);
 #endif
 }
 

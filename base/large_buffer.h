@@ -42,6 +42,10 @@ inline constexpr std::size_t kLargeRangeBytes = std::size_t(4) << 20;
 // for pages that already hold data.
 void preferLargePages(const void* data, std::size_t bytes);
 
+// Gives the memory the allocator holds free back to the system. Called once the arrays of a
+// whole-table pass over a large table are freed, not after every change.
+void returnFreedMemory();
+
 // vector.reserve(count), with the reserved memory advised as above.
 template <typename T, typename Allocator>
 void reserveLarge(std::vector<T, Allocator>& vector, std::size_t count)

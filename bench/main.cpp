@@ -241,6 +241,20 @@ void measureMemory(const char* label, const QString& flag)
                 (loadedRss - emptyRss) / fileMb);
     addGoal(std::string(label) + ": peak above empty <= 3 x file size",
             (loadedPeak - emptyPeak) / fileMb, 3, "%.2f x");
+    if (empty.fields.size() < 5 || loaded.fields.size() < 5)
+        return;
+    // The window, saved once and after a few confirms: resident is what the goal counts.
+    const double emptySavedRss = empty.fields[4].toDouble() / 1024.0;
+    const double savedPeak = loaded.fields[3].toDouble() / 1024.0;
+    const double savedRss = loaded.fields[4].toDouble() / 1024.0;
+    std::printf("  after the first save and 5 confirms: resident %.1f MiB above empty (%.2f x "
+                "file), peak %.1f MiB above empty (%.2f x file)\n",
+                savedRss - emptySavedRss, (savedRss - emptySavedRss) / fileMb,
+                savedPeak - emptyPeak, (savedPeak - emptyPeak) / fileMb);
+    addGoal(std::string(label) + ": resident above empty when opened <= 2 x file size",
+            (loadedRss - emptyRss) / fileMb, 2, "%.2f x");
+    addGoal(std::string(label) + ": resident above empty after a save and confirms <= 2 x file",
+            (savedRss - emptySavedRss) / fileMb, 2, "%.2f x");
 }
 
 void measureColdStartup()
@@ -351,13 +365,37 @@ void printGoals()
 
 int probeWindowMemory(const QString& file)
 {
+    // The window saves: it works on a copy, so the generated table stays as generated.
     const QString folder = workPath(QStringLiteral("memory_window"));
-    WinGUI window(silentDialogs(), windowEnvironment(folder, file));
+    QDir().mkpath(folder);
+    const QString copy = QDir(folder).filePath(QStringLiteral("custom_phrase.txt"));
+    QFile::remove(copy);
+    QFile::copy(file, copy);
+    WinGUI window(silentDialogs(), windowEnvironment(folder, copy));
     QCoreApplication::processEvents();
-    const ResidentSet rss = residentSet();
-    std::printf("%lld %lld %lld\n", static_cast<long long>(rss.peakKb),
-                static_cast<long long>(rss.currentKb),
-                static_cast<long long>(window.phrase_lines().size()));
+    const ResidentSet opened = residentSet();
+    // Then as it stands once the first save has cleaned the table up and a few confirms
+    // have built what follows single lines (the clean-up's index, the kept counts).
+    window.save_phrases();
+    QCoreApplication::processEvents();
+    auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text_box"));
+    auto* code = window.findChild<QLineEdit*>(QStringLiteral("code_box"));
+    for (int i = 0; i < 5; ++i) {
+        text->setPlainText(QStringLiteral("内存%1").arg(i));
+        code->setText(QStringLiteral("zzzm%1").arg(i));
+        window.confirm_edit();
+        QCoreApplication::processEvents();
+    }
+    // Writes that run elsewhere are waited for: what they hold is let go once written.
+    QElapsedTimer patience;
+    patience.start();
+    while (patience.elapsed() < 2'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const ResidentSet saved = residentSet();
+    std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(opened.peakKb),
+                static_cast<long long>(opened.currentKb),
+                static_cast<long long>(window.phrase_lines().size()),
+                static_cast<long long>(saved.peakKb), static_cast<long long>(saved.currentKb));
     return 0;
 }
 

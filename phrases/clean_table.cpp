@@ -9,10 +9,14 @@ namespace tovalune {
 
 namespace {
 
-constexpr std::uint64_t kRemoved = ~std::uint64_t(0);
-constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
-// Rows stored plus one stay below kRemoved's low half.
+constexpr std::uint32_t kRemoved = ~std::uint32_t(0);
+// Rows stored plus one stay below kRemoved.
 constexpr qsizetype kMostRows = 0xFFFFFFF0;
+
+std::size_t homeOf(std::uint64_t hash, std::size_t count)
+{
+    return static_cast<std::size_t>(((hash & 0xFFFFFFFFull) * count) >> 32);
+}
 
 // A line whose rendering is itself with CR before its one LF, at its end.
 bool splices(std::string_view line)
@@ -85,15 +89,14 @@ std::optional<qsizetype> CleanTable::find(const PhraseLines& lines, std::string_
                                           std::uint64_t hash, qsizetype except) const
 {
     const std::size_t count = m_slots.size();
-    for (std::size_t at = static_cast<std::size_t>(((hash & 0xFFFFFFFFull) * count) >> 32);;
-         at = at + 1 == count ? 0 : at + 1) {
-        const std::uint64_t slot = m_slots[at];
+    for (std::size_t at = homeOf(hash, count);; at = at + 1 == count ? 0 : at + 1) {
+        const std::uint32_t slot = m_slots[at];
         if (slot == 0)
             return std::nullopt;
-        if (slot == kRemoved || (slot & kTagBits) != (hash & kTagBits))
+        if (slot == kRemoved)
             continue;
-        const auto row = static_cast<qsizetype>((slot & ~kTagBits) - 1);
-        if (row != except && keyOf(lines[row]) == key)
+        const auto row = static_cast<qsizetype>(slot) - 1;
+        if (row != except && row < lines.size() && keyOf(lines[row]) == key)
             return row;
     }
 }
@@ -105,10 +108,9 @@ bool CleanTable::insert(std::uint64_t hash, qsizetype row)
     if (m_slots.empty() || row >= kMostRows || (m_used + 1) * 3 > m_slots.size() * 2)
         return false;
     const std::size_t count = m_slots.size();
-    for (std::size_t at = static_cast<std::size_t>(((hash & 0xFFFFFFFFull) * count) >> 32);;
-         at = at + 1 == count ? 0 : at + 1) {
+    for (std::size_t at = homeOf(hash, count);; at = at + 1 == count ? 0 : at + 1) {
         if (m_slots[at] == 0) {
-            m_slots[at] = (hash & kTagBits) | (std::uint64_t(row) + 1);
+            m_slots[at] = static_cast<std::uint32_t>(row + 1);
             ++m_used;
             return true;
         }
@@ -117,14 +119,13 @@ bool CleanTable::insert(std::uint64_t hash, qsizetype row)
 
 void CleanTable::setRow(std::uint64_t hash, qsizetype from, qsizetype to)
 {
-    const std::uint64_t was = (hash & kTagBits) | (std::uint64_t(from) + 1);
+    const auto was = static_cast<std::uint32_t>(from + 1);
     const std::size_t count = m_slots.size();
-    for (std::size_t at = static_cast<std::size_t>(((hash & 0xFFFFFFFFull) * count) >> 32);;
-         at = at + 1 == count ? 0 : at + 1) {
+    for (std::size_t at = homeOf(hash, count);; at = at + 1 == count ? 0 : at + 1) {
         if (m_slots[at] == 0)
             return;
         if (m_slots[at] == was) {
-            m_slots[at] = to < 0 ? kRemoved : (hash & kTagBits) | (std::uint64_t(to) + 1);
+            m_slots[at] = to < 0 ? kRemoved : static_cast<std::uint32_t>(to + 1);
             return;
         }
     }
@@ -137,8 +138,9 @@ void CleanTable::erase(std::uint64_t hash, qsizetype row)
 
 void CleanTable::closeGap(qsizetype row)
 {
-    for (std::uint64_t& slot : m_slots) {
-        if (slot != 0 && slot != kRemoved && static_cast<qsizetype>((slot & ~kTagBits) - 1) > row)
+    const auto gap = static_cast<std::uint32_t>(row + 1);
+    for (std::uint32_t& slot : m_slots) {
+        if (slot != kRemoved && slot > gap)
             --slot;
     }
 }

@@ -84,9 +84,10 @@ private:
                        std::string_view line);
 
     CleanupMode m_mode;
-    // Open addressing with linear probing: 0 empty, kRemoved a removed key, else the high
-    // half of the key's hash and the row plus one.
-    std::vector<std::uint64_t> m_slots;
+    // Open addressing with linear probing: 0 empty, kRemoved a removed key, else the row
+    // plus one. Rows are told apart by their lines' keys, read when a look-up meets them:
+    // 4 bytes a line, and a confirm looks up one key.
+    std::vector<std::uint32_t> m_slots;
     std::size_t m_used = 0;
     bool m_indexed = false;
     QByteArray m_rendering;

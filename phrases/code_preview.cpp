@@ -1,8 +1,8 @@
 #include "phrases/code_preview.h"
 
 #include "base/large_buffer.h"
-#include "base/packed_key.h"
 #include "base/unicode_text.h"
+#include "phrases/key_index.h"
 #include "phrases/phrase_line.h"
 #include "phrases/table_cleanup.h"
 
@@ -116,78 +116,55 @@ std::optional<std::string_view> likelyCode(std::string_view line)
 
 } // namespace
 
+namespace {
+
+quint32 codeTag(std::string_view line)
+{
+    const std::optional<std::string_view> code = likelyCode(line);
+    if (!code)
+        return 0;
+    const auto tag = static_cast<quint32>(detail::hashKey(*code));
+    return tag == 0 ? 1 : tag;
+}
+
+} // namespace
+
 void CodeLookup::prepare(const PhraseLines& lines)
 {
     if (m_valid && m_generation == lines.generation())
         return;
-    m_entries.clear();
-    m_entries.reserve(static_cast<std::size_t>(lines.size()));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (const std::optional<std::string_view> code = likelyCode(lines[i]))
-            m_entries.push_back(
-                {packedKey(*code), static_cast<quint32>(i), static_cast<quint32>(code->size())});
-    }
+    m_codes.clear();
+    detail::reserveLarge(m_codes, static_cast<std::size_t>(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        m_codes.push_back(codeTag(lines[i]));
     m_generation = lines.generation();
     m_valid = true;
 }
 
 void CodeLookup::rowChanged(const PhraseLines& lines, qsizetype row)
 {
-    if (!m_valid)
-        return;
-    const auto at = std::lower_bound(
-        m_entries.begin(), m_entries.end(), row,
-        [](const Entry& entry, qsizetype position) { return entry.position < position; });
-    const bool had = at != m_entries.end() && at->position == row;
-    const std::optional<std::string_view> code = likelyCode(lines[row]);
-    if (code) {
-        const Entry entry{packedKey(*code), static_cast<quint32>(row),
-                          static_cast<quint32>(code->size())};
-        if (had) {
-            *at = entry;
-        } else {
-            const auto offset = at - m_entries.begin();
-            detail::reserveMore(m_entries, 1);
-            m_entries.insert(m_entries.begin() + offset, entry);
-        }
-    } else if (had) {
-        m_entries.erase(at);
-    }
+    if (!m_valid || row >= static_cast<qsizetype>(m_codes.size()))
+        return forget();
+    m_codes[static_cast<std::size_t>(row)] = codeTag(lines[row]);
     m_generation = lines.generation();
 }
 
 void CodeLookup::rowsInserted(const PhraseLines& lines, qsizetype first, qsizetype count)
 {
-    if (!m_valid)
-        return;
-    auto at = std::lower_bound(
-        m_entries.begin(), m_entries.end(), first,
-        [](const Entry& entry, qsizetype position) { return entry.position < position; });
-    for (auto later = at; later != m_entries.end(); ++later)
-        later->position += static_cast<quint32>(count);
-    std::vector<Entry> added;
-    for (qsizetype i = first; i < first + count; ++i) {
-        if (const std::optional<std::string_view> code = likelyCode(lines[i]))
-            added.push_back(
-                {packedKey(*code), static_cast<quint32>(i), static_cast<quint32>(code->size())});
-    }
-    const auto offset = at - m_entries.begin();
-    detail::reserveMore(m_entries, added.size());
-    m_entries.insert(m_entries.begin() + offset, added.begin(), added.end());
+    if (!m_valid || first > static_cast<qsizetype>(m_codes.size()))
+        return forget();
+    detail::reserveMore(m_codes, static_cast<std::size_t>(count));
+    m_codes.insert(m_codes.begin() + first, static_cast<std::size_t>(count), 0);
+    for (qsizetype i = first; i < first + count; ++i)
+        m_codes[static_cast<std::size_t>(i)] = codeTag(lines[i]);
     m_generation = lines.generation();
 }
 
 void CodeLookup::rowRemoved(const PhraseLines& lines, qsizetype row)
 {
-    if (!m_valid)
-        return;
-    auto at = std::lower_bound(
-        m_entries.begin(), m_entries.end(), row,
-        [](const Entry& entry, qsizetype position) { return entry.position < position; });
-    if (at != m_entries.end() && at->position == row)
-        at = m_entries.erase(at);
-    for (auto later = at; later != m_entries.end(); ++later)
-        --later->position;
+    if (!m_valid || row >= static_cast<qsizetype>(m_codes.size()))
+        return forget();
+    m_codes.erase(m_codes.begin() + row);
     m_generation = lines.generation();
 }
 
@@ -195,16 +172,19 @@ std::vector<qsizetype> CodeLookup::linesWithCode(const PhraseLines& lines, std::
                                                  CleanupMode mode)
 {
     prepare(lines);
-    const quint64 key = packedKey(code);
-    const auto length = static_cast<quint32>(code.size());
+    auto tag = static_cast<quint32>(detail::hashKey(code));
+    if (tag == 0)
+        tag = 1;
     std::vector<qsizetype> found;
-    for (const Entry& entry : m_entries) {
-        if (entry.key != key || entry.length != length)
+    const std::size_t rows = m_codes.size();
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (m_codes[row] != tag)
             continue;
-        // Codes longer than eight bytes, and lines of more fields, are settled by the line.
-        const std::optional<PhraseFields> fields = keptFields(lines[entry.position], mode);
+        // Hashes that collide, and lines of more fields, are settled by the line.
+        const auto position = static_cast<qsizetype>(row);
+        const std::optional<PhraseFields> fields = keptFields(lines[position], mode);
         if (fields && fields->code == code)
-            found.push_back(entry.position);
+            found.push_back(position);
     }
     return found;
 }

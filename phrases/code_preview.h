@@ -83,7 +83,7 @@ std::vector<qsizetype> linesWithCode(const PhraseLines& lines, std::string_view 
                                      CleanupMode mode = CleanupMode::OnePerCode);
 
 // linesWithCode for one code after another, on every keystroke: the code of every line
-// is kept in one small array, built in one pass over the table whenever the table has
+// is kept in one small array of hashes, built in one pass over the table whenever the table has
 // changed, so that a look-up reads that array in order instead of the lines spread over
 // the table's memory.
 class CodeLookup {
@@ -103,18 +103,13 @@ public:
     void forget() { m_valid = false; }
 
 private:
-    // The first eight bytes of a line's code field (as its first two TABs cut it, what
-    // follows the only TAB of a two-field line, or as the line's fields give it for a line
-    // that starts with whitespace), and its length.
-    struct Entry {
-        quint64 key;
-        quint32 position;
-        quint32 length;
-    };
-
     quint64 m_generation = 0;
     bool m_valid = false;
-    std::vector<Entry> m_entries;
+    // Each row's code as 32 bits of its hash, 0 for a row without a code field (as its
+    // first two TABs cut it, what follows the only TAB of a two-field line, or as the
+    // line's fields give it for a line that starts with whitespace): 4 bytes a line, read
+    // in order; the few rows whose hash matches are settled by their lines.
+    std::vector<quint32> m_codes;
 };
 
 // The weight Rime reads from a weight field: an integer in the range of int, optionally

@@ -4,12 +4,32 @@
 #include "phrases/key_index.h"
 #include "phrases/phrase_line.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace tovalune {
+
+namespace {
+
+std::uint32_t tagOf(std::string_view line)
+{
+    return static_cast<std::uint32_t>(detail::hashKey(firstField(line)));
+}
+
+// A whole recount is cheaper than the per-tag passes of a large insertion (a merge).
+constexpr qsizetype kMostFollowedRows = 16;
+
+} // namespace
 
 PhraseCounts PhraseCounter::counts(const PhraseLines& lines)
 {
-    if (!m_valid || m_generation != lines.generation())
+    if (!m_valid || m_generation != lines.generation()) {
         build(lines);
+        // A whole count follows a whole-table change (a read, a save's clean-up, Organize):
+        // the large arrays of that change and of the count were freed just now.
+        if (static_cast<std::size_t>(lines.size()) * 8 >= detail::kLargeRangeBytes)
+            detail::returnFreedMemory();
+    }
     if (!m_valid)
         return countPhrases(lines);
     return {lines.size(), m_distinct};
@@ -18,8 +38,8 @@ PhraseCounts PhraseCounter::counts(const PhraseLines& lines)
 void PhraseCounter::forget()
 {
     m_valid = false;
-    m_rowHashes = {};
-    m_slots = {};
+    m_rowTags = {};
+    m_sharedTags = {};
     m_distinct = 0;
 }
 
@@ -29,133 +49,135 @@ void PhraseCounter::build(const PhraseLines& lines)
     // Rows are kept in 32 bits, as the clean-ups' indexes keep them.
     if (lines.size() >= qsizetype(UINT32_MAX))
         return;
-    m_rowHashes.resize(static_cast<std::size_t>(lines.size()));
-    m_slots.resize(std::max<std::size_t>(16, static_cast<std::size_t>(lines.size()) * 3 / 2 + 1));
-    for (qsizetype row = 0; row < lines.size(); ++row) {
-        const std::string_view field = firstField(lines[row]);
-        const std::uint64_t hash = detail::hashKey(field);
-        if (hash == 0)
-            return forget();
-        Slot& slot = m_slots[slotOf(hash)];
-        if (slot.hash == 0) {
-            slot = {hash, 1, static_cast<std::uint32_t>(row)};
-            ++m_distinct;
-        } else if (firstField(lines[slot.firstRow]) == field) {
-            ++slot.lines;
-        } else {
-            // Two first fields share a hash: only counting the table tells them apart.
-            return forget();
+    const auto rows = static_cast<std::size_t>(lines.size());
+    detail::reserveLarge(m_rowTags, rows);
+    m_rowTags.resize(rows);
+    // The first row of each tag, while counting: a row whose first field differs from
+    // that row's shares the tag with another field, and is settled after the pass.
+    struct Slot {
+        std::uint32_t tag;
+        std::uint32_t rowPlusOne;
+    };
+    detail::ZeroedArray<Slot> slots(std::max<std::size_t>(16, rows * 3 / 2 + 1));
+    std::vector<std::uint32_t> otherFields;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::string_view field = firstField(lines[static_cast<qsizetype>(row)]);
+        const auto tag = static_cast<std::uint32_t>(detail::hashKey(field));
+        m_rowTags[row] = tag;
+        for (std::size_t at = static_cast<std::size_t>((std::uint64_t(tag) * slots.size()) >> 32);;
+             at = at + 1 == slots.size() ? 0 : at + 1) {
+            Slot& slot = slots[at];
+            if (slot.rowPlusOne == 0) {
+                slot = {tag, static_cast<std::uint32_t>(row + 1)};
+                ++m_distinct;
+                break;
+            }
+            if (slot.tag == tag) {
+                if (firstField(lines[slot.rowPlusOne - 1]) != field)
+                    otherFields.push_back(static_cast<std::uint32_t>(row));
+                break;
+            }
         }
-        m_rowHashes[static_cast<std::size_t>(row)] = hash;
+    }
+    if (!otherFields.empty()) {
+        // The tags several fields share were counted once: their rows are counted again
+        // one by one.
+        std::vector<std::uint32_t> shared;
+        for (std::uint32_t row : otherFields)
+            shared.push_back(m_rowTags[row]);
+        std::sort(shared.begin(), shared.end());
+        shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+        recount(lines, 0, 0, shared);
     }
     m_valid = true;
     m_generation = lines.generation();
 }
 
+qsizetype PhraseCounter::distinctOf(std::uint32_t tag) const
+{
+    const auto found = m_sharedTags.find(tag);
+    return found == m_sharedTags.end() ? 1 : found->second;
+}
+
+void PhraseCounter::recount(const PhraseLines& lines, qsizetype first, qsizetype count,
+                            const std::vector<std::uint32_t>& oldTags)
+{
+    struct Group {
+        std::uint32_t tag;
+        bool existed;
+        std::vector<std::string_view> fields;
+    };
+    std::vector<Group> groups;
+    const auto groupOf = [&groups](std::uint32_t tag) -> Group* {
+        for (Group& group : groups) {
+            if (group.tag == tag)
+                return &group;
+        }
+        return nullptr;
+    };
+    for (std::uint32_t tag : oldTags) {
+        if (!groupOf(tag))
+            groups.push_back({tag, true, {}});
+    }
+    for (qsizetype row = first; row < first + count; ++row) {
+        if (!groupOf(m_rowTags[static_cast<std::size_t>(row)]))
+            groups.push_back({m_rowTags[static_cast<std::size_t>(row)], false, {}});
+    }
+    const std::size_t rows = m_rowTags.size();
+    for (std::size_t row = 0; row < rows; ++row) {
+        Group* group = groupOf(m_rowTags[row]);
+        if (!group)
+            continue;
+        const auto at = static_cast<qsizetype>(row);
+        // A row outside the changed ones had the tag before the change as well.
+        if (at < first || at >= first + count)
+            group->existed = true;
+        const std::string_view field = firstField(lines[at]);
+        if (std::find(group->fields.begin(), group->fields.end(), field) == group->fields.end())
+            group->fields.push_back(field);
+    }
+    for (const Group& group : groups) {
+        const qsizetype before = group.existed ? distinctOf(group.tag) : 0;
+        const auto after = static_cast<qsizetype>(group.fields.size());
+        m_distinct += after - before;
+        if (after >= 2)
+            m_sharedTags[group.tag] = after;
+        else
+            m_sharedTags.erase(group.tag);
+    }
+}
+
 void PhraseCounter::rowChanged(const PhraseLines& lines, qsizetype row)
 {
-    if (!m_valid || row >= static_cast<qsizetype>(m_rowHashes.size()))
+    if (!m_valid || row >= static_cast<qsizetype>(m_rowTags.size()))
         return forget();
-    remove(m_rowHashes[static_cast<std::size_t>(row)]);
-    m_rowHashes[static_cast<std::size_t>(row)] = 0;
-    const std::uint64_t hash = detail::hashKey(firstField(lines[row]));
-    if (!add(lines, row, hash))
-        return forget();
-    m_rowHashes[static_cast<std::size_t>(row)] = hash;
+    const std::uint32_t old = m_rowTags[static_cast<std::size_t>(row)];
+    m_rowTags[static_cast<std::size_t>(row)] = tagOf(lines[row]);
+    recount(lines, row, 1, {old});
     m_generation = lines.generation();
 }
 
 void PhraseCounter::rowsInserted(const PhraseLines& lines, qsizetype first, qsizetype count)
 {
-    if (!m_valid || first > static_cast<qsizetype>(m_rowHashes.size()) ||
-        lines.size() >= qsizetype(UINT32_MAX))
+    if (!m_valid || first > static_cast<qsizetype>(m_rowTags.size()) ||
+        lines.size() >= qsizetype(UINT32_MAX) || count > kMostFollowedRows)
         return forget();
-    detail::reserveMore(m_rowHashes, static_cast<std::size_t>(count));
-    m_rowHashes.insert(m_rowHashes.begin() + first, static_cast<std::size_t>(count), 0);
-    for (qsizetype row = first; row < first + count; ++row) {
-        const std::uint64_t hash = detail::hashKey(firstField(lines[row]));
-        if (!add(lines, row, hash))
-            return forget();
-        m_rowHashes[static_cast<std::size_t>(row)] = hash;
-    }
+    detail::reserveMore(m_rowTags, static_cast<std::size_t>(count));
+    m_rowTags.insert(m_rowTags.begin() + first, static_cast<std::size_t>(count), 0);
+    for (qsizetype row = first; row < first + count; ++row)
+        m_rowTags[static_cast<std::size_t>(row)] = tagOf(lines[row]);
+    recount(lines, first, count, {});
     m_generation = lines.generation();
 }
 
 void PhraseCounter::rowRemoved(const PhraseLines& lines, qsizetype row)
 {
-    if (!m_valid || row >= static_cast<qsizetype>(m_rowHashes.size()))
+    if (!m_valid || row >= static_cast<qsizetype>(m_rowTags.size()))
         return forget();
-    remove(m_rowHashes[static_cast<std::size_t>(row)]);
-    m_rowHashes.erase(m_rowHashes.begin() + row);
+    const std::uint32_t old = m_rowTags[static_cast<std::size_t>(row)];
+    m_rowTags.erase(m_rowTags.begin() + row);
+    recount(lines, 0, 0, {old});
     m_generation = lines.generation();
-}
-
-bool PhraseCounter::add(const PhraseLines& lines, qsizetype row, std::uint64_t hash)
-{
-    if (hash == 0)
-        return false;
-    if ((m_distinct + 1) * 3 > static_cast<qsizetype>(m_slots.size()) * 2)
-        grow();
-    Slot& slot = m_slots[slotOf(hash)];
-    if (slot.hash == 0) {
-        slot = {hash, 1, 0};
-        ++m_distinct;
-        return true;
-    }
-    // The hash is counted already: another row with it tells whether it is the same text.
-    const std::string_view field = firstField(lines[row]);
-    for (std::size_t other = 0; other < m_rowHashes.size(); ++other) {
-        if (m_rowHashes[other] == hash && static_cast<qsizetype>(other) != row) {
-            if (firstField(lines[static_cast<qsizetype>(other)]) != field)
-                return false;
-            ++slot.lines;
-            return true;
-        }
-    }
-    return false;
-}
-
-void PhraseCounter::remove(std::uint64_t hash)
-{
-    std::size_t at = slotOf(hash);
-    if (m_slots[at].hash == 0)
-        return;
-    if (--m_slots[at].lines > 0)
-        return;
-    --m_distinct;
-    // Backward shift: the slots after it that would be found from before it move up.
-    const std::size_t size = m_slots.size();
-    for (std::size_t next = (at + 1) % size;; next = (next + 1) % size) {
-        if (m_slots[next].hash == 0)
-            break;
-        const std::size_t home = static_cast<std::size_t>(m_slots[next].hash % size);
-        // The slot stays where it is when its home lies in (at, next].
-        const bool stays = at <= next ? (home > at && home <= next) : (home > at || home <= next);
-        if (stays)
-            continue;
-        m_slots[at] = m_slots[next];
-        at = next;
-    }
-    m_slots[at] = Slot{};
-}
-
-std::size_t PhraseCounter::slotOf(std::uint64_t hash) const
-{
-    const std::size_t size = m_slots.size();
-    for (std::size_t at = static_cast<std::size_t>(hash % size);; at = (at + 1) % size) {
-        if (m_slots[at].hash == hash || m_slots[at].hash == 0)
-            return at;
-    }
-}
-
-void PhraseCounter::grow()
-{
-    std::vector<Slot> old = std::move(m_slots);
-    m_slots.assign(old.size() * 2, Slot{});
-    for (const Slot& slot : old) {
-        if (slot.hash != 0)
-            m_slots[slotOf(slot.hash)] = slot;
-    }
 }
 
 } // namespace tovalune

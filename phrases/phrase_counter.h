@@ -10,6 +10,7 @@
 #include "phrases/table_cleanup.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace tovalune {
@@ -29,27 +30,23 @@ public:
 
 private:
     void build(const PhraseLines& lines);
-    // Counts `hash`, the first field of the line at `row`, as one more line; false when a
-    // different first field has the same hash, which the kept counts cannot tell apart.
-    bool add(const PhraseLines& lines, qsizetype row, std::uint64_t hash);
-    void remove(std::uint64_t hash);
-    std::size_t slotOf(std::uint64_t hash) const;
-    void grow();
-
-    struct Slot {
-        // The first field's hash; 0 for an empty slot.
-        std::uint64_t hash = 0;
-        std::uint32_t lines = 0;
-        // While counting the whole table: the first row with this first field.
-        std::uint32_t firstRow = 0;
-    };
+    // The rows [first, first + count) are new or changed, and rows of `oldTags` changed or
+    // went: the distinct first fields of every tag concerned are counted again from the
+    // rows that have it now.
+    void recount(const PhraseLines& lines, qsizetype first, qsizetype count,
+                 const std::vector<std::uint32_t>& oldTags);
+    // How many distinct first fields the rows of a tag in use have.
+    qsizetype distinctOf(std::uint32_t tag) const;
 
     bool m_valid = false;
     quint64 m_generation = 0;
-    // The hash of each row's first field, for the row's old text when it changes.
-    std::vector<std::uint64_t> m_rowHashes;
-    // Open addressing with linear probing and backward-shift removal.
-    std::vector<Slot> m_slots;
+    // Each row's tag: 32 bits of its first field's hash. A row's tag is all that is kept
+    // of it, so a table of a million lines costs 4 bytes a line; the rows of a changed tag
+    // are found by one pass over this array and their first fields read from the lines.
+    std::vector<std::uint32_t> m_rowTags;
+    // The tags that several distinct first fields share (a few dozen in a million lines),
+    // with how many; every other tag in use stands for one.
+    std::unordered_map<std::uint32_t, qsizetype> m_sharedTags;
     qsizetype m_distinct = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "base/unicode_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace tovalune {
@@ -27,20 +28,50 @@ PhraseLines::PhraseLines(std::initializer_list<std::string_view> lines)
 
 PhraseLines::PhraseLines(QByteArray bytes, std::vector<Span> spans)
     : m_bytes(std::move(bytes))
-    , m_spans(std::move(spans))
 {
-    for (const Span& span : m_spans)
-        m_liveBytes += span.size;
+    bool inOrder = true;
+    qsizetype end = 0;
+    qsizetype total = 0;
+    for (const Span& span : spans) {
+        inOrder = inOrder && span.offset >= end;
+        end = span.offset + span.size;
+        total += span.size;
+    }
+    detail::reserveLarge(m_offsets, spans.size() + 1);
+    if (inOrder) {
+        // The reading leaves out header lines and repeats: the lines kept move down over
+        // them, in the buffer they were read into.
+        char* data = m_bytes.data();
+        qsizetype out = 0;
+        for (const Span& span : spans) {
+            if (span.offset != out)
+                std::memmove(data + out, data + span.offset, static_cast<std::size_t>(span.size));
+            m_offsets.push_back(out);
+            out += span.size;
+        }
+        m_offsets.push_back(out);
+        m_bytes.truncate(out);
+        if (m_bytes.capacity() - m_bytes.size() > m_bytes.size() / 16)
+            m_bytes.squeeze();
+    } else {
+        QByteArray laidOut;
+        laidOut.reserve(total);
+        for (const Span& span : spans) {
+            m_offsets.push_back(laidOut.size());
+            laidOut.append(m_bytes.constData() + span.offset, span.size);
+        }
+        m_offsets.push_back(laidOut.size());
+        m_bytes = std::move(laidOut);
+    }
     m_generation = nextGeneration();
 }
 
 PhraseLines::PhraseLines(const PhraseLines& other)
     : m_bytes(other.m_bytes)
-    , m_liveBytes(other.m_liveBytes)
     , m_generation(other.m_generation)
 {
-    detail::reserveLarge(m_spans, other.m_spans.size());
-    m_spans.assign(other.m_spans.begin(), other.m_spans.end());
+    detail::reserveLarge(m_offsets, other.m_offsets.size());
+    m_offsets.assign(other.m_offsets.begin(), other.m_offsets.end());
 }
 
 PhraseLines& PhraseLines::operator=(const PhraseLines& other)
@@ -55,127 +86,169 @@ QString PhraseLines::toQString(qsizetype i) const
     return text::fromUtf8((*this)[i]);
 }
 
+void PhraseLines::changed()
+{
+    m_generation = nextGeneration();
+}
+
+void PhraseLines::splice(qsizetype first, qsizetype count, const char* data, qsizetype size,
+                         const qsizetype* lineEnds, qsizetype lineCount)
+{
+    // Bytes that lie in this buffer are copied first: moving the lines would move them.
+    std::string own;
+    if (size > 0 && data >= m_bytes.constData() && data < m_bytes.constData() + m_bytes.size()) {
+        own.assign(data, static_cast<std::size_t>(size));
+        data = own.data();
+    }
+    if (m_offsets.empty())
+        m_offsets.push_back(0);
+    const auto at = [this](qsizetype i) -> qsizetype& {
+        return m_offsets[static_cast<std::size_t>(i)];
+    };
+    const qsizetype from = at(first);
+    const qsizetype to = at(first + count);
+    const qsizetype oldSize = m_bytes.size();
+    const qsizetype delta = size - (to - from);
+    if (delta > 0) {
+        m_bytes.resize(oldSize + delta);
+        char* bytes = m_bytes.data();
+        std::memmove(bytes + to + delta, bytes + to, static_cast<std::size_t>(oldSize - to));
+        if (size > 0)
+            std::memcpy(bytes + from, data, static_cast<std::size_t>(size));
+    } else if (size > 0 || delta < 0) {
+        char* bytes = m_bytes.data();
+        if (size > 0)
+            std::memcpy(bytes + from, data, static_cast<std::size_t>(size));
+        if (delta < 0) {
+            std::memmove(bytes + from + size, bytes + to, static_cast<std::size_t>(oldSize - to));
+            m_bytes.truncate(oldSize + delta);
+        }
+    }
+
+    // The ends of the lines put in take the place of the ends of the lines they replace.
+    const auto ends = m_offsets.begin() + first + 1;
+    if (lineCount > count) {
+        detail::reserveMore(m_offsets, static_cast<std::size_t>(lineCount - count));
+        m_offsets.insert(m_offsets.begin() + first + 1 + count,
+                         static_cast<std::size_t>(lineCount - count), 0);
+    } else if (lineCount < count) {
+        m_offsets.erase(ends, ends + (count - lineCount));
+    }
+    for (qsizetype k = 0; k < lineCount; ++k)
+        at(first + 1 + k) = from + lineEnds[k];
+    if (delta != 0) {
+        for (auto later = m_offsets.begin() + first + 1 + lineCount; later != m_offsets.end();
+             ++later)
+            *later += delta;
+    }
+    if (m_offsets.size() == 1)
+        m_offsets.clear();
+    changed();
+}
+
 void PhraseLines::append(std::string_view line)
 {
-    const qsizetype size = static_cast<qsizetype>(line.size());
-    detail::reserveMore(m_spans, 1);
-    m_spans.push_back({m_bytes.size(), size});
-    m_bytes.append(line.data(), size);
-    m_liveBytes += size;
-    m_generation = nextGeneration();
+    const auto size = static_cast<qsizetype>(line.size());
+    splice(this->size(), 0, line.data(), size, &size, 1);
 }
 
 void PhraseLines::replace(qsizetype i, std::string_view line)
 {
-    Span& span = m_spans[static_cast<std::size_t>(i)];
-    m_liveBytes -= span.size;
-    span = {m_bytes.size(), static_cast<qsizetype>(line.size())};
-    m_bytes.append(line.data(), span.size);
-    m_liveBytes += span.size;
-    m_generation = nextGeneration();
-    compactIfWasteful();
+    const auto size = static_cast<qsizetype>(line.size());
+    splice(i, 1, line.data(), size, &size, 1);
 }
 
 void PhraseLines::removeAt(qsizetype i)
 {
-    m_liveBytes -= m_spans[static_cast<std::size_t>(i)].size;
-    m_spans.erase(m_spans.begin() + i);
-    m_generation = nextGeneration();
-    compactIfWasteful();
+    splice(i, 1, nullptr, 0, nullptr, 0);
 }
 
 void PhraseLines::clear()
 {
     m_bytes.clear();
-    m_spans.clear();
-    m_liveBytes = 0;
-    m_generation = nextGeneration();
+    m_offsets.clear();
+    changed();
 }
 
 PhraseLines PhraseLines::slice(qsizetype first, qsizetype count) const
 {
-    qsizetype bytes = 0;
-    for (qsizetype i = first; i < first + count; ++i)
-        bytes += m_spans[static_cast<std::size_t>(i)].size;
     PhraseLines part;
-    part.m_bytes.reserve(bytes);
-    part.m_spans.reserve(static_cast<std::size_t>(count));
-    for (qsizetype i = first; i < first + count; ++i)
-        part.append((*this)[i]);
+    if (count <= 0)
+        return part;
+    const qsizetype from = m_offsets[static_cast<std::size_t>(first)];
+    const qsizetype to = m_offsets[static_cast<std::size_t>(first + count)];
+    part.m_bytes = QByteArray(m_bytes.constData() + from, to - from);
+    part.m_offsets.reserve(static_cast<std::size_t>(count) + 1);
+    for (qsizetype i = first; i <= first + count; ++i)
+        part.m_offsets.push_back(m_offsets[static_cast<std::size_t>(i)] - from);
+    part.changed();
     return part;
 }
 
 void PhraseLines::replaceRange(qsizetype first, qsizetype count, const PhraseLines& lines)
 {
-    for (qsizetype i = first; i < first + count; ++i)
-        m_liveBytes -= m_spans[static_cast<std::size_t>(i)].size;
-    std::vector<Span> added;
-    added.reserve(static_cast<std::size_t>(lines.size()));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        added.push_back({m_bytes.size(), static_cast<qsizetype>(line.size())});
-        m_bytes.append(line.data(), static_cast<qsizetype>(line.size()));
-        m_liveBytes += static_cast<qsizetype>(line.size());
+    if (&lines == this) {
+        const PhraseLines copy = lines;
+        return replaceRange(first, count, copy);
     }
-    const auto from = m_spans.begin() + first;
-    m_spans.insert(m_spans.erase(from, from + count), added.begin(), added.end());
-    m_generation = nextGeneration();
-    compactIfWasteful();
+    splice(first, count, lines.m_bytes.constData(), lines.m_bytes.size(),
+           lines.m_offsets.empty() ? nullptr : lines.m_offsets.data() + 1, lines.size());
 }
 
 void PhraseLines::keepOnly(const std::vector<qsizetype>& positions)
 {
-    // The clean-ups keep each line at or before where it stood, so the kept spans can
-    // move down in place: a table of a million lines then needs no second array.
-    bool inPlace = true;
-    for (std::size_t k = 0; k < positions.size() && inPlace; ++k)
-        inPlace = positions[k] >= static_cast<qsizetype>(k);
-    qsizetype liveBytes = 0;
-    if (inPlace) {
-        for (std::size_t k = 0; k < positions.size(); ++k) {
-            m_spans[k] = m_spans[static_cast<std::size_t>(positions[k])];
-            liveBytes += m_spans[k].size;
-        }
-        m_spans.resize(positions.size());
-    } else {
-        std::vector<Span> kept;
-        detail::reserveLarge(kept, positions.size());
-        for (qsizetype position : positions) {
-            kept.push_back(m_spans[static_cast<std::size_t>(position)]);
-            liveBytes += kept.back().size;
-        }
-        m_spans = std::move(kept);
+    // The clean-ups keep lines in their order: the kept ones then move down in place, and
+    // a table of a million lines needs no second buffer.
+    bool inOrder = true;
+    for (std::size_t k = 1; k < positions.size() && inOrder; ++k)
+        inOrder = positions[k] > positions[k - 1];
+    if (positions.empty()) {
+        clear();
+        return;
     }
-    m_liveBytes = liveBytes;
-    m_generation = nextGeneration();
-    compactIfWasteful();
+    if (inOrder) {
+        char* bytes = m_bytes.data();
+        qsizetype out = 0;
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            const auto position = static_cast<std::size_t>(positions[k]);
+            const qsizetype from = m_offsets[position];
+            const qsizetype size = m_offsets[position + 1] - from;
+            if (from != out)
+                std::memmove(bytes + out, bytes + from, static_cast<std::size_t>(size));
+            m_offsets[k] = out;
+            out += size;
+        }
+        m_offsets[positions.size()] = out;
+        m_offsets.resize(positions.size() + 1);
+        m_bytes.truncate(out);
+    } else {
+        QByteArray bytes;
+        std::vector<qsizetype> offsets;
+        detail::reserveLarge(offsets, positions.size() + 1);
+        qsizetype total = 0;
+        for (qsizetype position : positions)
+            total += static_cast<qsizetype>((*this)[position].size());
+        bytes.reserve(total);
+        detail::preferLargePages(bytes.data(), static_cast<std::size_t>(bytes.capacity()));
+        for (qsizetype position : positions) {
+            offsets.push_back(bytes.size());
+            const std::string_view line = (*this)[position];
+            bytes.append(line.data(), static_cast<qsizetype>(line.size()));
+        }
+        offsets.push_back(bytes.size());
+        m_bytes = std::move(bytes);
+        m_offsets = std::move(offsets);
+    }
+    changed();
 }
 
 std::vector<std::string> PhraseLines::toStdStrings() const
 {
     std::vector<std::string> lines;
-    lines.reserve(m_spans.size());
+    lines.reserve(static_cast<std::size_t>(size()));
     for (qsizetype i = 0; i < size(); ++i)
         lines.emplace_back((*this)[i]);
     return lines;
-}
-
-void PhraseLines::compactIfWasteful()
-{
-    // Replaced and removed lines leave their bytes behind; copy the live ones once the
-    // waste outweighs them, so memory stays proportional to the table.
-    const qsizetype waste = m_bytes.size() - m_liveBytes;
-    if (waste < 64 * 1024 || waste < m_liveBytes)
-        return;
-    QByteArray bytes;
-    bytes.reserve(m_liveBytes);
-    detail::preferLargePages(bytes.data(), static_cast<std::size_t>(bytes.capacity()));
-    for (Span& span : m_spans) {
-        const qsizetype offset = bytes.size();
-        bytes.append(m_bytes.constData() + span.offset, span.size);
-        span.offset = offset;
-    }
-    m_bytes = std::move(bytes);
 }
 
 bool operator==(const PhraseLines& a, const PhraseLines& b)

@@ -2,9 +2,11 @@
 
 // `phrases`: the ordered list of phrase lines, stored as UTF-8 in one buffer so that a
 // table of a million entries costs little more memory than its file. UTF-8 byte order
-// is code point order, which is the order texts sort in. Kept for the measured memory of
-// a million entries: 2.68 x the file above the empty window (bench/README.md), where one
-// QString per line costs several times that.
+// is code point order, which is the order texts sort in. The lines stand in the buffer in
+// their order with nothing between them, so a line's position is all that is kept of it
+// (8 bytes a line) and a changed line moves the ones after it in place. Kept for the
+// measured memory of a million entries (bench/README.md), where one QString per line
+// costs several times the file.
 
 #include <QByteArray>
 #include <QString>
@@ -27,25 +29,27 @@ public:
     PhraseLines(std::initializer_list<std::string_view> lines);
     // Takes over a buffer and the positions of the lines inside it.
     PhraseLines(QByteArray bytes, std::vector<Span> spans);
-    // A copy shares the buffer until either side changes it; its positions are laid out
-    // like those of a table just read.
+    // A copy shares the buffer until either side changes it.
     PhraseLines(const PhraseLines& other);
     PhraseLines& operator=(const PhraseLines& other);
     PhraseLines(PhraseLines&&) noexcept = default;
     PhraseLines& operator=(PhraseLines&&) noexcept = default;
     ~PhraseLines() = default;
 
-    qsizetype size() const { return static_cast<qsizetype>(m_spans.size()); }
+    qsizetype size() const
+    {
+        return m_offsets.empty() ? 0 : static_cast<qsizetype>(m_offsets.size()) - 1;
+    }
     // A number that changes with every change of the lines and is kept by a copy: what
     // was worked out from one content can be kept while the number stays.
     quint64 generation() const { return m_generation; }
-    bool isEmpty() const { return m_spans.empty(); }
+    bool isEmpty() const { return size() == 0; }
 
     // A view that stays valid until the list is next changed.
     std::string_view operator[](qsizetype i) const
     {
-        const Span& span = m_spans[static_cast<std::size_t>(i)];
-        return {m_bytes.constData() + span.offset, static_cast<std::size_t>(span.size)};
+        const qsizetype* offset = m_offsets.data() + i;
+        return {m_bytes.constData() + offset[0], static_cast<std::size_t>(offset[1] - offset[0])};
     }
     QString toQString(qsizetype i) const;
 
@@ -68,11 +72,17 @@ public:
     friend bool operator==(const PhraseLines& a, const PhraseLines& b);
 
 private:
-    void compactIfWasteful();
+    // Puts `size` bytes from `data` where the `count` lines from `first` stood, as
+    // `lineCount` lines that end at `lineEnds` (counted from `data`). The lines after
+    // them move in place.
+    void splice(qsizetype first, qsizetype count, const char* data, qsizetype size,
+                const qsizetype* lineEnds, qsizetype lineCount);
+    void changed();
 
     QByteArray m_bytes;
-    std::vector<Span> m_spans;
-    qsizetype m_liveBytes = 0;
+    // Where each line starts, and after the last one where the bytes end: line i is
+    // [m_offsets[i], m_offsets[i + 1]). Empty for a list without lines.
+    std::vector<qsizetype> m_offsets;
     quint64 m_generation = 0;
 };
 

@@ -2,6 +2,7 @@
 // whole table counted or looked up again, on random tables whose few texts keep repeating.
 
 #include "phrases/code_preview.h"
+#include "phrases/key_index.h"
 #include "phrases/phrase_counter.h"
 #include "phrases/table_cleanup.h"
 
@@ -9,6 +10,7 @@
 
 #include <random>
 #include <string>
+#include <unordered_map>
 
 using namespace tovalune;
 
@@ -107,6 +109,55 @@ TEST(PhraseCounter, FollowsSingleLineChangesExactly)
                 ASSERT_EQ(counts.total, expected.total) << "step " << step;
                 ASSERT_EQ(counts.distinct, expected.distinct) << "step " << step;
             }
+        }
+    }
+}
+
+TEST(PhraseCounter, TextsWhoseShortHashesCollideStayApart)
+{
+    // The counter keeps 32 bits of each first field's hash: two texts that share them must
+    // still count as two, through every kind of change and a count from scratch.
+    std::unordered_map<std::uint32_t, std::string> seen;
+    std::string first;
+    std::string second;
+    for (int i = 0; second.empty(); ++i) {
+        std::string text = "词" + std::to_string(i);
+        const auto tag = static_cast<std::uint32_t>(detail::hashKey(text));
+        if (const auto found = seen.find(tag); found != seen.end()) {
+            first = found->second;
+            second = text;
+        } else {
+            seen.emplace(tag, std::move(text));
+        }
+    }
+    const std::string texts[] = {first, second, "其他"};
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto below = [&random](int n) {
+            return std::uniform_int_distribution<int>(0, n - 1)(random);
+        };
+        const auto line = [&] { return texts[below(3)] + "\t" + "abc"[below(3)] + "\t1\n"; };
+        PhraseLines lines;
+        for (int i = below(6); i > 0; --i)
+            lines.append(line());
+        PhraseCounter counter;
+        ASSERT_EQ(counter.counts(lines).distinct, countPhrases(lines).distinct);
+        for (int step = 0; step < 60; ++step) {
+            const int kind = lines.isEmpty() ? 1 : below(3);
+            const auto row = static_cast<qsizetype>(lines.isEmpty() ? 0 : below(int(lines.size())));
+            if (kind == 0) {
+                lines.replace(row, line());
+                counter.rowChanged(lines, row);
+            } else if (kind == 1) {
+                lines.append(line());
+                counter.rowsInserted(lines, lines.size() - 1, 1);
+            } else {
+                lines.removeAt(row);
+                counter.rowRemoved(lines, row);
+            }
+            ASSERT_EQ(counter.counts(lines).distinct, countPhrases(lines).distinct)
+                << "step " << step;
         }
     }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace tovalune;
 using namespace std::literals;
 using Lines = std::vector<std::string>;
@@ -87,6 +90,85 @@ TEST(PhraseLinesStore, EditsSurviveCompaction)
     EXPECT_EQ(lines.size(), 2999);
     EXPECT_EQ(lines[0], "4" + std::string(39, 'b') + '\n');
     EXPECT_EQ(lines[2998], "4" + std::string(39, static_cast<char>('a' + 2999 % 26)) + '\n');
+}
+
+TEST(PhraseLinesStore, EveryEditMatchesAListOfStrings)
+{
+    // Lines of every size (empty, one byte, long), edits anywhere, lines taken from the
+    // table itself, and copies that share the bytes until one side changes.
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto below = [&random](std::size_t n) {
+            return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+        };
+        const auto line = [&]() {
+            const std::size_t size = below(4) == 0 ? below(300) : below(6);
+            return std::string(size, static_cast<char>('a' + below(26))) +
+                   (below(5) == 0 ? "" : "\n");
+        };
+        PhraseLines lines;
+        Lines model;
+        for (int step = 0; step < 200; ++step) {
+            const std::size_t kind = model.empty() ? 0 : below(7);
+            const std::size_t row = model.empty() ? 0 : below(model.size());
+            if (kind == 0) {
+                const std::string added = line();
+                lines.append(added);
+                model.push_back(added);
+            } else if (kind == 1) {
+                const std::string changed = line();
+                lines.replace(static_cast<qsizetype>(row), changed);
+                model[row] = changed;
+            } else if (kind == 2) {
+                lines.removeAt(static_cast<qsizetype>(row));
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(row));
+            } else if (kind == 3) {
+                // Another line of the table put in this one's place, read from the buffer.
+                const std::size_t other = below(model.size());
+                lines.replace(static_cast<qsizetype>(row), lines[static_cast<qsizetype>(other)]);
+                model[row] = model[other];
+            } else if (kind == 4) {
+                // A stretch of the table put back elsewhere, larger or smaller.
+                const std::size_t count = below(model.size() - row + 1);
+                const std::size_t from = below(model.size());
+                const std::size_t taken = below(model.size() - from + 1);
+                const PhraseLines part =
+                    lines.slice(static_cast<qsizetype>(from), static_cast<qsizetype>(taken));
+                const Lines modelPart(model.begin() + static_cast<std::ptrdiff_t>(from),
+                                      model.begin() + static_cast<std::ptrdiff_t>(from + taken));
+                lines.replaceRange(static_cast<qsizetype>(row), static_cast<qsizetype>(count),
+                                   part);
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(row),
+                            model.begin() + static_cast<std::ptrdiff_t>(row + count));
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(row), modelPart.begin(),
+                             modelPart.end());
+            } else if (kind == 5) {
+                // Kept in order (as the clean-ups keep) or reordered (as Organize does).
+                Positions kept;
+                for (std::size_t i = 0; i < model.size(); ++i) {
+                    if (below(4) != 0)
+                        kept.push_back(static_cast<qsizetype>(i));
+                }
+                if (below(2) == 0)
+                    std::shuffle(kept.begin(), kept.end(), random);
+                lines.keepOnly(kept);
+                Lines keptModel;
+                for (qsizetype position : kept)
+                    keptModel.push_back(model[static_cast<std::size_t>(position)]);
+                model = keptModel;
+            } else {
+                // A copy changed on one side leaves the other as it was.
+                PhraseLines copy = lines;
+                copy.replace(static_cast<qsizetype>(row), "copy only\n");
+                ASSERT_EQ(lines.toStdStrings(), model);
+                lines = copy;
+                model[row] = "copy only\n";
+            }
+            ASSERT_EQ(lines.size(), static_cast<qsizetype>(model.size())) << "step " << step;
+            ASSERT_EQ(lines.toStdStrings(), model) << "step " << step;
+        }
+    }
 }
 
 TEST(PhraseLinesStore, PositionAfterRebuildFollowsOrDrops)
