@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 
+#include <span>
 #include <utility>
 
 namespace tovalune {
@@ -12,11 +13,7 @@ namespace tovalune {
 FileWriteOutcome performFileWrite(const FileWrite& write)
 {
     FileWriteOutcome outcome;
-    try {
-        outcome.backup = write.backups.backupBeforeWrite(write.path);
-    } catch (const std::exception& failure) {
-        outcome.backupError = describeFailure(failure);
-    }
+    // The old bytes are read before the write gives the old file to the copies.
     if (!write.capturePath.isEmpty()) {
         try {
             outcome.captured = readWholeFile(write.capturePath);
@@ -25,7 +22,11 @@ FileWriteOutcome performFileWrite(const FileWrite& write)
         }
     }
     try {
-        outcome.removedLeftovers = writeFileAtomically(write.path, write.bytes).removedLeftovers;
+        const QByteArrayView bytes(write.bytes);
+        BackedUpWrite written = write.backups.replaceWithBackup(write.path, std::span(&bytes, 1));
+        outcome.backup = std::move(written.backup);
+        outcome.backupError = std::move(written.backupFailure);
+        outcome.removedLeftovers = std::move(written.write.removedLeftovers);
         outcome.fingerprint = FileFingerprint::stat(write.path);
         outcome.fingerprint.setContent(write.bytes);
     } catch (const std::exception& failure) {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <span>
 #include <utility>
 
 namespace tovalune {
@@ -923,9 +924,13 @@ QByteArray PhraseDocument::renderingOfCleanTable()
 PhraseDocument::Written PhraseDocument::replaceFile(const QString& path, const QByteArray& bytes)
 {
     Written written;
-    written.backup = m_backups.backUpBeforeWrite(path, written.backupFailure);
     captureFile();
-    written.removedLeftovers = writeFileAtomically(path, bytes).removedLeftovers;
+    const QByteArrayView view(bytes);
+    BackedUpWrite replaced = m_backups.store().replaceWithBackup(path, std::span(&view, 1));
+    written.backup = std::move(replaced.backup);
+    if (!replaced.backupFailure.isEmpty())
+        written.backupFailure = m_backups.noteFailure(path, replaced.backupFailure);
+    written.removedLeftovers = std::move(replaced.write.removedLeftovers);
     written.fingerprint = FileFingerprint::stat(path);
     written.fingerprint.setContent(bytes);
     return written;
