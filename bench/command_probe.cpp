@@ -42,7 +42,10 @@ int probeSingleCommands(const QString& file)
     const QString copy = QDir(folder).filePath(QStringLiteral("custom_phrase.txt"));
     QFile::remove(copy);
     QFile::copy(file, copy);
-    WinGUI window(silentDialogs(), windowEnvironment(folder, copy));
+    // Saves write on a thread of their own, as in the program.
+    WinGUIEnvironment environment = windowEnvironment(folder, copy);
+    environment.writeInBackground = true;
+    WinGUI window(silentDialogs(), environment);
     window.show();
     QCoreApplication::processEvents();
     // The generated table has blank and comment lines all through it: the first save drops

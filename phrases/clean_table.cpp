@@ -145,6 +145,15 @@ void CleanTable::closeGap(qsizetype row)
     }
 }
 
+void CleanTable::openGap(qsizetype row)
+{
+    const auto gap = static_cast<std::uint32_t>(row + 1);
+    for (std::uint32_t& slot : m_slots) {
+        if (slot != kRemoved && slot >= gap)
+            ++slot;
+    }
+}
+
 qsizetype CleanTable::renderedOffset(const PhraseLines& lines, qsizetype row) const
 {
     qsizetype offset = m_headerBytes;
@@ -172,8 +181,10 @@ void CleanTable::renderReplace(const PhraseLines& lines, qsizetype row, qsizetyp
     }
     QByteArray rendered(line.data(), static_cast<qsizetype>(line.size()) - 1);
     rendered.append("\r\n", 2);
-    if (oldSize < 0)
+    if (oldSize < 0 && row + 1 == lines.size())
         m_rendering.append(rendered);
+    else if (oldSize < 0)
+        m_rendering.insert(renderedOffset(lines, row), rendered);
     else
         m_rendering.replace(renderedOffset(lines, row), oldSize + 1, rendered);
 }
@@ -213,6 +224,20 @@ bool CleanTable::beforeAppend(const PhraseLines& lines)
     if (m_slots.empty())
         return false;
     m_pending = Pending{lines.size(), std::nullopt};
+    return true;
+}
+
+bool CleanTable::beforeInsert(const PhraseLines& lines, qsizetype row)
+{
+    if (row == lines.size())
+        return beforeAppend(lines);
+    if (m_pending)
+        return false;
+    index(lines);
+    if (m_slots.empty())
+        return false;
+    openGap(row);
+    m_pending = Pending{row, std::nullopt};
     return true;
 }
 

@@ -49,6 +49,8 @@ public:
     bool beforeRemove(const PhraseLines& lines, qsizetype row);
     bool beforeReplace(const PhraseLines& lines, qsizetype row);
     bool beforeAppend(const PhraseLines& lines);
+    // A line put in at `row`, before the line that stands there (an undo of a removal).
+    bool beforeInsert(const PhraseLines& lines, qsizetype row);
 
     // Whether the save clean-up of `lines`, the table after the changes announced, keeps
     // every line as it stands (it then removes nothing).
@@ -76,6 +78,8 @@ private:
     void setRow(std::uint64_t hash, qsizetype from, qsizetype to);
     // Every row after `row` moves up by one.
     void closeGap(qsizetype row);
+    // Every row from `row` on moves down by one.
+    void openGap(qsizetype row);
 
     // The rendering's bytes of the rows before `row`, in a table of `lines`.
     qsizetype renderedOffset(const PhraseLines& lines, qsizetype row) const;

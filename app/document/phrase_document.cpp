@@ -865,7 +865,7 @@ void PhraseDocument::applyAnnounced(qsizetype row, const std::optional<std::stri
         Q_EMIT rowRemoved(row);
     } else if (to) {
         const bool atEnd = row == m_lines.size();
-        beforeLineChange([&](CleanTable& clean) { return atEnd && clean.beforeAppend(m_lines); });
+        beforeLineChange([&](CleanTable& clean) { return clean.beforeInsert(m_lines, row); });
         if (atEnd)
             m_lines.append(*to);
         else

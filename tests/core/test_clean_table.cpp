@@ -87,8 +87,8 @@ TEST(CleanTable, OneChangedLineCleansUpAsTheWholeTable)
         CleanTable clean(table, mode, renderPhraseFile(header, table));
         for (int step = 0; step < 25; ++step) {
             const std::string before = describe(table);
-            // Deletions first (they keep a table clean), then at most one line replaced or
-            // added, as between two saves of the window.
+            // Deletions first (they keep a table clean), then at most one line replaced,
+            // added or put in, as between two saves of the window.
             for (int i = random.below(3) == 0 ? random.below(3) : 0; i > 0 && !table.isEmpty();
                  --i) {
                 const qsizetype row = random.below(static_cast<int>(table.size()));
@@ -105,6 +105,11 @@ TEST(CleanTable, OneChangedLineCleansUpAsTheWholeTable)
             } else if (change == 2) {
                 ASSERT_TRUE(clean.beforeAppend(table));
                 table.append(random.line());
+            } else if (random.below(2) == 0) {
+                // A line put back inside the table, as an undo of a deletion does.
+                const qsizetype row = random.below(static_cast<int>(table.size()) + 1);
+                ASSERT_TRUE(clean.beforeInsert(table, row));
+                table.replaceRange(row, 0, PhraseLines{std::string_view(random.line())});
             }
             SCOPED_TRACE("step " + std::to_string(step) + " from " + before + " to " +
                          describe(table));
