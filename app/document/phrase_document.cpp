@@ -367,8 +367,16 @@ void PhraseDocument::beforeLineChange(const std::function<bool(CleanTable&)>& fo
 
 void PhraseDocument::afterLineChange()
 {
-    if (m_cleanTable)
-        m_cleanGeneration = m_lines.generation();
+    if (!m_cleanTable)
+        return;
+    m_cleanGeneration = m_lines.generation();
+    // A changed line the clean-up would keep where it stands leaves the table clean: taken
+    // in now, the next single-line change before a save is followed as well (an undo of a
+    // deletion, then another change).
+    if (m_cleanTable->mode() == cleanupMode() && m_cleanTable->keepsEveryLine(m_lines)) {
+        if (!m_cleanTable->cleanUp(m_lines))
+            m_cleanTable.reset();
+    }
 }
 
 PhraseDocument::SaveReport PhraseDocument::saveAs(const QString& path)
