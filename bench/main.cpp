@@ -155,9 +155,14 @@ void printSummary(const SummaryReporter& results)
         return ns < 0 || floor <= 0 ? -1.0 : ns / floor;
     };
     addGoal("reading <= 8 x floor at 1,000,000", ratioToFloor(cases[1], 1'000'000), 8, "%.2f x");
-    addGoal("save clean-up + writing <= 8 x floor at 1,000,000", ratioToFloor(cases[4], 1'000'000),
-            8, "%.2f x");
-    addGoal("organize <= 15 x floor at 1,000,000", ratioToFloor(cases[6], 1'000'000), 15, "%.2f x");
+    addGoal("save clean-up + writing <= 3 x floor at 1,000,000", ratioToFloor(cases[4], 1'000'000),
+            3, "%.2f x");
+    addGoal("organize <= 5 x floor at 1,000,000", ratioToFloor(cases[6], 1'000'000), 5, "%.2f x");
+    // 合并导入 of 100,000 into 1,000,000 saves 1.1 million lines: the save's goal for them.
+    const double mergeAdd = results.ns("merge_add", 1'000'000);
+    const double floorMillion = results.ns("floor_io", 1'000'000);
+    addGoal("merge_add <= 3 x floor of 1.1 million lines",
+            mergeAdd < 0 || floorMillion <= 0 ? -1 : mergeAdd / (floorMillion * 1.1), 3, "%.2f x");
     const double saveWrite = results.ns("save_write", 1'000'000);
     const double floorWrite = results.ns("floor_write", 1'000'000);
     addGoal("one save's write (copy, atomic write, fingerprint) <= 1.5 x floor_write at "
