@@ -1,10 +1,12 @@
 #include "bench_tables.h"
 
+#include "app/document/phrase_document.h"
 #include "phrases/custom_phrase_export.h"
 #include "phrases/phrase_file.h"
 #include "phrases/table_cleanup.h"
 #include "table_generator.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -138,6 +140,23 @@ ResidentSet residentSet()
             result.currentKb = value();
     }
     return result;
+}
+
+std::unique_ptr<WinGUI> windowOnSavedCopy(const QString& folderName, const QString& file)
+{
+    const QString folder = workPath(folderName);
+    QDir().mkpath(folder);
+    const QString copy = QDir(folder).filePath(QStringLiteral("custom_phrase.txt"));
+    QFile::remove(copy);
+    QFile::copy(file, copy);
+    WinGUIEnvironment environment = windowEnvironment(folder, copy);
+    environment.writeInBackground = true;
+    auto window = std::make_unique<WinGUI>(silentDialogs(), environment);
+    QCoreApplication::processEvents();
+    window->save_phrases();
+    window->document()->finishWrites();
+    QCoreApplication::processEvents();
+    return window;
 }
 
 } // namespace tovalune::bench

@@ -84,6 +84,12 @@ public:
 
 std::unique_ptr<UserDialogs> silentDialogs();
 
+// A window that edits a copy of `file` in the folder `folderName` (so the generated table
+// stays as generated), writing in the background as the program does, with the table
+// saved once: the generated blank and comment lines are gone, so that what follows
+// changes single entries.
+std::unique_ptr<WinGUI> windowOnSavedCopy(const QString& folderName, const QString& file);
+
 // Reports time per entry: "per_entry" in seconds and items per second.
 void countEntries(benchmark::State& state, qsizetype entries);
 

@@ -36,21 +36,10 @@ double median(std::vector<double> values)
 
 int probeSingleCommands(const QString& file)
 {
-    // The window saves: it works on a copy, so the generated table stays as generated.
-    const QString folder = workPath(QStringLiteral("single_commands"));
-    QDir().mkpath(folder);
-    const QString copy = QDir(folder).filePath(QStringLiteral("custom_phrase.txt"));
-    QFile::remove(copy);
-    QFile::copy(file, copy);
-    // Saves write on a thread of their own, as in the program.
-    WinGUIEnvironment environment = windowEnvironment(folder, copy);
-    environment.writeInBackground = true;
-    WinGUI window(silentDialogs(), environment);
+    const std::unique_ptr<WinGUI> owned =
+        windowOnSavedCopy(QStringLiteral("single_commands"), file);
+    WinGUI& window = *owned;
     window.show();
-    QCoreApplication::processEvents();
-    // The generated table has blank and comment lines all through it: the first save drops
-    // them, a change of the whole table. Saved first, every command below is one entry's.
-    window.save_phrases();
     QCoreApplication::processEvents();
 
     auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text_box"));

@@ -415,22 +415,8 @@ int probeCoreMemory(const QString& file)
 
 int probeUndoMemory(const QString& file)
 {
-    // The window saves: it works on a copy, so the generated table stays as generated.
-    const QString folder = workPath(QStringLiteral("undo_memory"));
-    QDir().mkpath(folder);
-    const QString copy = QDir(folder).filePath(QStringLiteral("custom_phrase.txt"));
-    QFile::remove(copy);
-    QFile::copy(file, copy);
-    // Saves write in the background, as in the program.
-    WinGUIEnvironment environment = windowEnvironment(folder, copy);
-    environment.writeInBackground = true;
-    WinGUI window(silentDialogs(), environment);
-    QCoreApplication::processEvents();
-    // The generated table has blank and comment lines all through it: the first save drops
-    // them, a change of the whole table. Saved first, the confirms are single entries.
-    window.save_phrases();
-    window.document()->finishWrites();
-    QCoreApplication::processEvents();
+    const std::unique_ptr<WinGUI> owned = windowOnSavedCopy(QStringLiteral("undo_memory"), file);
+    WinGUI& window = *owned;
     const ResidentSet before = residentSet();
     auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text_box"));
     auto* code = window.findChild<QLineEdit*>(QStringLiteral("code_box"));

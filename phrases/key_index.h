@@ -29,24 +29,26 @@ namespace tovalune::detail {
 // Keys of up to this many bytes (every Wubi code) have a hash that no other key shares.
 inline constexpr std::size_t kShortKeyBytes = 7;
 
+// A final mix so that the low bits (a slot) and the high bits (a tag or a part) both
+// depend on every bit. It is one-to-one, so a short key, packed whole with its length into
+// the value mixed, gets a hash of its own.
+inline std::uint64_t mixBits(std::uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
 inline std::uint64_t hashKey(std::string_view key)
 {
-    // A final mix so that the low bits (the slot) and the high bits (the tag) both depend
-    // on every byte. It is one-to-one, so a short key, packed whole with its length into
-    // the value mixed, gets a hash of its own.
-    const auto finalMix = [](std::uint64_t h) {
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
-        h *= 0xC4CEB9FE1A85EC53ull;
-        h ^= h >> 33;
-        return h;
-    };
     if (key.size() <= kShortKeyBytes) {
         std::uint64_t packed = std::uint64_t(key.size()) << 56;
         for (std::size_t i = 0; i < key.size(); ++i)
             packed |= std::uint64_t(static_cast<unsigned char>(key[i])) << (8 * i);
-        return finalMix(packed);
+        return mixBits(packed);
     }
     // Eight bytes at a time.
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
@@ -65,7 +67,7 @@ inline std::uint64_t hashKey(std::string_view key)
         h = (h ^ chunk) * kMultiplier;
         h ^= h >> 29;
     }
-    return finalMix(h);
+    return mixBits(h);
 }
 
 // A flat hash table's slots with linear probing, in one array sized for the keys it will

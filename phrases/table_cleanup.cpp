@@ -56,13 +56,7 @@ KeyedLine keyedLine(std::string_view key, std::uint32_t line)
 // slot).
 std::uint64_t placeOf(const KeyedLine& keyed)
 {
-    std::uint64_t h = keyed.value ^ (std::uint64_t(keyed.kind) * 0x9E3779B97F4A7C15ull);
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return h;
+    return detail::mixBits(keyed.value ^ (std::uint64_t(keyed.kind) * 0x9E3779B97F4A7C15ull));
 }
 
 // In the per-line array: a line that is dropped, or a keyed line before its look-up.
