@@ -34,7 +34,8 @@ PhraseLines changed(const PhraseLines& lines, qsizetype every, qsizetype offset,
             break;
         default: // kept, and one entry of this side's own added
             result.append(line);
-            result.append("同步" + mark + std::to_string(added++) + "\tzz" + mark +
+            ++added;
+            result.append("同步" + mark + std::to_string(added - 1) + "\tzz" + mark +
                           std::to_string(added) + "\t1\n");
             break;
         }
