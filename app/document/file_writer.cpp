@@ -45,7 +45,7 @@ FileWriter::FileWriter(Done done, QObject* parent)
 
 FileWriter::~FileWriter()
 {
-    if (!m_thread.joinable())
+    if (!m_thread)
         return;
     {
         const std::lock_guard lock(m_mutex);
@@ -53,7 +53,7 @@ FileWriter::~FileWriter()
     }
     m_wake.notify_one();
     // The thread ends once the running write and the waiting one are on disk.
-    m_thread.join();
+    m_thread->wait();
 }
 
 void FileWriter::setBeforeWrite(std::function<void()> hook)
@@ -71,8 +71,10 @@ quint64 FileWriter::submit(FileWrite write)
             write.capturePath = m_waiting->second.capturePath;
         m_waiting.emplace(number, std::move(write));
     }
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { run(); });
+    if (!m_thread) {
+        m_thread.reset(QThread::create([this] { run(); }));
+        m_thread->start();
+    }
     m_wake.notify_one();
     return number;
 }

@@ -15,13 +15,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace tovalune {
 
@@ -92,7 +93,9 @@ private:
     bool m_stopping = false;
     std::deque<std::pair<quint64, FileWriteOutcome>> m_finished;
     std::function<void()> m_beforeWrite;
-    std::thread m_thread;
+    // A thread Qt starts itself: the write uses Qt's files and posts its outcome, which
+    // threads Qt did not start (std::thread under mingw) do not survive on Windows.
+    std::unique_ptr<QThread> m_thread;
 };
 
 } // namespace tovalune
